@@ -1,0 +1,27 @@
+#pragma once
+// Errors are raised, not returned. The text of every error is Windows-1251 and
+// is what the top-level handler shows the user.
+#include <stdexcept>
+#include <string>
+
+namespace sirta {
+
+class SirtaError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A file or directory could not be read, written, created or changed to.
+class IoError : public SirtaError {
+ public:
+  using SirtaError::SirtaError;
+};
+
+// The table engine: a missing or damaged table or index file, an unknown
+// field, an expression that is not valid.
+class TableError : public SirtaError {
+ public:
+  using SirtaError::SirtaError;
+};
+
+}  // namespace sirta

@@ -1,0 +1,46 @@
+#pragma once
+// Small text operations on Windows-1251 texts (one byte per character).
+#include <string>
+
+#include "common/codepage.h"
+#include "common/money.h"
+
+namespace sirta {
+
+Cp1251String PadRight(const Cp1251String& text, int width, char fill);  // result at most 255
+Cp1251String PadLeft(const Cp1251String& text, int width, char fill);
+Cp1251String RepeatChar(char character, int count);
+Cp1251String Spaces(int count);
+template <typename T>
+const T& IIf(bool condition, const T& whenTrue, const T& whenFalse) {
+  return condition ? whenTrue : whenFalse;
+}
+Cp1251String ReplaceCharWith(const Cp1251String& text, char find, char replacement);
+Cp1251String ReplaceAll(const Cp1251String& text, const Cp1251String& find, const Cp1251String& replacement);
+// Two decimals, ".", no grouping; an exact tie of the dropped decimals is
+// rounded away from zero.
+std::string MoneyText(Money amount);
+Cp1251String StripTrailingSlash(const Cp1251String& text);
+// Blanks and control characters removed at both ends (Delphi's Trim).
+Cp1251String Trim(const Cp1251String& text);
+Cp1251String TrimRight(const Cp1251String& text);
+// Cyrillic letters to Latin; result cut to 255.
+Cp1251String Transliterate(const Cp1251String& text);
+// Upper case of Windows-1251 letters, Cyrillic included.
+Cp1251String UpperCase(const Cp1251String& text);
+Cp1251String LowerCase(const Cp1251String& text);
+// A new random GUID, 8-4-4-4-12 upper-case hexadecimal, no braces.
+std::string NewGuidText();
+
+// XML lines of the exchange file: one item per line, CR LF.
+// Element values have "&", "<", ">" escaped; control bytes other than TAB
+// are dropped. A value that needs none of it is written byte for byte.
+void XmlElement(Cp1251String& buffer, const Cp1251String& tag, const Cp1251String& value);
+// "<" tag ">" CR LF; the tag (with its attributes) is written as given.
+void XmlTag(Cp1251String& buffer, const Cp1251String& tag);
+// An attribute value with "&", "<", ">", '"' escaped and control bytes
+// other than TAB dropped.
+Cp1251String XmlAttributeValue(const Cp1251String& value);
+Cp1251String XmlTextValue(const Cp1251String& value);
+
+}  // namespace sirta

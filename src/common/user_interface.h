@@ -1,0 +1,75 @@
+#pragma once
+// The one door from the core to the screen. Every message box, question,
+// dialog and preview goes through an implementation of UserInterface: the Qt
+// one (src/ui) for a person at the desk, the unattended one (src/main) for
+// scripted runs, and recording fakes in the tests.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/codepage.h"
+
+namespace sirta {
+
+class TFormYslBnk;
+class PreparedReport;
+struct Skin;
+
+enum class MessageKind { Warning, Error, Information, Confirmation, Plain };
+
+// Buttons of a message box; a set is a bitwise or of them.
+enum MessageButton : unsigned {
+  kButtonNone = 0,
+  kButtonYes = 1u << 0,
+  kButtonNo = 1u << 1,
+  kButtonOk = 1u << 2,
+  kButtonCancel = 1u << 3,
+  kButtonAbort = 1u << 4,
+  kButtonRetry = 1u << 5,
+  kButtonIgnore = 1u << 6,
+  kButtonHelp = 1u << 7,
+};
+
+struct Rgb {
+  std::uint8_t red = 0, green = 0, blue = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+class UserInterface {
+ public:
+  virtual ~UserInterface() = default;
+
+  // A modal message box; returns the button pressed (one MessageButton).
+  // All texts are Windows-1251.
+  virtual MessageButton AskMessage(const Cp1251String& text, MessageKind kind, unsigned buttons,
+                                   int helpContext) = 0;
+  // A modal box with one OK button and the given caption (empty: the
+  // platform's caption of the kind).
+  virtual void ShowMessage(const Cp1251String& text, const Cp1251String& caption, MessageKind kind) = 0;
+
+  // Shows the conditions dialog modally; true when it was closed with OK.
+  virtual bool RunConditionsDialog(TFormYslBnk& form) = 0;
+
+  // The report engine's modal preview. An unattended run writes the report
+  // to pdfPathWhenUnattended instead.
+  virtual void ShowReportPreview(const PreparedReport& report, const std::string& pdfPathWhenUnattended) = 0;
+
+  // A list of items to mark (the payroll library's deduction kind choice).
+  // Nothing when the user cancelled.
+  virtual std::optional<std::vector<bool>> MarkItems(const Cp1251String& caption,
+                                                     const std::vector<Cp1251String>& items,
+                                                     const std::vector<bool>& marked) = 0;
+
+  // Hands a web address to the desktop's default handler.
+  virtual void OpenWebAddress(const std::string& url) = 0;
+  // Asks the help system for a topic.
+  virtual void ShowHelp(int helpContext) = 0;
+
+  // The look: a skin to apply to every window from now on, or none.
+  virtual void ApplySkin(const Skin* skin) = 0;
+  virtual Rgb SystemWindowColour() const = 0;
+  virtual Rgb SystemButtonFaceColour() const = 0;
+};
+
+}  // namespace sirta

@@ -1,0 +1,1 @@
+#include "main/ini_file.h"

@@ -1,0 +1,37 @@
+#pragma once
+// A Windows INI file in code page 1251, shared with the payroll program.
+// Nothing is cached: every read opens the file, every write changes the file
+// at once (through a temporary file and a rename), keeping every other
+// section, key, comment, blank line, order and the file's line endings.
+// Section and key names match without regard to letter case.
+#include <string>
+
+#include "common/codepage.h"
+
+namespace sirta {
+
+class IniFile {
+ public:
+  IniFile() = default;  // no file: every read gives its default, writes fail
+  explicit IniFile(std::string path);
+
+  const std::string& Path() const { return path_; }
+
+  Cp1251String ReadString(const Cp1251String& section, const Cp1251String& key,
+                          const Cp1251String& defaultValue) const;
+  // A missing key or a value that is not a valid integer yields the default.
+  int ReadInteger(const Cp1251String& section, const Cp1251String& key, int defaultValue) const;
+  // Any integer other than 0 is true; a missing or non-integer value yields
+  // the default.
+  bool ReadBool(const Cp1251String& section, const Cp1251String& key, bool defaultValue) const;
+
+  // Raise IoError naming the file when it cannot be written.
+  void WriteString(const Cp1251String& section, const Cp1251String& key, const Cp1251String& value);
+  void WriteInteger(const Cp1251String& section, const Cp1251String& key, int value);
+  void WriteBool(const Cp1251String& section, const Cp1251String& key, bool value);  // "1" / "0"
+
+ private:
+  std::string path_;
+};
+
+}  // namespace sirta

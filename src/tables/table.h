@@ -1,0 +1,103 @@
+#pragma once
+// One xBase table as the program uses it: a DBF file (dBASE III / Clipper)
+// with Clipper NTX index files, opened shared, with deleted records hidden,
+// SET EXACT OFF, SET SOFTSEEK OFF and optional OEM-to-ANSI translation.
+// Errors raise TableError (or IoError) naming the file.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/day_number.h"
+#include "common/money.h"
+
+namespace sirta {
+
+class Table {
+ public:
+  explicit Table(std::string componentName);
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  const std::string& ComponentName() const { return componentName_; }
+
+  // Where the next Open looks; either separator, any letter case on disk.
+  void SetDirectory(const std::string& directory);
+  const std::string& Directory() const { return directory_; }
+  void SetFileName(const std::string& fileName);
+  const std::string& FileName() const { return fileName_; }
+  void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+  void ClearIndexName() {}  // no index file is ever opened with the table itself
+  void SetOptimisticBuffering(bool) {}  // every read goes to the file
+
+  // Run at every Open: before touching the file, and once it is open.
+  std::function<void(Table&)> beforeOpen;
+  std::function<void(Table&)> afterOpen;
+
+  void Open();
+  void Close();  // closing a closed table does nothing
+  bool IsOpen() const;
+  // The full path of the table file as found on disk (after Open).
+  std::string FilePath() const;
+
+  // Index files, relative to Directory() unless given with a directory.
+  void CloseAllIndexes();
+  void OpenIndex(const std::string& fileName);
+  // Creates (through a temporary file and a rename) and opens the index.
+  void CreateIndex(const std::string& fileName, const std::string& keyExpression, bool unique);
+  int IndexCount() const;
+  std::string IndexKeyExpression(int position) const;  // 1-based
+  std::string IndexFilePath(int position) const;        // 1-based
+  // Makes the index at `position` (1-based) controlling; 0, or a position
+  // with no index, means physical record order.
+  void SetOrder(int position);
+  int Order() const;
+
+  void SetTranslation(bool oemToAnsi);
+  void Refresh();  // re-reads the current record (and the record count)
+
+  // Navigation in the controlling order, honouring filter and deleted records.
+  void First();
+  void Skip(int count = 1);
+  bool Eof() const;
+  long RecordCount();       // records that pass the filter
+  void GoTo(long recordNumber);  // a physical record; out of range: end of table
+  long RecNo() const;            // the physical record number (0 at end of table)
+  // Seek in the controlling index, SET EXACT OFF (the key may be a prefix of
+  // the index key), SOFTSEEK OFF: on failure the table stands at end of file,
+  // where every field reads blank.
+  bool Seek(const std::string& key);
+
+  // An xBase logical expression; empty clears. An invalid one raises
+  // TableError naming it and leaves the filter as it was.
+  void SetFilter(const std::string& expression);
+  const std::string& Filter() const;
+
+  bool HasField(const std::string& name) const;
+  std::vector<std::string> FieldNames() const;
+  int FieldWidth(const std::string& name) const;
+  // Reading a field that the table lacks raises TableError naming it.
+  // Text: trailing blanks removed, translated when translation is on.
+  std::string FieldText(const std::string& name) const;
+  // N/F fields: the exact decimal value (at most four decimals kept);
+  // text that is not a number reads 0.
+  Money FieldMoney(const std::string& name) const;
+  double FieldNumber(const std::string& name) const;
+  // Rounded half away from zero.
+  std::int64_t FieldInteger(const std::string& name) const;
+  // Empty or impossible dates read 0.
+  DayNumber FieldDate(const std::string& name) const;
+  bool FieldLogical(const std::string& name) const;
+
+ private:
+  struct State;
+  std::string componentName_;
+  std::string directory_;
+  std::string fileName_;
+  bool readOnly_ = true;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace sirta
