@@ -1,0 +1,5 @@
+#include "ui/conditions_dialog.h"
+
+namespace sirta {
+bool RunQtConditionsDialog(TFormYslBnk&) { return false; }
+}  // namespace sirta
