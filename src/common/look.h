@@ -2,6 +2,7 @@
 // Look of the installation: skins (our own palette files under
 // ProgramDir + "Skins"), the edit colours that follow the active skin, and
 // the font name applied to the windows.
+#include <optional>
 #include <string>
 
 #include "common/user_interface.h"
@@ -20,6 +21,10 @@ struct Skin {
 
 // Reads a skin file; nothing when it is missing or not a valid skin.
 std::optional<Skin> ReadSkinFile(const std::string& path);
+
+// Writes the standard skin files (Gamma1.asz, ...) into a directory;
+// installation tools use it.
+void WriteStandardSkins(const std::string& skinsDirectory);
 
 // Loads and activates the configured skin (settings "Skin" of ProgramIni).
 void ApplySkin(AppContext& context);

@@ -1,0 +1,119 @@
+#include "common/platform.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "common/errors.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace fs = std::filesystem;
+
+namespace sirta {
+
+std::string ExecutablePath(const char* argv0) {
+#ifdef _WIN32
+  char buffer[MAX_PATH * 2];
+  DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+  if (length > 0 && length < sizeof buffer) return std::string(buffer, length);
+#else
+  std::error_code error;
+  fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (!error) return self.string();
+#endif
+  std::error_code ignored;
+  return argv0 ? fs::absolute(fs::path(argv0), ignored).string() : std::string();
+}
+
+void SetWorkingDirectory(const std::string& directory) {
+  std::error_code error;
+  fs::current_path(fs::path(directory), error);
+  if (error) throw IoError("I/O error: cannot change to directory " + directory + " (" + error.message() + ")");
+}
+
+std::string WorkingDirectory() {
+  std::error_code error;
+  return fs::current_path(error).string();
+}
+
+std::optional<int> StartProcessAndWait(const std::string& program, const std::vector<std::string>& arguments,
+                                       const std::string& workingDirectory) {
+#ifdef _WIN32
+  // CreateProcess needs one command line; every argument is quoted so that
+  // nothing in it is read as a further argument.
+  auto quote = [](const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+      if (c == '"') out += '\\';
+      out += c;
+    }
+    return out + "\"";
+  };
+  std::string commandLine = quote(program);
+  for (const auto& argument : arguments) commandLine += " " + quote(argument);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION process{};
+  std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
+  mutableLine.push_back('\0');
+  if (!CreateProcessA(program.c_str(), mutableLine.data(), nullptr, nullptr, TRUE, HIGH_PRIORITY_CLASS, nullptr,
+                      workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &process))
+    return static_cast<int>(GetLastError());
+  while (WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT) {
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return std::nullopt;
+#else
+  std::error_code error;
+  if (!fs::is_regular_file(fs::path(program), error)) return ENOENT;
+  if (::access(program.c_str(), X_OK) != 0) return errno;
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  // The child changes to the working directory itself, so this process's
+  // own directory is never touched.
+  std::string previous = WorkingDirectory();
+  if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) return errno;
+  pid_t pid = 0;
+  int result = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (!workingDirectory.empty() && ::chdir(previous.c_str()) != 0) {
+    // nothing sensible to do: the caller sets its directory again where it matters
+  }
+  if (result != 0) return result;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return std::nullopt;
+#endif
+}
+
+bool MakeFileWritable(const std::string& path) {
+#ifdef _WIN32
+  return SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
+#else
+  std::error_code error;
+  fs::permissions(fs::path(path), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
+  return !error;
+#endif
+}
+
+std::optional<std::string> EnvironmentVariable(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace sirta
