@@ -1,0 +1,201 @@
+#include "common/file_utils.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "common/errors.h"
+#include "common/paths.h"
+#include "common/platform.h"
+#include "common/user_interface.h"
+#include "main/ini_file.h"
+
+namespace fs = std::filesystem;
+
+namespace sirta {
+
+namespace {
+
+// The existing file in any letter case, or the native form of the name.
+std::string Existing(const std::string& fileName) { return ResolvePath(fileName); }
+
+[[noreturn]] void RaiseIo(const char* whatUtf8, const std::string& fileName) {
+  throw IoError(Win1251(whatUtf8) + fileName);
+}
+
+// A FILE* that is closed on every path; Close reports a failing close.
+class File {
+ public:
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() {
+    if (file_) std::fclose(file_);
+  }
+  bool Open(const std::string& path, const char* mode) {
+    file_ = std::fopen(path.c_str(), mode);
+    return file_ != nullptr;
+  }
+  std::FILE* get() const { return file_; }
+  bool Close() {
+    if (!file_) return true;
+    std::FILE* file = file_;
+    file_ = nullptr;
+    return std::fclose(file) == 0;
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+// A name for a temporary file beside `target`, unique within the process
+// and unlikely to meet another process's.
+std::string TemporaryBeside(const std::string& target) {
+  static std::atomic<unsigned> counter{0};
+  auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  return target + ".~" + std::to_string(static_cast<unsigned long long>(stamp) % 1000000007ULL) + "_" +
+         std::to_string(counter.fetch_add(1)) + ".tmp";
+}
+
+// Writes `content` to a temporary file beside `target` and renames it over
+// `target`, replacing a read-only one. Returns false on failure (the
+// temporary file is removed).
+bool ReplaceWithContent(const std::string& target, const char* data, std::size_t size) {
+  const std::string temporary = TemporaryBeside(target);
+  {
+    File out;
+    if (!out.Open(temporary, "wb")) return false;
+    bool written = size == 0 || std::fwrite(data, 1, size, out.get()) == size;
+    written = std::fflush(out.get()) == 0 && written;
+    if (!out.Close() || !written) {
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+      return false;
+    }
+  }
+  std::error_code error;
+  if (fs::exists(fs::path(target), error)) MakeFileWritable(target);
+  fs::rename(fs::path(temporary), fs::path(target), error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return false;
+  }
+  return true;
+}
+
+bool ReadAll(const std::string& path, std::string& content) {
+  File in;
+  if (!in.Open(path, "rb")) return false;
+  content.clear();
+  char buffer[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) content.append(buffer, got);
+  bool ok = !std::ferror(in.get());
+  return in.Close() && ok;
+}
+
+// Appends `data` to the open file; on a failed write the file is cut back to
+// `originalSize` so that no half-written piece stays behind.
+void AppendOrRollBack(File& out, const std::string& path, std::uintmax_t originalSize, const char* data,
+                      std::size_t size, const char* whatUtf8) {
+  bool written = size == 0 || std::fwrite(data, 1, size, out.get()) == size;
+  written = std::fflush(out.get()) == 0 && written;
+  const bool closed = out.Close();
+  if (written && closed) return;
+  std::error_code ignored;
+  fs::resize_file(fs::path(path), originalSize, ignored);
+  RaiseIo(whatUtf8, path);
+}
+
+std::uintmax_t SizeOrZero(const std::string& path) {
+  std::error_code error;
+  std::uintmax_t size = fs::file_size(fs::path(path), error);
+  return error ? 0 : size;
+}
+
+}  // namespace
+
+bool CopyFileTo(const std::string& source, const std::string& destination) {
+  try {
+    std::string content;
+    if (!ReadAll(Existing(source), content)) return false;
+    return ReplaceWithContent(Existing(destination), content.data(), content.size());
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void AppendFile(const std::string& destination, const std::string& source) {
+  const std::string destinationPath = Existing(destination);
+  const std::string sourcePath = Existing(source);
+  // The whole source is appended: a byte 26 may stand inside a field (an
+  // employee's data), and stopping there would drop the entries after it.
+  std::string content;
+  if (!ReadAll(sourcePath, content) && !ReadAll(sourcePath, content))
+    RaiseIo("Ошибка ввода-вывода: не удалось прочитать файл ", sourcePath);
+  if (!FileExists(destinationPath)) {
+    RaiseIo("Ошибка ввода-вывода: не найден файл ", destinationPath);
+  }
+  const std::uintmax_t originalSize = SizeOrZero(destinationPath);
+  File out;
+  if (!out.Open(destinationPath, "ab") && !out.Open(destinationPath, "ab"))
+    RaiseIo("Ошибка ввода-вывода: не удалось открыть для дописывания файл ", destinationPath);
+  AppendOrRollBack(out, destinationPath, originalSize, content.data(), content.size(),
+                   "Ошибка ввода-вывода: не удалось дописать файл ");
+}
+
+void WriteTextToFile(const std::string& text, const std::string& fileName) {
+  const std::string path = Existing(fileName);
+  ResetFileAttributes(path);
+  const std::uintmax_t originalSize = SizeOrZero(path);
+  File out;
+  if (!out.Open(path, "ab")) RaiseIo("Ошибка ввода-вывода: не удалось открыть для записи файл ", path);
+  AppendOrRollBack(out, path, originalSize, text.data(), text.size(),
+                   "Ошибка ввода-вывода: не удалось записать файл ");
+}
+
+void WriteFileAtomically(const std::string& fileName, const std::string& content) {
+  const std::string path = Existing(fileName);
+  if (!ReplaceWithContent(path, content.data(), content.size()))
+    RaiseIo("Ошибка ввода-вывода: не удалось записать файл ", path);
+}
+
+std::string ReadWholeFile(const std::string& fileName) {
+  const std::string path = Existing(fileName);
+  std::string content;
+  if (!ReadAll(path, content)) RaiseIo("Ошибка ввода-вывода: не удалось прочитать файл ", path);
+  return content;
+}
+
+bool ResetFileAttributes(const std::string& fileName) {
+  auto found = FindPathIgnoringCase(fileName);
+  if (!found) return false;
+  return MakeFileWritable(*found);
+}
+
+bool DeleteFileIfExists(const std::string& fileName) {
+  auto found = FindPathIgnoringCase(fileName);
+  if (!found) return true;
+  MakeFileWritable(*found);
+  std::error_code error;
+  fs::remove(fs::path(*found), error);
+  return !fs::exists(fs::path(*found), error);
+}
+
+bool RunAndWait(const RunRequest& request, UserInterface& ui, IniFile& programIni, int scaleFactor) {
+  programIni.WriteInteger("Kadr", "iScaleFactor", scaleFactor);
+  // The show mode has no meaning off Windows and the platform layer opens
+  // every window normally.
+  std::optional<int> failure = StartProcessAndWait(ResolvePath(request.program), request.arguments,
+                                                   request.workingDirectory);
+  if (!failure) return true;
+  ui.ShowMessage(Win1251("Ошибка:") + std::to_string(*failure) +
+                     Win1251(" вызова подпрограммы. Возможно она заблокирована вашим антивирусом."),
+                 Cp1251String(), MessageKind::Warning);
+  return false;
+}
+
+}  // namespace sirta
