@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/codepage.h"
 #include "common/errors.h"
 
 #ifdef _WIN32
@@ -37,7 +38,14 @@ std::string ExecutablePath(const char* argv0) {
 void SetWorkingDirectory(const std::string& directory) {
   std::error_code error;
   fs::current_path(fs::path(directory), error);
-  if (error) throw IoError("I/O error: cannot change to directory " + directory + " (" + error.message() + ")");
+  if (error) {
+#ifdef _WIN32
+    const std::string shown = directory;
+#else
+    const std::string shown = Utf8ToAnsi(directory);  // messages are Windows-1251
+#endif
+    throw IoError(Win1251("Не удалось сделать рабочим каталог ") + shown);
+  }
 }
 
 std::string WorkingDirectory() {

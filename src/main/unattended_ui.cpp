@@ -1,0 +1,138 @@
+#include "main/unattended_ui.h"
+
+#include <filesystem>
+#include <iterator>
+
+#include "common/errors.h"
+#include "common/paths.h"
+#include "dialog/form_yslbnk.h"
+#include "reports/prepared_report.h"
+
+namespace fs = std::filesystem;
+
+namespace sirta {
+namespace {
+
+std::string KindLabel(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Warning: return "Предупреждение";
+    case MessageKind::Error: return "Ошибка";
+    case MessageKind::Information: return "Информация";
+    case MessageKind::Confirmation: return "Подтверждение";
+    case MessageKind::Plain: break;
+  }
+  return "Сообщение";
+}
+
+std::string ButtonLabel(MessageButton button) {
+  switch (button) {
+    case kButtonYes: return "Да";
+    case kButtonNo: return "Нет";
+    case kButtonOk: return "OK";
+    case kButtonCancel: return "Отмена";
+    case kButtonAbort: return "Прервать";
+    case kButtonRetry: return "Повторить";
+    case kButtonIgnore: return "Пропустить";
+    case kButtonHelp: return "Справка";
+    case kButtonNone: break;
+  }
+  return "";
+}
+
+// A path as text for the log (Windows paths are in the ANSI code page).
+std::string PathText(const std::string& path) {
+#ifdef _WIN32
+  return AnsiToUtf8(path);
+#else
+  return path;
+#endif
+}
+
+// The file's place on disk: its directory found whatever its letter case.
+std::string PdfDiskPath(const std::string& path) {
+  fs::path native(NativePath(path));
+  if (!native.has_parent_path()) return native.string();
+  return (fs::path(ResolvePath(native.parent_path().string())) / native.filename()).string();
+}
+
+}  // namespace
+
+UnattendedUserInterface::UnattendedUserInterface(std::ostream& log, bool answerYes, PdfWriter pdfWriter)
+    : log_(log), answerYes_(answerYes), pdfWriter_(std::move(pdfWriter)) {}
+
+bool UnattendedUserInterface::AnswersYes(const std::string& environmentValue) {
+  std::string lower = environmentValue;
+  for (auto& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower != "no";
+}
+
+MessageButton UnattendedUserInterface::AskMessage(const Cp1251String& text, MessageKind kind, unsigned buttons,
+                                                  int /*helpContext*/) {
+  static const MessageButton kYesFirst[] = {kButtonYes, kButtonOk, kButtonRetry, kButtonIgnore,
+                                            kButtonNo, kButtonCancel, kButtonAbort};
+  static const MessageButton kNoFirst[] = {kButtonNo, kButtonCancel, kButtonAbort, kButtonOk,
+                                           kButtonIgnore, kButtonRetry, kButtonYes};
+  MessageButton answer = kButtonOk;
+  const MessageButton* preference = answerYes_ ? kYesFirst : kNoFirst;
+  for (size_t i = 0; i < std::size(kYesFirst); ++i)
+    if (buttons & preference[i]) {
+      answer = preference[i];
+      break;
+    }
+  std::string offered;
+  for (unsigned bit = kButtonYes; bit <= kButtonHelp; bit <<= 1)
+    if (buttons & bit) offered += (offered.empty() ? "" : "/") + ButtonLabel(static_cast<MessageButton>(bit));
+  log_ << KindLabel(kind) << ": " << AnsiToUtf8(text);
+  if (!offered.empty()) log_ << " [" << offered << "]";
+  log_ << " -> " << ButtonLabel(answer) << std::endl;
+  return answer;
+}
+
+void UnattendedUserInterface::ShowMessage(const Cp1251String& text, const Cp1251String& caption, MessageKind kind) {
+  log_ << (caption.empty() ? KindLabel(kind) : AnsiToUtf8(caption)) << ": " << AnsiToUtf8(text) << std::endl;
+}
+
+bool UnattendedUserInterface::RunConditionsDialog(TFormYslBnk& form) {
+  log_ << "Условия подготовки: подтверждаются сохранённые условия" << std::endl;
+  if (!form.PressOk())
+    throw SirtaError(Win1251("Сохранённые условия подготовки не приняты, работа прекращена"));
+  return true;
+}
+
+void UnattendedUserInterface::ShowReportPreview(const PreparedReport& report, const std::string& pdfPathWhenUnattended) {
+  if (!pdfWriter_) {
+    log_ << "Отчёт \"" << AnsiToUtf8(report.title) << "\" подготовлен; файл PDF не записывается (сборка без Qt)"
+         << std::endl;
+    return;
+  }
+  std::string path = PdfDiskPath(pdfPathWhenUnattended);
+  pdfWriter_(report, path);
+  log_ << "Отчёт записан в файл: " << PathText(path) << std::endl;
+}
+
+std::optional<std::vector<bool>> UnattendedUserInterface::MarkItems(const Cp1251String& caption,
+                                                                    const std::vector<Cp1251String>& items,
+                                                                    const std::vector<bool>& marked) {
+  log_ << AnsiToUtf8(caption) << ":";
+  for (size_t i = 0; i < items.size(); ++i)
+    log_ << (i ? "; " : " ") << ((i < marked.size() && marked[i]) ? "[x] " : "[ ] ") << AnsiToUtf8(items[i]);
+  log_ << " -> без изменений" << std::endl;
+  return marked;
+}
+
+void UnattendedUserInterface::OpenWebAddress(const std::string& url) {
+  log_ << "Адрес в сети: " << url << std::endl;
+}
+
+void UnattendedUserInterface::ShowHelp(int helpContext) {
+  log_ << "Справка, раздел " << helpContext << std::endl;
+}
+
+void UnattendedUserInterface::ApplySkin(const Skin* /*skin*/) {}
+
+// The Windows standard colours of a window and a button face.
+Rgb UnattendedUserInterface::SystemWindowColour() const { return Rgb{255, 255, 255}; }
+Rgb UnattendedUserInterface::SystemButtonFaceColour() const { return Rgb{240, 240, 240}; }
+
+}  // namespace sirta
