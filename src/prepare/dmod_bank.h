@@ -1,9 +1,15 @@
 #pragma once
 // TDModBank: carries one preparation run.
+#include <memory>
+#include <string>
+
 #include "main/app_context.h"
 #include "reports/report_module.h"
 
 namespace sirta {
+
+// The external prepared-report viewer in the program directory.
+std::string ViewerFileName();
 
 class TDModBank {
  public:
@@ -17,13 +23,19 @@ class TDModBank {
   void ShowReport(ReportComponent& report, int mode);
   // Per-record values of the printed form (the master-data event handler).
   void FillRecordValues();
+  // The run-wide report variables, in their order.
+  void SetRunWideVariables();
 
   MasterDataSource frDBDataSetSpis;
 
  private:
+  struct RecordSettings;
+  const RecordSettings& CurrentRecordSettings();
+
   AppContext& context_;
   ReportModule* reports_ = nullptr;
   int mode_ = 0;
+  std::unique_ptr<RecordSettings> settings_;
 };
 
 }  // namespace sirta

@@ -22,4 +22,12 @@ DayNumber AnkFieldDate(AppContext& context, Table& table, const std::string& fie
 // The address of the current employee record in one line, or empty.
 Cp1251String FormatAddress(AppContext& context);
 
+// FindCardAccount with the bank choice already read from [Bank] "iFilBik"
+// and "sBikMan" (0: the salary bank).
+Cp1251String FindCardAccountFor(AppContext& context, int filBik, const Cp1251String& bikMan);
+
+// The card and questionnaire look-ups keep what they read of EXT_SPIS and
+// ANK in memory while the files stay unchanged; this forgets it.
+void ForgetLookupCaches();
+
 }  // namespace sirta

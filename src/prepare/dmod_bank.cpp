@@ -1,0 +1,290 @@
+#include "prepare/dmod_bank.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "common/errors.h"
+#include "common/file_utils.h"
+#include "common/look.h"
+#include "common/paths.h"
+#include "common/platform.h"
+#include "common/text_utils.h"
+#include "dialog/ask_conditions.h"
+#include "exchange/exchange_file.h"
+#include "prepare/lookups.h"
+#include "reports/amount_in_words.h"
+#include "tables/catalogue.h"
+#include "tables/payroll_library.h"
+#include "tables/record_helpers.h"
+#include "tables/table.h"
+
+namespace fs = std::filesystem;
+
+namespace sirta {
+
+namespace {
+
+const char kNoAccountText[] = "Не указан № для БИК";
+
+struct ModeForms {
+  ReportComponent& report;
+  const char* templateName;
+  const char* pdfName;
+};
+
+ModeForms FormsOfMode(ReportModule& reports, int mode) {
+  if (mode == 1) return {reports.frRepForOpen(), "ForOpen.frf", "ForOpen.pdf"};
+  return {reports.frRepPlBank(), "Reestr.frf", "Reestr.pdf"};
+}
+
+std::string BankDirectory(const AppContext& context) {
+  std::string path = WithTrailingSeparator(context.values.ProgramDir) + "bank";
+  if (auto found = FindPathIgnoringCase(path)) return *found;
+  return NativePath(path);
+}
+
+// Writes the stored template to the template file when that file is missing.
+void CopyTemplateWhenMissing(const AppContext& context, const ReportComponent& report, const char* templateName) {
+  std::string directory = BankDirectory(context);
+  std::string file = WithTrailingSeparator(directory) + templateName;
+  if (FileExists(file)) return;
+  if (!DirectoryExists(directory)) {
+    std::error_code error;
+    fs::create_directory(fs::path(directory), error);
+    if (error) throw IoError(Win1251("Не удалось создать папку ") + directory);
+  }
+  report.SaveTemplateToFile(file);
+}
+
+Cp1251String FirstCharacter(const Cp1251String& text) { return text.substr(0, 1); }
+
+// Surname, a blank, the first initial and a point, a blank, the second
+// initial and a point; an empty name keeps its point.
+Cp1251String SurnameWithInitials(const Cp1251String& surname, const Cp1251String& name, const Cp1251String& patronymic) {
+  return surname + " " + FirstCharacter(name) + "." + " " + FirstCharacter(patronymic) + ".";
+}
+
+int YearNumber(const std::string& text) {
+  int year = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    year = year * 10 + (c - '0');
+  }
+  return year;
+}
+
+// The last day of the chosen month; a month outside 1..12 (a settings file
+// edited by hand) counts as the nearest valid one.
+Cp1251String LastDayText(int month, const std::string& reportYear) {
+  month = std::clamp(month, 1, 12);
+  return std::to_string(DaysInMonth(YearNumber(reportYear), month)) + "." + PadLeft(std::to_string(month), 2, '0') +
+         "." + reportYear;
+}
+
+struct FileStamp {
+  bool exists = false;
+  std::uintmax_t size = 0;
+  fs::file_time_type modified{};
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+FileStamp StampOf(const std::string& path) {
+  FileStamp stamp;
+  std::error_code error;
+  stamp.size = fs::file_size(fs::path(path), error);
+  if (error) return FileStamp{};
+  stamp.modified = fs::last_write_time(fs::path(path), error);
+  if (error) return FileStamp{};
+  stamp.exists = true;
+  return stamp;
+}
+
+}  // namespace
+
+std::string ViewerFileName() {
+#ifdef _WIN32
+  return "ShowFR.exe";
+#else
+  return "ShowFR";
+#endif
+}
+
+// The settings that every record reads. They are read again whenever the
+// settings file changes on disk, so the values are those a fresh read gives,
+// without parsing the file several times for each employee.
+struct TDModBank::RecordSettings {
+  std::string path;
+  FileStamp stamp;
+  int lastMonth = 12;
+  bool firstHalf = false;
+  int incomeKindCode = 1;
+  Cp1251String deductionKinds;
+  int filBik = 0;
+  Cp1251String bikMan;
+};
+
+TDModBank::TDModBank(AppContext& context) : context_(context) {
+  if (context_.catalogue) frDBDataSetSpis.table = &context_.catalogue->ApTSpis;
+  frDBDataSetSpis.onRecord = [this] { FillRecordValues(); };
+  ApplySkin(context_);
+}
+
+TDModBank::~TDModBank() = default;
+
+const TDModBank::RecordSettings& TDModBank::CurrentRecordSettings() {
+  const IniFile& ini = context_.FirmIni;
+  FileStamp stamp = StampOf(ini.Path());
+  if (settings_ && settings_->path == ini.Path() && settings_->stamp == stamp && stamp.exists) return *settings_;
+  auto settings = std::make_unique<RecordSettings>();
+  settings->path = ini.Path();
+  settings->stamp = stamp;
+  settings->lastMonth = ini.ReadInteger("Main", "iLastMes", 12);
+  settings->firstHalf = ini.ReadBool("Vedom", "b1Half", false);
+  int code = ini.ReadInteger("Bank", "iIspList", 1);
+  settings->incomeKindCode = code > 0 ? code : 1;
+  settings->deductionKinds = ini.ReadString("Bank", "sVidIspList", Win1251("АЛИМ")).substr(0, 255);
+  settings->filBik = ini.ReadInteger("Bank", "iFilBik", 0);
+  settings->bikMan = ini.ReadString("Bank", "sBikMan", "");
+  settings_ = std::move(settings);
+  return *settings_;
+}
+
+void TDModBank::RunPreparation(int mode) {
+  mode_ = mode;
+  settings_.reset();
+  ForgetLookupCaches();
+  if (!AskConditions(context_, mode)) return;
+  if (!reports_) throw SirtaError(Win1251("Модуль печатных форм не создан"));
+
+  ModeForms forms = FormsOfMode(*reports_, mode);
+  CopyTemplateWhenMissing(context_, forms.report, forms.templateName);
+
+  context_.FirmIni.ReadInteger("Main", "iStartMes", 1);
+  context_.FirmIni.ReadInteger("Main", "iLastMes", 12);
+  Cp1251String filter = context_.FirmIni.ReadString("Main", "sFilSpis", "");
+  context_.catalogue->ApTSpis.SetFilter(filter);
+
+  SetRunWideVariables();
+  forms.report.PrepareReport();
+  ShowReport(forms.report, mode);
+
+  if (context_.ui->AskMessage(Win1251("Подготовить файл с данными?"), MessageKind::Confirmation,
+                              kButtonYes | kButtonNo, 0) == kButtonYes)
+    WriteExchangeFile(context_, mode);
+}
+
+void TDModBank::SetRunWideVariables() {
+  const IniFile& ini = context_.FirmIni;
+  const std::string& year = context_.values.ReportYear;
+  const std::string bank = context_.BankSection();
+  ReportVariables& variables = context_.variables;
+
+  variables.Set("DateStart", "01." + PadLeft(std::to_string(ini.ReadInteger("Main", "iStartMes", 1)), 2, '0') + "." +
+                                 year);
+  variables.Set("DateFin", LastDayText(ini.ReadInteger("Main", "iLastMes", 12), year));
+  variables.Set("DateSost", std::int32_t{ini.ReadInteger("Main", "iDateSost", 1)});
+  variables.Set("FioDir", SurnameWithInitials(ini.ReadString("Firma", "sSurnameRuk", ""),
+                                              ini.ReadString("Firma", "sNameRuk", ""),
+                                              ini.ReadString("Firma", "sPatronRuk", "")));
+  variables.Set("N_PPOR", ini.ReadString("Bank", "sNomPP", "1"));
+  variables.Set("N_REESTR", ini.ReadString("Bank", "sNomReestr", "1"));
+  variables.Set("D_PPOR", std::int32_t{ini.ReadInteger("Bank", "iDatePP", 0)});
+  variables.Set("TELBUH", ini.ReadString("Firma", "sTelBuh", ""));
+  variables.Set("KODORG", ini.ReadString(bank, "sKodFirm", "1234"));
+  variables.Set("NAMEFIL", ini.ReadString(bank, "sNameFil", Win1251("Наименование филиала Сбербанка")));
+  variables.Set("DATEDOG", std::int32_t{ini.ReadInteger(bank, "iDateDog", 0)});
+  variables.Set("FILBANK", ini.ReadString(bank, "sFilBank", "0000").substr(0, 4));
+  variables.Set("NOMSHET", ini.ReadString(bank, "sNomShet", RepeatChar('0', 20)));
+  variables.Set("R_SHET_SBER", ini.ReadString(bank, "sNomShet", RepeatChar('0', 20)));
+  variables.Set("NAME_FIL_SBER", ini.ReadString(bank, "sNameFil", Win1251("Наименование")));
+  variables.Set("OGRN", ini.ReadString("Firma", "sKodOGRN", "00"));
+  variables.Set("RecCount", static_cast<std::int32_t>(context_.catalogue->ApTSpis.RecordCount()));
+  const Table& firma = context_.catalogue->ApTFirma;
+  variables.Set("FioBux",
+                SurnameWithInitials(firma.FieldText("SURNAME"), firma.FieldText("NAME2"), firma.FieldText("PATRON")));
+}
+
+void TDModBank::FillRecordValues() {
+  Table& spis = context_.catalogue->ApTSpis;
+  PayrollLibrary& library = *context_.library;
+  ReportVariables& variables = context_.variables;
+  const RecordSettings& settings = CurrentRecordSettings();
+
+  // Values that only some records compute start neutral, so that no row
+  // shows an account, a card or a deduction of the record printed before it.
+  variables.Set("bViewMan", false);
+  variables.Set("SCH_MAN", Cp1251String{});
+  variables.Set("KART_MAN", Cp1251String{});
+  variables.Set("KodVidDoxIspList", Cp1251String{});
+  variables.Set("YdIspList", Money{});
+  if (mode_ == 1) {
+    variables.Set("ADRPASP", Cp1251String{});
+    variables.Set("ADRFACT", Cp1251String{});
+  }
+
+  library.SpisGoTo(static_cast<std::int32_t>(spis.RecNo()));
+  int startMonth = StartMonthInYear(spis, context_.values.ReportYear);
+  int lastMonth = settings.lastMonth;
+  Money amount;
+  if (lastMonth >= startMonth) {
+    bool firstHalf = settings.firstHalf;
+    int halfIndex = firstHalf ? 2 * lastMonth - 1 : 2 * lastMonth;
+    amount = library.SumInHand("");
+    std::int32_t listRef = library.GetListSumNY(library.MakeListSumNY_OnHalf(lastMonth, lastMonth, firstHalf, 0));
+
+    Cp1251String account = FindCardAccountFor(context_, settings.filBik, settings.bikMan);
+    if (account.empty()) account = Win1251(kNoAccountText);
+    variables.Set("bViewMan", amount.IsPositive());
+    variables.Set("SCH_MAN", account);
+    variables.Set("KART_MAN", CardNumber(context_));
+
+    Money deduction = library.SumYderHalfForKod(settings.deductionKinds, halfIndex, halfIndex, listRef);
+    if (!deduction.IsPositive()) deduction = Money{};
+    variables.Set("KodVidDoxIspList", std::to_string(settings.incomeKindCode));
+    variables.Set("YdIspList", deduction);
+  }
+
+  if (mode_ == 1) {
+    variables.Set("ADRPASP", FormatAddress(context_));
+    variables.Set("ADRFACT", ReplaceCharWith(AnkFieldText(context_, context_.catalogue->ApTAnk, "FT_ADRESS"), ',', ' '));
+  }
+
+  if (!amount.IsPositive()) amount = Money{};
+  variables.Set("InHand", amount);
+  variables.Set("SumPropis", AmountInWords(amount));
+  variables.Set("NotViewMan", !amount.IsPositive());
+  variables.Set("FamIO", SurnameWithInitials(spis.FieldText("SURNAME"), spis.FieldText("NAME"), spis.FieldText("PATRON")));
+}
+
+void TDModBank::ShowReport(ReportComponent& report, int mode) {
+  const std::string programDir = WithTrailingSeparator(context_.values.ProgramDir);
+  const std::string pdfPath = WithTrailingSeparator(BankDirectory(context_)) + (mode == 1 ? "ForOpen.pdf" : "Reestr.pdf");
+  auto viewer = FindPathIgnoringCase(programDir + ViewerFileName());
+  bool external = viewer && FileExists(*viewer) && context_.FirmIni.ReadBool("Main", "bFRView", true);
+  if (!external) {
+    report.ShowReport(pdfPath);
+    return;
+  }
+
+  bool shown = false;
+  try {
+    report.SavePreparedReport(programDir + "ved.frp");
+    SetWorkingDirectory(programDir);
+    RunRequest request;
+    request.program = *viewer;
+    request.arguments = {"ved.frp"};
+    request.workingDirectory = programDir;
+    request.showMode = 1;
+    shown = RunAndWait(request, *context_.ui, context_.ProgramIni, context_.values.ScaleFactor);
+  } catch (const std::exception&) {
+    shown = false;
+  }
+  if (shown) return;
+  if (context_.ui->AskMessage(Win1251("Сбой при вызове модуля ShowFR.exe. Вызвать процедуру просмотра отчета?"),
+                              MessageKind::Confirmation, kButtonYes | kButtonNo | kButtonCancel, 0) == kButtonYes)
+    report.ShowReport(pdfPath);
+}
+
+}  // namespace sirta

@@ -1,0 +1,324 @@
+#include "prepare/lookups.h"
+
+// The employee's records in EXT_SPIS and ANK are found by the employee's
+// UNIC. A seek is only trusted in an index keyed on UNIC: an index on any
+// other expression would find nothing, or another employee's record. Without
+// such an index the records are found through a map built by one scan of the
+// table, in physical order, keeping the first record of every key, which is
+// what a correct index gives.
+//
+// EXT_SPIS is opened and closed around every look-up; opening it again from
+// disk for every employee would make a large register slow. Its few fields
+// are therefore kept in memory, read in one pass when the file (or its index)
+// changes on disk, and every look-up still leaves the table closed.
+
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "common/paths.h"
+#include "tables/catalogue.h"
+#include "tables/payroll_library.h"
+#include "tables/record_helpers.h"
+#include "tables/table.h"
+
+namespace fs = std::filesystem;
+
+namespace sirta {
+namespace {
+
+struct FileStamp {
+  bool exists = false;
+  std::uintmax_t size = 0;
+  fs::file_time_type modified{};
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+FileStamp StampOf(const std::string& path) {
+  FileStamp stamp;
+  if (path.empty()) return stamp;
+  std::error_code error;
+  fs::path file(path);
+  stamp.size = fs::file_size(file, error);
+  if (error) return FileStamp{};
+  stamp.modified = fs::last_write_time(file, error);
+  if (error) return FileStamp{};
+  stamp.exists = true;
+  return stamp;
+}
+
+std::string TablePathOnDisk(const Table& table) {
+  return ResolvePath(WithTrailingSeparator(table.Directory()) + table.FileName());
+}
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+// "UNIC", "unic", "EXT_SPIS->UNIC", "FIELD->UNIC" and the like.
+bool IsUnicExpression(const std::string& expression) {
+  std::string normal;
+  for (char c : expression) {
+    if (c == ' ' || c == '\t') continue;
+    normal += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  auto arrow = normal.rfind("->");
+  if (arrow != std::string::npos) normal = normal.substr(arrow + 2);
+  return normal == "UNIC";
+}
+
+bool ControlledByUnic(const Table& table) {
+  int order = table.Order();
+  return order > 0 && IsUnicExpression(table.IndexKeyExpression(order));
+}
+
+// The UNIC of the table's current record as the index holds it: padded to
+// the field's width.
+std::string RecordKey(const Table& table, int width) {
+  std::string key = table.FieldText("UNIC");
+  if (static_cast<int>(key.size()) < width) key.append(width - key.size(), ' ');
+  if (static_cast<int>(key.size()) > width) key.resize(width);
+  return key;
+}
+
+// An index seek compares the sought text with the start of the key (SET
+// EXACT OFF); a longer text is compared on the key's length.
+template <typename Map>
+typename Map::const_iterator FindKey(const Map& map, std::string key, int width) {
+  if (width > 0 && static_cast<int>(key.size()) > width) key.resize(width);
+  auto it = map.lower_bound(key);
+  if (it == map.end() || it->first.compare(0, key.size(), key) != 0) return map.end();
+  return it;
+}
+
+// Walks the open table once in the order that gives the seek's answer: the
+// UNIC index when it controls the table, physical order otherwise. The order
+// is put back afterwards. `visit` is called for the first record of each key.
+template <typename Visit>
+void ScanByKey(Table& table, int width, Visit visit) {
+  int order = table.Order();
+  bool useIndex = ControlledByUnic(table);
+  if (!useIndex) table.SetOrder(0);
+  for (table.First(); !table.Eof(); table.Skip()) {
+    std::string key = RecordKey(table, width);
+    if (IsBlank(key)) continue;  // a record without a UNIC belongs to nobody
+    visit(key);
+  }
+  if (!useIndex) table.SetOrder(order);
+}
+
+// --- EXT_SPIS -------------------------------------------------------------
+
+struct CardRecord {
+  Cp1251String bik1, account, card, bik2, card2, bik3, card3;
+};
+
+struct CardCache {
+  bool valid = false;
+  std::string tablePath;
+  FileStamp tableStamp;
+  std::string indexPath;
+  FileStamp indexStamp;
+  int keyWidth = 0;
+  std::map<std::string, CardRecord> records;
+};
+
+CardCache& TheCardCache() {
+  static CardCache cache;
+  return cache;
+}
+
+bool CardCacheIsCurrent(const CardCache& cache, const std::string& tablePath) {
+  return cache.valid && cache.tablePath == tablePath && cache.tableStamp == StampOf(tablePath) &&
+         cache.indexStamp == StampOf(cache.indexPath);
+}
+
+// Opens the table as every look-up does (its open handlers run), reads the
+// card fields of every employee and closes it again. False when the table
+// could not be opened.
+bool RebuildCardCache(Table& table, CardCache& cache, const std::string& tablePath) {
+  cache = CardCache{};
+  FileStamp before = StampOf(tablePath);
+  if (!table.IsOpen()) table.Open();
+  if (!table.IsOpen()) return false;
+  cache.tablePath = tablePath;
+  cache.tableStamp = before;
+  if (ControlledByUnic(table)) {
+    cache.indexPath = table.IndexFilePath(table.Order());
+    cache.indexStamp = StampOf(cache.indexPath);
+  }
+  cache.keyWidth = table.FieldWidth("UNIC");
+  ScanByKey(table, cache.keyWidth, [&](const std::string& key) {
+    if (cache.records.count(key)) return;
+    CardRecord record;
+    record.bik1 = table.FieldText("BIK_1");
+    record.account = table.FieldText("BNK_SCHET");
+    record.card = table.FieldText("BNK_CARD");
+    record.bik2 = table.FieldText("BIK_2");
+    record.card2 = table.FieldText("CARD_2");
+    record.bik3 = table.FieldText("BIK_3");
+    record.card3 = table.FieldText("CARD_3");
+    cache.records.emplace(key, std::move(record));
+  });
+  cache.valid = true;
+  return true;
+}
+
+// The employee's EXT_SPIS record, or nothing. Leaves EXT_SPIS closed.
+const CardRecord* CurrentCardRecord(AppContext& context) {
+  Table& table = context.catalogue->ApTExtSpis;
+  std::string key = UnicKey(context.catalogue->ApTSpis);
+  CardCache& cache = TheCardCache();
+  std::string tablePath = TablePathOnDisk(table);
+  bool ready = CardCacheIsCurrent(cache, tablePath);
+  if (!ready) {
+    try {
+      ready = RebuildCardCache(table, cache, tablePath);
+    } catch (...) {
+      cache = CardCache{};
+      table.Close();
+      throw;
+    }
+  }
+  table.Close();
+  if (!ready || IsBlank(key)) return nullptr;
+  auto it = FindKey(cache.records, key, cache.keyWidth);
+  return it == cache.records.end() ? nullptr : &it->second;
+}
+
+// --- ANK ------------------------------------------------------------------
+
+struct RecordNumberCache {
+  bool valid = false;
+  std::string tablePath;
+  FileStamp tableStamp;
+  int keyWidth = 0;
+  std::map<std::string, long> records;
+};
+
+RecordNumberCache& TheAnkCache() {
+  static RecordNumberCache cache;
+  return cache;
+}
+
+// Puts the open table on the employee's record; at the end of the table
+// (every field blank) when there is none.
+bool GoToEmployeeRecord(AppContext& context, Table& table) {
+  std::string key = UnicKey(context.catalogue->ApTSpis);
+  if (ControlledByUnic(table)) {
+    if (!IsBlank(key)) return table.Seek(key);
+    table.GoTo(0);
+    return false;
+  }
+  RecordNumberCache& cache = TheAnkCache();
+  std::string tablePath = table.FilePath();
+  if (!cache.valid || cache.tablePath != tablePath || !(cache.tableStamp == StampOf(tablePath))) {
+    cache = RecordNumberCache{};
+    cache.tablePath = tablePath;
+    cache.tableStamp = StampOf(tablePath);
+    cache.keyWidth = table.FieldWidth("UNIC");
+    ScanByKey(table, cache.keyWidth, [&](const std::string& recordKey) {
+      cache.records.emplace(recordKey, table.RecNo());
+    });
+    cache.valid = true;
+  }
+  auto it = IsBlank(key) ? cache.records.end() : FindKey(cache.records, key, cache.keyWidth);
+  if (it == cache.records.end()) {
+    table.GoTo(0);
+    return false;
+  }
+  table.GoTo(it->second);
+  return true;
+}
+
+}  // namespace
+
+Cp1251String FindCardAccountFor(AppContext& context, int filBik, const Cp1251String& bikMan) {
+  if (filBik == 0) return SalaryAccount(context);
+  const CardRecord* record = CurrentCardRecord(context);
+  if (!record) return {};
+  if (bikMan == record->bik1) return record->account;
+  if (bikMan == record->bik2) return record->card2;
+  if (bikMan == record->bik3) return record->card3;
+  return {};
+}
+
+Cp1251String FindCardAccount(AppContext& context) {
+  int filBik = context.FirmIni.ReadInteger("Bank", "iFilBik", 0);
+  if (filBik == 0) return SalaryAccount(context);
+  return FindCardAccountFor(context, filBik, context.FirmIni.ReadString("Bank", "sBikMan", ""));
+}
+
+Cp1251String SalaryAccount(AppContext& context) {
+  const CardRecord* record = CurrentCardRecord(context);
+  return record ? record->account : Cp1251String{};
+}
+
+Cp1251String CardNumber(AppContext& context) {
+  const CardRecord* record = CurrentCardRecord(context);
+  return record ? record->card : Cp1251String{};
+}
+
+Cp1251String AnkFieldText(AppContext& context, Table& table, const std::string& fieldName) {
+  if (!table.IsOpen()) table.Open();
+  if (!table.IsOpen()) return {};
+  if (!GoToEmployeeRecord(context, table)) return {};
+  return table.FieldText(fieldName);
+}
+
+DayNumber AnkFieldDate(AppContext& context, Table& table, const std::string& fieldName) {
+  if (!table.IsOpen()) table.Open();
+  DayNumber result = 0;
+  try {
+    if (table.IsOpen() && GoToEmployeeRecord(context, table)) result = table.FieldDate(fieldName);
+  } catch (...) {
+    table.Close();
+    throw;
+  }
+  table.Close();
+  return result;
+}
+
+Cp1251String FormatAddress(AppContext& context) {
+  const Table& spis = context.catalogue->ApTSpis;
+  Cp1251String region = spis.FieldText("KOD_REGION");
+  if (!spis.FieldLogical("REZIDENT") && region.empty()) return {};
+
+  Cp1251String result = context.library->zRegionName(region);
+  Cp1251String district = spis.FieldText("DISTRICT");
+  Cp1251String town = spis.FieldText("TOWN");
+  Cp1251String settlement = spis.FieldText("PUNKT");
+  if (result == district && (region == "77" || region == "78")) {
+    // A federal city: the region name already says it.
+    town.clear();
+    if (settlement == district) settlement.clear();
+    district.clear();
+  } else {
+    if (district == town) district.clear();
+    if (town == settlement) settlement.clear();
+  }
+
+  auto append = [&result](const Cp1251String& part, const Cp1251String& label) {
+    if (part.empty()) return;
+    if (result.empty()) {
+      result = part;
+    } else {
+      result += ", ";
+      result += label;
+      result += part;
+    }
+  };
+  append(district, "");
+  append(town, "");
+  append(settlement, "");
+  append(spis.FieldText("STREET"), "");
+  append(spis.FieldText("HOUSE"), Win1251("д. "));
+  append(spis.FieldText("KOR"), Win1251("корп. "));
+  append(spis.FieldText("FLAT"), Win1251("кв. "));
+  return result;
+}
+
+void ForgetLookupCaches() {
+  TheCardCache() = CardCache{};
+  TheAnkCache() = RecordNumberCache{};
+}
+
+}  // namespace sirta
