@@ -2,19 +2,192 @@
 // TFormYslBnk: the model of the conditions dialog. It holds every control's
 // value, visibility and enabled state and runs the dialog's handlers; the Qt
 // window (src/ui) only shows it and forwards clicks.
+//
+// Control members keep the payroll system's component names so that the
+// window, the tests and the settings keys read alike. Members are public for
+// reading; the window changes them only through the methods below, which run
+// the rules that go with each change.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "common/codepage.h"
+#include "common/day_number.h"
+#include "common/user_interface.h"
 #include "main/app_context.h"
 
 namespace sirta {
 
+class Table;
+
+// The secure address of the maker's instruction page.
+inline constexpr const char* kInstructionHost = "https://www.velta-soft.example";
+inline constexpr const char* kInstructionPath = "/instructions/info.php?id=10";
+inline constexpr int kConditionsHelpContext = 8;
+
+struct TControl {
+  bool visible = true;
+  bool enabled = true;
+};
+
+struct TGroupBox : TControl {
+  Cp1251String caption;
+};
+
+struct TEdit : TControl {
+  Cp1251String text;
+  int maxLength = 0;  // 0: no limit
+};
+
+struct TDateEdit : TControl {
+  DayNumber date = 0;  // never 0 once set: an empty date shows today
+};
+
+struct TRadioGroup : TControl {
+  Cp1251String caption;
+  std::vector<Cp1251String> items;
+  int itemIndex = -1;
+};
+
+struct TComboBox : TControl {
+  std::vector<Cp1251String> items;
+  int itemIndex = -1;
+  int dropDownWidth = 0;  // pixels at 96 dpi; 0: as wide as the box
+  int dropDownCount = 8;
+  Rgb colour;
+};
+
+// One record of a look-up list.
+struct LookupEntry {
+  Cp1251String key;       // the key field (trailing blanks removed)
+  Cp1251String shown;     // the text the closed list shows
+  Cp1251String listText;  // the line of the drop-down
+  long recordNumber = 0;  // physical record: the identity of an employee
+};
+
+// A look-up list over a table: a key value and the entry it finds.
+struct TLookupCombo : TControl {
+  std::vector<LookupEntry> entries;
+  int selected = -1;        // entry showing the key value, -1: none
+  Cp1251String keyValue;    // as set, also when no entry holds it
+  bool hasValue = true;     // false after the user cleared the list
+  bool readable = true;     // false when its table could not be read
+  std::string loadError;    // why it could not be read (Windows-1251)
+  int dropDownWidth = 0;
+  int dropDownCount = 8;
+  Rgb colour;
+
+  Cp1251String ShownText() const { return selected >= 0 ? entries[selected].shown : Cp1251String(); }
+};
+
 class TFormYslBnk {
  public:
+  // Creation: reads the look-up lists and runs the opening steps.
   explicit TFormYslBnk(AppContext& context);
+
   // The OK button: runs BitBtnOKClick. True when the dialog may close with
-  // OK; false when a message was shown and the dialog stays open.
+  // OK; false when a message or an error was shown and the dialog stays open
+  // with nothing written.
   bool PressOk();
 
+  // The activation steps, run once when the dialog is shown.
+  void FormActivate();
+
+  // What the user does. Each runs the rules that go with it; an error
+  // raised inside is shown and the dialog stays as it was.
+  void ClickRadioGroupFilSpis(int item);
+  void ClickRadioGroupBik(int item);
+  void ClickRadioGroupVidNY(int item);
+  void ChooseShop(int entry);       // -1 clears the list
+  void ChoosePerson(int entry);     // moves the employee table to the person
+  void ChooseBank(int entry);
+  void ChooseVidNY(int entry);
+  void ChooseIspList(int entry);
+  void SelectComboBoxHalf(int item);
+  void SelectComboBoxMes(int item);
+  void SelectComboBoxKodIspList(int item);
+  void SetText(TEdit& edit, const Cp1251String& text);
+  void SetDate(TDateEdit& edit, DayNumber date);
+  void DBLooComShopExit();
+  void DBLookComboSpisExit();
+  void BitBtnViewGroupYdClick();
+  void SpeedButton1Click();
+  void LabelOpenInstrWwwClick();
+  void BitBtnHelpClick();
+
+  // ShowConditionsDialog: caption and the visibility flags 1 to 8.
+  void ApplyFlags(const std::array<bool, 8>& flags);
+
+  // Notices about stored settings the lists no longer hold, shown once
+  // before the dialog (Windows-1251).
+  const std::vector<Cp1251String>& OpeningNotices() const { return openingNotices_; }
+
+  AppContext& Context() { return context_; }
+
+  Cp1251String Caption;
+  std::string FontName;  // ApplyFontName: the family the window uses
+  int ActivePage = 0;    // 0 "Условия подготовки", 1 "Дополнительные реквизиты"
+
+  // Page "Условия подготовки".
+  TRadioGroup RadioGroupFilSpis;
+  TLookupCombo DBLooComShop;
+  TLookupCombo DBLookComboSpis;
+  TRadioGroup RadioGroupBik;
+  TLookupCombo RxDBLookupComboBik;
+  TRadioGroup RadioGroupVidNY;
+  TComboBox ComboBoxHalf;
+  TLookupCombo RxDBLoComVidNY;
+  TControl BitBtnViewGroupYd;
+  TGroupBox GroupBoxMes;
+  TComboBox ComboBoxMes;
+  TGroupBox GroupBoxReestr;
+  TEdit EditNomReestr;
+  TDateEdit DateEditSost;
+  TGroupBox GroupBoxPPor;
+  TEdit EditNomPP;
+  TDateEdit DateEditDatePP;
+  TGroupBox GroupBoxFileName;
+  TEdit EditFileBank;
+  TGroupBox GroupBoxPath;
+  TEdit DirectoryEditBank;
+
+  // Page "Дополнительные реквизиты".
+  TGroupBox GroupBoxSbB;
+  TEdit EditOtdBank;
+  TEdit EditFilBank;
+  TEdit EditNameFilBank;
+  TEdit EditVidVkl;
+  TDateEdit DateEditDog;
+  TEdit EditNomShet;
+  TEdit EditBIK;
+  TGroupBox GroupBoxKodFirm;
+  TEdit EditKodFirm;
+  TGroupBox GroupBoxKodFil;
+  TEdit EditKodFil;
+  TGroupBox GroupBoxKodIspList;
+  TComboBox ComboBoxKodIspList;
+  TLookupCombo RxDBLookupComboIspList;
+
  private:
+  void FormCreate();
+  void RadioGroupFilSpisClick();
+  void RadioGroupBikClick();
+  void RadioGroupVidNYClick();
+  void SelectRadioItem(TRadioGroup& group, int item, int whenNegative);
+  void SetLookupState(TLookupCombo& list, bool enabled);
+  void SetComboState(TComboBox& box, bool enabled);
+  void SetKeyValue(TLookupCombo& list, const Cp1251String& key);
+  void Choose(TLookupCombo& list, int entry);
+  void LoadKindLists();
+  // The first OK check that fails, as its message; empty when all pass.
+  Cp1251String FirstFailedCheck();
+  void BitBtnOKClick();
+  void NoteMissingStoredValues();
+  template <typename Handler>
+  bool Guarded(Handler&& handler);
+
   AppContext& context_;
+  std::vector<Cp1251String> openingNotices_;
 };
 
 }  // namespace sirta

@@ -1,0 +1,568 @@
+#include "dialog/form_yslbnk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/errors.h"
+#include "common/file_utils.h"
+#include "common/look.h"
+#include "common/paths.h"
+#include "common/platform.h"
+#include "common/text_utils.h"
+#include "tables/catalogue.h"
+#include "tables/payroll_library.h"
+#include "tables/record_helpers.h"
+#include "tables/table.h"
+
+namespace sirta {
+namespace {
+
+const char* const kMain = "Main";
+const char* const kBank = "Bank";
+const char* const kVedom = "Vedom";
+
+DayNumber Today() { return static_cast<DayNumber>(std::floor(NowDateTime())); }
+
+// Dates the date edits can show; anything else (a stored 0 included) shows today.
+bool IsShowableDate(DayNumber date) { return date >= ToDayNumber(1900, 1, 1) && date <= ToDayNumber(9999, 12, 31); }
+
+Cp1251String FirstCharacters(const Cp1251String& text, size_t count) { return text.substr(0, count); }
+
+// Texts go into a line of the settings file: control characters would break it.
+Cp1251String WithoutControlCharacters(const Cp1251String& text) {
+  Cp1251String result;
+  result.reserve(text.size());
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x20) result += c;
+  return result;
+}
+
+Cp1251String Joined(std::initializer_list<Cp1251String> parts, const Cp1251String& separator) {
+  Cp1251String result;
+  for (const auto& part : parts) {
+    Cp1251String trimmed = Trim(part);
+    if (trimmed.empty()) continue;
+    if (!result.empty()) result += separator;
+    result += trimmed;
+  }
+  return result;
+}
+
+// Reads every record of a table in its current order, leaving the table on
+// the record it stood on.
+void LoadEntries(TLookupCombo& list, Table* table, const std::function<LookupEntry(Table&)>& makeEntry) {
+  list.entries.clear();
+  list.selected = -1;
+  list.readable = true;
+  list.loadError.clear();
+  try {
+    if (table == nullptr || !table->IsOpen())
+      throw TableError(Win1251("Таблица списка не открыта: ") + (table ? table->FileName() : std::string()));
+    long saved = table->RecNo();
+    try {
+      for (table->First(); !table->Eof(); table->Skip()) {
+        LookupEntry entry = makeEntry(*table);
+        entry.recordNumber = table->RecNo();
+        list.entries.push_back(std::move(entry));
+      }
+    } catch (...) {
+      table->GoTo(saved);
+      throw;
+    }
+    table->GoTo(saved);
+  } catch (const std::exception& error) {
+    list.entries.clear();
+    list.readable = false;
+    list.loadError = error.what();
+  }
+}
+
+LookupEntry CodeAndName(Table& table, const char* keyField) {
+  LookupEntry entry;
+  entry.key = TrimRight(table.FieldText(keyField));
+  entry.shown = TrimRight(table.FieldText("NAME"));
+  entry.listText = Joined({entry.key, entry.shown}, "  ");
+  return entry;
+}
+
+// The settings file as it was before OK, put back when saving fails half-way.
+class SettingsSnapshot {
+ public:
+  explicit SettingsSnapshot(const std::string& path) : path_(path.empty() ? path : ResolvePath(path)) {
+    if (!path_.empty() && FileExists(path_)) content_ = ReadWholeFile(path_);
+  }
+  void Restore() noexcept {
+    try {
+      if (path_.empty()) return;
+      if (content_)
+        WriteFileAtomically(path_, *content_);
+      else
+        DeleteFileIfExists(path_);
+    } catch (...) {
+      // The error that made us restore is the one the user sees.
+    }
+  }
+
+ private:
+  std::string path_;
+  std::optional<std::string> content_;
+};
+
+}  // namespace
+
+TFormYslBnk::TFormYslBnk(AppContext& context) : context_(context) {
+  Caption = Win1251("Перевод зарплаты на карточки");
+  FontName = "MS Sans Serif";
+
+  RadioGroupFilSpis.caption = Win1251("Выбор лиц");
+  RadioGroupFilSpis.items = {Win1251("Только отмеченных"), Win1251("Отдел №        ----"),
+                             Win1251("    ---- Только одного ---"), Win1251("Всех")};
+  DBLooComShop.dropDownWidth = 400;
+  DBLookComboSpis.dropDownWidth = 400;
+  RadioGroupBik.caption = Win1251("Выбор карточного счета сотрудника");
+  RadioGroupBik.items = {Win1251("Зарплатный "), Win1251("     ------------------------")};
+  RxDBLookupComboBik.dropDownWidth = 500;
+  RadioGroupVidNY.caption = Win1251("Суммы");
+  RadioGroupVidNY.items = {Win1251("Расчёт"), Win1251("Только     ----------------- "), Win1251("Несколько")};
+  ComboBoxHalf.items = {Win1251("За 1-ю половину месяца"), Win1251("За месяц")};
+  RxDBLoComVidNY.dropDownWidth = 200;
+  GroupBoxMes.caption = Win1251("Месяц");
+  ComboBoxMes.dropDownCount = 12;
+  GroupBoxReestr.caption = Win1251("Реестр");
+  EditNomReestr.text = "1";
+  GroupBoxPPor.caption = Win1251("Платежное поручение");
+  GroupBoxFileName.caption = Win1251("Имя файла");
+  GroupBoxPath.caption = Win1251("Путь записи файла");
+  GroupBoxSbB.caption = Win1251("Реквизиты банка");
+  GroupBoxKodFirm.caption = Win1251("Код организации (договор)");
+  GroupBoxKodFil.caption = Win1251("Код филиала банка");
+  EditKodFil.maxLength = 4;
+  GroupBoxKodIspList.caption = Win1251("Информирование");
+  ComboBoxKodIspList.items = {Win1251("1 - заработная плата и т.п.. (ограниченый размер взыскания)"),
+                              Win1251("2 - не может быть обращено взыскание"),
+                              Win1251("3 - взыскание применяется без ограничения")};
+  RxDBLookupComboIspList.dropDownWidth = 200;
+
+  // The look-up lists read their tables when they are created.
+  TDModSpis* catalogue = context_.catalogue;
+  LoadEntries(DBLooComShop, catalogue ? &catalogue->ApTShop : nullptr,
+              [](Table& table) { return CodeAndName(table, "KOD"); });
+  // Employees with the same surname are told apart by the personnel number;
+  // the physical record number is the entry's identity.
+  LoadEntries(DBLookComboSpis, catalogue ? &catalogue->ApTSpis : nullptr, [](Table& table) {
+    LookupEntry entry;
+    entry.key = TrimRight(table.FieldText("SURNAME"));
+    Cp1251String tabNumber = Trim(table.FieldText("TAB_N"));
+    entry.shown = Joined({entry.key, table.FieldText("NAME"), table.FieldText("PATRON")}, " ");
+    if (!tabNumber.empty()) entry.shown += Win1251(", таб. № ") + tabNumber;
+    entry.listText = entry.shown;
+    return entry;
+  });
+  LoadEntries(RxDBLookupComboBik, catalogue ? &catalogue->ApTBik : nullptr,
+              [](Table& table) { return CodeAndName(table, "KOD"); });
+  LoadKindLists();
+
+  FormCreate();
+}
+
+void TFormYslBnk::LoadKindLists() {
+  Table* kinds = context_.catalogue ? &context_.catalogue->ApTSprYder : nullptr;
+  for (TLookupCombo* list : {&RxDBLoComVidNY, &RxDBLookupComboIspList}) {
+    LoadEntries(*list, kinds, [](Table& table) { return CodeAndName(table, "KOD_YDER"); });
+    bool hadValue = list->hasValue;
+    SetKeyValue(*list, list->keyValue);
+    list->hasValue = hadValue;
+  }
+}
+
+void TFormYslBnk::FormCreate() {
+  IniFile& ini = context_.FirmIni;
+  const std::string bankTag = context_.BankSection();
+
+  // 1-2
+  SetLookupState(DBLooComShop, false);
+  SetLookupState(DBLookComboSpis, false);
+  RadioGroupVidNYClick();
+  // 3
+  SelectRadioItem(RadioGroupFilSpis, ini.ReadInteger(kMain, "iFilSpis", 3), 3);
+  // 4
+  SetDate(DateEditSost, static_cast<DayNumber>(std::floor(context_.values.StateDate)));
+  // 5
+  SetKeyValue(DBLooComShop, ini.ReadString(kMain, "sShop", ""));
+  // 6: the person is the current record of the employee table itself.
+  {
+    long current = 0;
+    try {
+      if (context_.catalogue && context_.catalogue->ApTSpis.IsOpen()) current = context_.catalogue->ApTSpis.RecNo();
+    } catch (const std::exception&) {
+      current = 0;
+    }
+    DBLookComboSpis.selected = -1;
+    DBLookComboSpis.keyValue.clear();
+    for (size_t i = 0; i < DBLookComboSpis.entries.size(); ++i) {
+      if (DBLookComboSpis.entries[i].recordNumber == current && current > 0) {
+        DBLookComboSpis.selected = static_cast<int>(i);
+        DBLookComboSpis.keyValue = DBLookComboSpis.entries[i].key;
+        break;
+      }
+    }
+  }
+  // 7-9
+  EditNomReestr.text = WithoutControlCharacters(ini.ReadString(kBank, "sNomReestr", "1"));
+  EditNomPP.text = WithoutControlCharacters(ini.ReadString(kBank, "sNomPP", "1"));
+  EditKodFirm.text = WithoutControlCharacters(ini.ReadString(bankTag, "sKodFirm", "1234"));
+  // 10: above the list the first code, below 1 no code.
+  {
+    int code = ini.ReadInteger(kBank, "iIspList", 1);
+    ComboBoxKodIspList.itemIndex = code < 1 ? -1 : (code > 3 ? 0 : code - 1);
+  }
+  // 11-14
+  SetKeyValue(RxDBLookupComboIspList, ini.ReadString(kBank, "sVidIspList", Win1251("АЛИМ")));
+  SetDate(DateEditDatePP, static_cast<DayNumber>(std::floor(context_.values.StateDate)));
+  EditFileBank.text = WithoutControlCharacters(ini.ReadString(kBank, "sFileNameBank", "CardBank.txt"));
+  DirectoryEditBank.text = WithoutControlCharacters(ini.ReadString(kBank, "sPathBank", context_.values.ProgramDir));
+  // 15-16
+  SelectRadioItem(RadioGroupVidNY, ini.ReadInteger(kVedom, "iFilVidNY", 0), 0);
+  SetKeyValue(RxDBLoComVidNY, ini.ReadString(kVedom, "sVidNY", ""));
+  // 17-24
+  EditVidVkl.text = WithoutControlCharacters(ini.ReadString(kBank, "sVidVkl", ""));
+  EditOtdBank.text = WithoutControlCharacters(ini.ReadString(bankTag, "sOtdBank", "0000"));
+  EditFilBank.text = FirstCharacters(WithoutControlCharacters(ini.ReadString(bankTag, "sFilBank", "0000")), 4);
+  EditBIK.text = WithoutControlCharacters(ini.ReadString(bankTag, "sBIK", RepeatChar('0', 9)));
+  EditNameFilBank.text =
+      WithoutControlCharacters(ini.ReadString(bankTag, "sNameFil", Win1251("Наименование филиала Сбербанка")));
+  SetDate(DateEditDog, ini.ReadInteger(bankTag, "iDateDog", 0));
+  EditNomShet.text = WithoutControlCharacters(ini.ReadString(bankTag, "sNomShet", RepeatChar('0', 20)));
+  EditKodFil.text = FirstCharacters(WithoutControlCharacters(ini.ReadString(bankTag, "sFilBank", "0000")), 4);
+  // 25
+  ComboBoxKodIspList.dropDownWidth = 400;
+  // 26-27
+  SetKeyValue(RxDBLookupComboBik, ini.ReadString(kBank, "sBikMan", RepeatChar('0', 9)));
+  SelectRadioItem(RadioGroupBik, ini.ReadInteger(kBank, "iFilBik", 0), 0);
+  RadioGroupBikClick();
+  // 28
+  SetDate(DateEditSost, ini.ReadInteger(kMain, "iDateSost", 0));
+  // 29
+  FontName = ConfiguredFontName(context_);
+}
+
+void TFormYslBnk::FormActivate() {
+  RxDBLoComVidNY.visible = RadioGroupVidNY.visible;
+  BitBtnViewGroupYd.visible = RadioGroupVidNY.visible;
+  ActivePage = 0;
+  int month = context_.FirmIni.ReadInteger(kMain, "iRaschMes" + context_.values.ReportYear, 1);
+  ComboBoxMes.items.clear();
+  for (int m = 1; m <= 12; ++m) ComboBoxMes.items.push_back(MonthName(m));
+  // A stored month outside the year would leave no month chosen, and the
+  // month box is hidden when accounts are opened: January then.
+  ComboBoxMes.itemIndex = (month >= 1 && month <= 12) ? month - 1 : 0;
+  ComboBoxHalf.itemIndex = context_.FirmIni.ReadBool(kVedom, "b1Half", false) ? 0 : 1;
+  RadioGroupVidNYClick();
+  NoteMissingStoredValues();
+}
+
+void TFormYslBnk::NoteMissingStoredValues() {
+  openingNotices_.clear();
+  auto missing = [](const TLookupCombo& list) {
+    return list.readable && list.selected < 0 && !Trim(list.keyValue).empty();
+  };
+  auto unreadable = [this](const TLookupCombo& list) {
+    if (!list.readable && list.visible) openingNotices_.push_back(list.loadError);
+  };
+  if (RadioGroupFilSpis.itemIndex == 1 && missing(DBLooComShop))
+    openingNotices_.push_back(Win1251("Отдел с кодом \"") + Trim(DBLooComShop.keyValue) +
+                              Win1251("\" из сохранённых условий не найден в справочнике отделов. Выберите отдел."));
+  if (RadioGroupBik.visible && RadioGroupBik.itemIndex == 1 && missing(RxDBLookupComboBik))
+    openingNotices_.push_back(Win1251("Банк с БИК \"") + Trim(RxDBLookupComboBik.keyValue) +
+                              Win1251("\" из сохранённых условий не найден в справочнике банков. Выберите банк."));
+  if (RadioGroupVidNY.visible && RadioGroupVidNY.itemIndex == 1 && missing(RxDBLoComVidNY))
+    openingNotices_.push_back(Win1251("Вид удержания с кодом \"") + Trim(RxDBLoComVidNY.keyValue) +
+                              Win1251("\" из сохранённых условий не найден в справочнике удержаний. Выберите вид."));
+  if (GroupBoxKodIspList.visible && missing(RxDBLookupComboIspList))
+    openingNotices_.push_back(Win1251("Вид удержания по исполнительным листам с кодом \"") +
+                              Trim(RxDBLookupComboIspList.keyValue) +
+                              Win1251("\" не найден в справочнике удержаний."));
+  unreadable(DBLooComShop);
+  unreadable(DBLookComboSpis);
+  if (RadioGroupBik.visible) unreadable(RxDBLookupComboBik);
+  if (RadioGroupVidNY.visible) unreadable(RxDBLoComVidNY);
+  else if (GroupBoxKodIspList.visible) unreadable(RxDBLookupComboIspList);
+}
+
+void TFormYslBnk::ApplyFlags(const std::array<bool, 8>& flags) {
+  GroupBoxReestr.visible = flags[0];
+  GroupBoxPPor.visible = flags[1];
+  GroupBoxKodFirm.visible = flags[2];
+  GroupBoxMes.visible = ComboBoxHalf.visible = RadioGroupBik.visible = RxDBLookupComboBik.visible = flags[3];
+  GroupBoxFileName.visible = flags[4];
+  GroupBoxSbB.visible = flags[5];
+  RadioGroupVidNY.visible = GroupBoxKodIspList.visible = ComboBoxHalf.visible = GroupBoxMes.visible = flags[6];
+  GroupBoxKodFil.visible = flags[7];
+  RxDBLoComVidNY.visible = RadioGroupVidNY.visible;
+}
+
+// ---- rules -------------------------------------------------------------
+
+void TFormYslBnk::SetLookupState(TLookupCombo& list, bool enabled) {
+  list.enabled = enabled;
+  list.colour = EditColor(context_, enabled);
+}
+
+void TFormYslBnk::SetComboState(TComboBox& box, bool enabled) {
+  box.enabled = enabled;
+  box.colour = EditColor(context_, enabled);
+}
+
+void TFormYslBnk::RadioGroupFilSpisClick() {
+  SetLookupState(DBLooComShop, RadioGroupFilSpis.itemIndex == 1);
+  SetLookupState(DBLookComboSpis, RadioGroupFilSpis.itemIndex == 2);
+}
+
+void TFormYslBnk::RadioGroupVidNYClick() {
+  SetLookupState(RxDBLoComVidNY, RadioGroupVidNY.itemIndex == 1);
+  SetComboState(ComboBoxHalf, RadioGroupVidNY.itemIndex == 0);
+}
+
+void TFormYslBnk::RadioGroupBikClick() { SetLookupState(RxDBLookupComboBik, RadioGroupBik.itemIndex == 1); }
+
+// A stored index beyond the list selects its last item. A negative one would
+// leave the group without a choice ("RECNO() = 1" for the persons, say), so
+// the key's default stands in for it.
+void TFormYslBnk::SelectRadioItem(TRadioGroup& group, int item, int whenNegative) {
+  const int count = static_cast<int>(group.items.size());
+  if (item < 0) item = whenNegative;
+  if (item >= count) item = count - 1;
+  if (group.itemIndex == item) return;  // selecting the selected item changes nothing
+  group.itemIndex = item;
+  if (&group == &RadioGroupFilSpis) RadioGroupFilSpisClick();
+  if (&group == &RadioGroupVidNY) RadioGroupVidNYClick();
+  if (&group == &RadioGroupBik) RadioGroupBikClick();
+}
+
+void TFormYslBnk::SetKeyValue(TLookupCombo& list, const Cp1251String& key) {
+  list.keyValue = key;
+  list.hasValue = true;
+  list.selected = -1;
+  const Cp1251String wanted = Trim(key);
+  if (wanted.empty()) return;
+  for (size_t i = 0; i < list.entries.size(); ++i) {
+    if (Trim(list.entries[i].key) == wanted) {
+      list.selected = static_cast<int>(i);
+      return;
+    }
+  }
+}
+
+void TFormYslBnk::Choose(TLookupCombo& list, int entry) {
+  if (entry < 0 || entry >= static_cast<int>(list.entries.size())) {
+    list.selected = -1;
+    list.keyValue.clear();
+    list.hasValue = false;
+    return;
+  }
+  list.selected = entry;
+  list.keyValue = list.entries[entry].key;
+  list.hasValue = true;
+}
+
+// ---- what the user does ---------------------------------------------------
+
+template <typename Handler>
+bool TFormYslBnk::Guarded(Handler&& handler) {
+  try {
+    handler();
+    return true;
+  } catch (const std::exception& error) {
+    if (context_.ui) context_.ui->ShowMessage(error.what(), "", MessageKind::Error);
+    return false;
+  }
+}
+
+void TFormYslBnk::ClickRadioGroupFilSpis(int item) {
+  Guarded([&] { SelectRadioItem(RadioGroupFilSpis, item, 3); });
+}
+void TFormYslBnk::ClickRadioGroupBik(int item) {
+  Guarded([&] { SelectRadioItem(RadioGroupBik, item, 0); });
+}
+void TFormYslBnk::ClickRadioGroupVidNY(int item) {
+  Guarded([&] { SelectRadioItem(RadioGroupVidNY, item, 0); });
+}
+void TFormYslBnk::ChooseShop(int entry) { Choose(DBLooComShop, entry); }
+void TFormYslBnk::ChooseBank(int entry) { Choose(RxDBLookupComboBik, entry); }
+void TFormYslBnk::ChooseVidNY(int entry) { Choose(RxDBLoComVidNY, entry); }
+void TFormYslBnk::ChooseIspList(int entry) { Choose(RxDBLookupComboIspList, entry); }
+
+void TFormYslBnk::ChoosePerson(int entry) {
+  Guarded([&] {
+    if (entry < 0 || entry >= static_cast<int>(DBLookComboSpis.entries.size())) return;
+    // The rest of the run reads the person as the employee table's current record.
+    context_.catalogue->ApTSpis.GoTo(DBLookComboSpis.entries[entry].recordNumber);
+    Choose(DBLookComboSpis, entry);
+  });
+}
+
+void TFormYslBnk::SelectComboBoxHalf(int item) {
+  if (item >= 0 && item < static_cast<int>(ComboBoxHalf.items.size())) ComboBoxHalf.itemIndex = item;
+}
+void TFormYslBnk::SelectComboBoxMes(int item) {
+  if (item >= 0 && item < static_cast<int>(ComboBoxMes.items.size())) ComboBoxMes.itemIndex = item;
+}
+void TFormYslBnk::SelectComboBoxKodIspList(int item) {
+  if (item >= 0 && item < static_cast<int>(ComboBoxKodIspList.items.size())) ComboBoxKodIspList.itemIndex = item;
+}
+
+void TFormYslBnk::SetText(TEdit& edit, const Cp1251String& text) {
+  edit.text = WithoutControlCharacters(text);
+  if (edit.maxLength > 0 && static_cast<int>(edit.text.size()) > edit.maxLength) edit.text.resize(edit.maxLength);
+}
+
+void TFormYslBnk::SetDate(TDateEdit& edit, DayNumber date) { edit.date = IsShowableDate(date) ? date : Today(); }
+
+void TFormYslBnk::DBLooComShopExit() { SetLookupState(DBLooComShop, false); }
+void TFormYslBnk::DBLookComboSpisExit() { SetLookupState(DBLookComboSpis, false); }
+
+void TFormYslBnk::BitBtnViewGroupYdClick() {
+  Guarded([&] {
+    Table& kinds = context_.catalogue->ApTSprYder;
+    kinds.Close();
+    try {
+      context_.library->VeltaDataModCreat();
+      context_.library->SelectKodYder();
+    } catch (...) {
+      kinds.Open();
+      LoadKindLists();
+      throw;
+    }
+    kinds.Open();
+    LoadKindLists();
+  });
+}
+
+void TFormYslBnk::SpeedButton1Click() { Choose(RxDBLookupComboIspList, -1); }
+
+void TFormYslBnk::LabelOpenInstrWwwClick() {
+  Guarded([&] {
+    MessageButton answer = context_.ui->AskMessage(Win1251("Открыть инструкцию в интернете?"),
+                                                   MessageKind::Confirmation, kButtonYes | kButtonNo, 0);
+    if (answer == kButtonYes) context_.ui->OpenWebAddress(std::string(kInstructionHost) + kInstructionPath);
+  });
+}
+
+void TFormYslBnk::BitBtnHelpClick() {
+  Guarded([&] { context_.ui->ShowHelp(kConditionsHelpContext); });
+}
+
+// ---- OK ---------------------------------------------------------------------
+
+// A list that the choice needs must show an entry of its table; otherwise the
+// run would go on with a condition that means nothing (a blank department
+// selects the whole staff, a bank code "Банк не выбран" finds no account).
+// A group the variant hides cannot be fixed by the user and is not checked.
+Cp1251String TFormYslBnk::FirstFailedCheck() {
+  if (RadioGroupVidNY.visible && RadioGroupVidNY.itemIndex == 1 &&
+      (!RxDBLoComVidNY.readable || Trim(RxDBLoComVidNY.ShownText()).empty()))
+    return Win1251("Вид не выбран");
+  if (RadioGroupBik.visible && RadioGroupBik.itemIndex == 1 &&
+      (!RxDBLookupComboBik.readable || Trim(RxDBLookupComboBik.ShownText()).empty()))
+    return Win1251("Банк не выбран");
+  if (RadioGroupFilSpis.visible && RadioGroupFilSpis.itemIndex == 1 &&
+      (!DBLooComShop.readable || DBLooComShop.selected < 0)) {
+    // Leaving the list greyed it; the user must be able to choose now.
+    SetLookupState(DBLooComShop, true);
+    return Win1251("Отдел не выбран");
+  }
+  return {};
+}
+
+bool TFormYslBnk::PressOk() {
+  Cp1251String failed;
+  bool ran = Guarded([&] {
+    failed = FirstFailedCheck();
+    if (failed.empty()) BitBtnOKClick();
+  });
+  if (!ran) return false;
+  if (!failed.empty()) {
+    if (context_.ui) context_.ui->ShowMessage(failed, "", MessageKind::Information);
+    return false;
+  }
+  return true;
+}
+
+// The order of the writes is the one the payroll program has always seen.
+void TFormYslBnk::BitBtnOKClick() {
+  IniFile& ini = context_.FirmIni;
+  const std::string bankTag = context_.BankSection();
+  SettingsSnapshot snapshot(ini.Path());
+  try {
+    ini.WriteString(kBank, "sNomPP", EditNomPP.text);
+    ini.WriteInteger(kBank, "iDatePP", DateEditDatePP.date);
+    ini.WriteString(kBank, "sNomReestr", EditNomReestr.text);
+    ini.WriteString(kBank, "sFileNameBank", EditFileBank.text);
+    ini.WriteString(bankTag, "sKodFirm", EditKodFirm.text);
+    ini.WriteString(kBank, "sPathBank", DirectoryEditBank.text);
+    ini.WriteInteger(kBank, "iIspList", ComboBoxKodIspList.itemIndex + 1);
+    // Rule A: an emptied list is stored as eight blanks.
+    ini.WriteString(kBank, "sVidIspList",
+                    Trim(RxDBLookupComboIspList.ShownText()).empty()
+                        ? Spaces(8)
+                        : PadRight(RxDBLookupComboIspList.keyValue, 8, ' '));
+    ini.WriteInteger(kMain, "iFilSpis", RadioGroupFilSpis.itemIndex);
+    ini.WriteInteger(kMain, "iLastMes", std::max(ComboBoxMes.itemIndex, 0) + 1);
+    ini.WriteInteger(kMain, "iDateSost", DateEditSost.date);
+    ini.WriteInteger(kVedom, "iFilVidNY", RadioGroupVidNY.itemIndex);
+    // Rule B. A hidden group whose kind is gone keeps the stored keys.
+    if (RadioGroupVidNY.itemIndex == 1 && RxDBLoComVidNY.readable) {
+      Cp1251String shown = RxDBLoComVidNY.ShownText();
+      bool chosen = !Trim(shown).empty();
+      if (chosen || RadioGroupVidNY.visible) {
+        ini.WriteString(kVedom, "sVidNY", chosen ? PadRight(RxDBLoComVidNY.keyValue, 8, ' ') : Spaces(8));
+        ini.WriteString(kVedom, "sNameNY", shown);
+      }
+    }
+    ini.WriteString(bankTag, "sBIK", EditBIK.text);
+    ini.WriteString(bankTag, "sOtdBank", EditOtdBank.text);
+    ini.WriteString(bankTag, "sFilBank", FirstCharacters(EditFilBank.text, 4));
+    ini.WriteString(kBank, "sVidVkl", EditVidVkl.text);
+    ini.WriteString(bankTag, "sNameFil", EditNameFilBank.text);
+    ini.WriteInteger(bankTag, "iDateDog", DateEditDog.date);
+    ini.WriteString(bankTag, "sNomShet", EditNomShet.text);
+    if (GroupBoxKodFil.visible) ini.WriteString(bankTag, "sFilBank", FirstCharacters(EditKodFil.text, 4));
+    ini.WriteBool(kVedom, "bPlatOrd", true);
+    // Rule C. A hidden group never stores the text "Банк не выбран" as a code.
+    if (RadioGroupBik.itemIndex == 1 && RxDBLookupComboBik.readable &&
+        !Trim(RxDBLookupComboBik.ShownText()).empty())
+      ini.WriteString(kBank, "sBikMan", PadRight(RxDBLookupComboBik.keyValue, 9, ' '));
+    ini.WriteInteger(kBank, "iFilBik", RadioGroupBik.itemIndex);
+    // Rule D.
+    Cp1251String shopCode;
+    if (RadioGroupFilSpis.itemIndex == 1) {
+      shopCode = PadRight(Trim(DBLooComShop.keyValue), 8, ' ');
+      ini.WriteString(kMain, "sShop", shopCode);
+    }
+    long recordNumber = 0;
+    if (context_.catalogue && context_.catalogue->ApTSpis.IsOpen()) recordNumber = context_.catalogue->ApTSpis.RecNo();
+    Cp1251String expression;
+    switch (RadioGroupFilSpis.itemIndex) {
+      case 0: expression = "INSERT = 1"; break;
+      case 1: expression = "SHOP = \"" + shopCode + "\""; break;
+      case 2: expression = "RECNO() = " + std::to_string(recordNumber); break;
+      case 3: expression = "1=1"; break;
+      default: expression = "RECNO() = 1"; break;
+    }
+    ini.WriteString(kMain, "sFilSpis", expression);
+    ini.WriteBool(kMain, "bShop", RadioGroupFilSpis.itemIndex == 1);
+    ini.WriteBool(kVedom, "b1Half", RadioGroupVidNY.itemIndex == 0 && ComboBoxHalf.itemIndex == 0);
+    if (!context_.values.ProgramDir.empty()) SetWorkingDirectory(context_.values.ProgramDir);
+    context_.values.StateDate = DateEditSost.date;
+  } catch (...) {
+    snapshot.Restore();
+    throw;
+  }
+}
+
+}  // namespace sirta
