@@ -1,0 +1,124 @@
+#include "exchange/address_block.h"
+
+#include <string>
+#include <utility>
+
+#include "common/text_utils.h"
+#include "exchange/exchange_tags.h"
+#include "prepare/lookups.h"
+#include "tables/catalogue.h"
+#include "tables/payroll_library.h"
+#include "tables/record_helpers.h"
+
+namespace sirta {
+
+namespace {
+
+// Write one part of the locality block: the group with its name and its
+// abbreviation, cut at the text's last blank.
+void WriteLocalityPart(Cp1251String& buffer, const Cp1251String& group, const Cp1251String& nameTag,
+                       const Cp1251String& shortTag, const Cp1251String& text) {
+  const auto [name, abbreviation] = SplitAtLastSpace(text, 255, 255);
+  XmlTag(buffer, group);
+  XmlElement(buffer, nameTag, name);
+  XmlElement(buffer, shortTag, abbreviation);
+  XmlEndTag(buffer, group);
+}
+
+// Write a group holding one element, when the value is not blank.
+void WriteSingleGroup(Cp1251String& buffer, const Cp1251String& group, const Cp1251String& inner,
+                      const Cp1251String& value) {
+  if (Trim(value).empty()) return;
+  XmlTag(buffer, group);
+  XmlElement(buffer, inner, value);
+  XmlEndTag(buffer, group);
+}
+
+}  // namespace
+
+// Write the locality block of an address.
+Cp1251String WriteAddressBlock(PayrollLibrary& library, const Cp1251String& regionCode, Cp1251String district,
+                               Cp1251String town, Cp1251String locality, const Cp1251String& street) {
+  const ExchangeTags& t = Tags();
+  const Cp1251String regionName = library.zRegionName(regionCode);
+  // The payroll program repeats the town or district as the locality and
+  // writes the federal cities as districts or towns of themselves; the bank
+  // wants each level once. The order of these steps matters.
+  if (locality == district || locality == town) locality.clear();
+  if (regionCode == "77") {
+    const Cp1251String moscow = Win1251("Москва г");
+    if (district == moscow) district.clear();
+    if (town == moscow) town.clear();
+  }
+  if (regionCode == "78") {
+    const Cp1251String petersburg = Win1251("Санкт-Петербург г");
+    if (district == petersburg) district.clear();
+    if (town == petersburg) town.clear();
+  }
+  if (district == town) district.clear();
+
+  Cp1251String text;
+  WriteLocalityPart(text, t.region, t.regionName, t.regionShort, regionName);
+  if (!district.empty()) WriteLocalityPart(text, t.district, t.districtName, t.districtShort, district);
+  if (!town.empty()) WriteLocalityPart(text, t.town, t.townName, t.townShort, town);
+  if (!locality.empty()) WriteLocalityPart(text, t.locality, t.localityName, t.localityShort, locality);
+  if (!street.empty()) WriteLocalityPart(text, t.street, t.streetName, t.streetShort, street);
+  return text;
+}
+
+Cp1251String AddressBlockOf(PayrollLibrary& library, const Table& source) {
+  return WriteAddressBlock(library, source.FieldText("KOD_REGION"), source.FieldText("DISTRICT"),
+                           source.FieldText("TOWN"), source.FieldText("PUNKT"), source.FieldText("STREET"));
+}
+
+// Write an address group: <Индекс>, <Страна>, the locality block, <Дом>,
+// <Корпус>, <Квартира>.
+void WriteAddressGroup(Cp1251String& buffer, const Cp1251String& group, const Table& source,
+                       const Cp1251String& localityBlock) {
+  const ExchangeTags& t = Tags();
+  XmlTag(buffer, group);
+  const auto postcode = source.FieldInteger("FACE_PI");
+  XmlElement(buffer, t.postcode, postcode > 0 ? std::to_string(postcode) : std::string());
+  XmlTag(buffer, t.country);
+  XmlElement(buffer, t.countryName, t.russianFederation);
+  XmlEndTag(buffer, t.country);
+  buffer += localityBlock;
+  XmlElement(buffer, t.house, source.FieldText("HOUSE"));
+  const Cp1251String building = source.FieldText("KOR");
+  if (!Trim(building).empty()) XmlElement(buffer, t.building, building);
+  const Cp1251String flat = source.FieldText("FLAT");
+  if (!Trim(flat).empty()) XmlElement(buffer, t.flat, flat);
+  XmlEndTag(buffer, group);
+}
+
+// Write <МестоРождения>: country, region, district and locality of birth.
+Cp1251String WritePlaceOfBirth(AppContext& context) {
+  const ExchangeTags& t = Tags();
+  Table& ank = context.catalogue->ApTAnk;
+  // MR_DISTR holds the region of birth and MR_REGION its district.
+  const Cp1251String region = AnkFieldText(context, ank, "MR_DISTR");
+  const Cp1251String district = AnkFieldText(context, ank, "MR_REGION");
+  const Cp1251String locality = AnkFieldText(context, ank, "MR_PUNKT");
+  // The country alone does not make a place of birth.
+  if (Trim(region + " " + district + " " + locality).empty()) return {};
+  const Cp1251String country = AnkFieldText(context, ank, "MR_STATE");
+  Cp1251String text;
+  XmlTag(text, t.birthPlace);
+  WriteSingleGroup(text, t.country, t.countryName, country);
+  WriteSingleGroup(text, t.region, t.regionName, region);
+  WriteSingleGroup(text, t.district, t.districtName, district);
+  WriteSingleGroup(text, t.locality, t.localityName, locality);
+  XmlEndTag(text, t.birthPlace);
+  return text;
+}
+
+// Write <ЭмбоссированныйТекст Поле1="..." Поле2="..."/>.
+Cp1251String WriteEmbossedName(const Cp1251String& name, const Cp1251String& surname) {
+  const ExchangeTags& t = Tags();
+  Cp1251String text;
+  XmlTag(text, t.embossed + XmlAttribute(t.field1, UpperCase(Transliterate(name))) +
+                   XmlAttribute(t.field2, UpperCase(Transliterate(surname))) + "/");
+  return text;
+}
+
+}  // namespace sirta

@@ -1,0 +1,140 @@
+#include "exchange/working_files.h"
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+#include "common/errors.h"
+#include "common/paths.h"
+#include "common/platform.h"
+#include "common/text_utils.h"
+
+namespace fs = std::filesystem;
+
+namespace sirta {
+
+namespace {
+
+constexpr std::size_t kChunk = 1 << 16;
+
+IoError WriteError(const std::string& path) { return IoError(Win1251("Ошибка записи в файл ") + path); }
+IoError ReadError(const std::string& path) { return IoError(Win1251("Ошибка чтения файла ") + path); }
+
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(fs::path(path), error));
+}
+
+// Copies source to destination (created anew); false on any failure.
+bool CopyBytes(const std::string& source, const std::string& destination) {
+  std::ifstream in(source, std::ios::binary);
+  std::ofstream out(destination, std::ios::binary | std::ios::trunc);
+  if (!in || !out) return false;
+  std::array<char, kChunk> buffer;
+  while (in) {
+    in.read(buffer.data(), buffer.size());
+    const auto got = in.gcount();
+    if (got > 0 && !out.write(buffer.data(), got)) return false;
+  }
+  if (in.bad()) return false;
+  out.close();
+  return !out.fail();
+}
+
+bool SameBytes(const std::string& first, const std::string& second) {
+  std::ifstream a(first, std::ios::binary);
+  std::ifstream b(second, std::ios::binary);
+  if (!a || !b) return false;
+  std::array<char, kChunk> left;
+  std::array<char, kChunk> right;
+  for (;;) {
+    a.read(left.data(), left.size());
+    b.read(right.data(), right.size());
+    const auto gotA = a.gcount();
+    if (gotA != b.gcount()) return false;
+    if (!std::equal(left.begin(), left.begin() + gotA, right.begin())) return false;
+    if (gotA == 0 || !a || !b) return !a.bad() && !b.bad() && a.eof() == b.eof();
+  }
+}
+
+}  // namespace
+
+Cp1251String ExchangeFileName(const ExchangeSettings& settings, int mode) {
+  return settings.bankOffice.substr(0, 4) + PadLeft(settings.registerNumber, 3, '0') + (mode == 0 ? "z" : "o") +
+         ".XML";
+}
+
+bool IsPlainFileName(const std::string& fileName) {
+  if (fileName.empty()) return false;
+  for (const char c : fileName) {
+    if (static_cast<unsigned char>(c) < 32) return false;
+    switch (c) {
+      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+std::string ExchangeFolder(const ExchangeSettings& settings) {
+  std::string folder = NativePath(StripTrailingSlash(settings.bankFolder));
+  // Settings made on Windows may spell the folder in another letter case.
+  if (!folder.empty()) {
+    if (auto found = FindPathIgnoringCase(folder)) folder = *found;
+  }
+  return folder;
+}
+
+std::string ExchangeFilePath(const ExchangeSettings& settings, const std::string& fileName) {
+  return ExchangeFolder(settings) + NativeSeparator() + fileName;
+}
+
+bool ClearAwayFile(const std::string& path) {
+  if (!Exists(path)) return true;
+  MakeFileWritable(path);
+  std::error_code error;
+  fs::remove(fs::path(path), error);
+  return !Exists(path);
+}
+
+void AppendTextToFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  if (!out) throw WriteError(path);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (out.fail()) throw WriteError(path);
+}
+
+void AppendFileContents(const std::string& destination, const std::string& source) {
+  std::ifstream in(source, std::ios::binary);
+  if (!in) throw ReadError(source);
+  std::ofstream out(destination, std::ios::binary | std::ios::app);
+  if (!out) throw WriteError(destination);
+  std::array<char, kChunk> buffer;
+  while (in) {
+    in.read(buffer.data(), buffer.size());
+    const auto got = in.gcount();
+    if (got > 0 && !out.write(buffer.data(), got)) throw WriteError(destination);
+  }
+  if (in.bad()) throw ReadError(source);
+  out.close();
+  if (out.fail()) throw WriteError(destination);
+}
+
+bool PublishExchangeFile(const std::string& documentPath, const std::string& exchangePath) {
+  // Not ".XML", so that nothing watching the folder takes the half-written copy.
+  const std::string temporary = exchangePath + ".tmp";
+  if (!ClearAwayFile(temporary)) return false;
+  bool done = CopyBytes(documentPath, temporary) && SameBytes(documentPath, temporary);
+  if (done) {
+    std::error_code error;
+    fs::rename(fs::path(temporary), fs::path(exchangePath), error);
+    done = !error;
+  }
+  if (!done) ClearAwayFile(temporary);
+  return done;
+}
+
+}  // namespace sirta
