@@ -1,0 +1,182 @@
+#include "common/file_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "common/errors.h"
+#include "common/user_interface.h"
+#include "main/ini_file.h"
+
+namespace fs = std::filesystem;
+
+namespace sirta {
+namespace {
+
+// Records the messages a function shows.
+class RecordingUi : public UserInterface {
+ public:
+  std::vector<std::pair<Cp1251String, MessageKind>> shown;
+  MessageButton AskMessage(const Cp1251String&, MessageKind, unsigned, int) override { return kButtonNo; }
+  void ShowMessage(const Cp1251String& text, const Cp1251String&, MessageKind kind) override {
+    shown.emplace_back(text, kind);
+  }
+  bool RunConditionsDialog(TFormYslBnk&) override { return false; }
+  void ShowReportPreview(const PreparedReport&, const std::string&) override {}
+  std::optional<std::vector<bool>> MarkItems(const Cp1251String&, const std::vector<Cp1251String>&,
+                                             const std::vector<bool>&) override {
+    return std::nullopt;
+  }
+  void OpenWebAddress(const std::string&) override {}
+  void ShowHelp(int) override {}
+  void ApplySkin(const Skin*) override {}
+  Rgb SystemWindowColour() const override { return {}; }
+  Rgb SystemButtonFaceColour() const override { return {}; }
+};
+
+class FileUtilsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    dir_ = fs::temp_directory_path() / ("sirta_file_utils_" + std::to_string(random()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  void Put(const std::string& name, const std::string& content) { WriteFileAtomically(Path(name), content); }
+  std::string Get(const std::string& name) const { return ReadWholeFile(Path(name)); }
+  std::size_t FileCount() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+  }
+  static void MakeReadOnly(const std::string& path) {
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  }
+  fs::path dir_;
+};
+
+TEST_F(FileUtilsTest, AppendFileCopiesTheWholeSourceEvenPastACtrlZ) {
+  const std::string entries = std::string("<A>1</A>\r\n<B>x\x1Ay</B>\r\n<C>3</C>\r\n") + '\0' + "tail";
+  Put("dest.txt", "head\r\n");
+  Put("man.txt", entries);
+  AppendFile(Path("dest.txt"), Path("man.txt"));
+  EXPECT_EQ(Get("dest.txt"), "head\r\n" + entries);
+  // letter case of the names does not matter
+  AppendFile(Path("DEST.TXT"), Path("Man.Txt"));
+  EXPECT_EQ(Get("dest.txt"), "head\r\n" + entries + entries);
+}
+
+TEST_F(FileUtilsTest, AppendFileRaisesNamingTheFile) {
+  Put("dest.txt", "head");
+  Put("source.txt", "body");
+  struct Case {
+    std::string destination, source, named;
+  } cases[] = {{Path("dest.txt"), Path("missing.txt"), "missing.txt"},
+               {Path("nodest.txt"), Path("source.txt"), "nodest.txt"}};
+  for (const auto& c : cases) {
+    try {
+      AppendFile(c.destination, c.source);
+      ADD_FAILURE() << "no error for " << c.named;
+    } catch (const IoError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_EQ(Get("dest.txt"), "head");
+  EXPECT_FALSE(fs::exists(Path("nodest.txt")));
+}
+
+TEST_F(FileUtilsTest, WriteTextToFileCreatesAndAppendsUnchanged) {
+  WriteTextToFile("", Path("empty.txt"));
+  EXPECT_TRUE(fs::exists(Path("empty.txt")));
+  EXPECT_EQ(fs::file_size(Path("empty.txt")), 0u);
+
+  const std::string text = Win1251("Иванов\r\n") + std::string("\x1A\n", 2);
+  WriteTextToFile(text, Path("log.txt"));
+  WriteTextToFile("more", Path("log.txt"));
+  EXPECT_EQ(Get("log.txt"), text + "more");
+
+  MakeReadOnly(Path("log.txt"));
+  WriteTextToFile("!", Path("LOG.TXT"));
+  EXPECT_EQ(Get("log.txt"), text + "more!");
+
+  try {
+    WriteTextToFile("x", Path("no_such_dir/file.txt"));
+    ADD_FAILURE() << "no error";
+  } catch (const IoError& error) {
+    EXPECT_NE(std::string(error.what()).find("file.txt"), std::string::npos);
+  }
+}
+
+TEST_F(FileUtilsTest, CopyFileToReplacesAndReportsFailureWithFalse) {
+  Put("source.xml", std::string("data\x1A\0more", 10));
+  Put("target.xml", "old old old old");
+  MakeReadOnly(Path("target.xml"));
+  EXPECT_TRUE(CopyFileTo(Path("source.xml"), Path("target.xml")));
+  EXPECT_EQ(Get("target.xml"), Get("source.xml"));
+  EXPECT_TRUE(CopyFileTo(Path("source.xml"), Path("fresh.xml")));
+  EXPECT_EQ(Get("fresh.xml"), Get("source.xml"));
+
+  EXPECT_FALSE(CopyFileTo(Path("missing.xml"), Path("other.xml")));
+  EXPECT_FALSE(fs::exists(Path("other.xml")));
+  EXPECT_FALSE(CopyFileTo(Path("source.xml"), Path("no_such_dir/x.xml")));
+  EXPECT_FALSE(CopyFileTo(Path("source.xml"), dir_.string()));  // a directory is not replaced
+  // no temporary file is left behind
+  EXPECT_EQ(FileCount(), 3u);
+}
+
+TEST_F(FileUtilsTest, WholeFilesAndDeletion) {
+  WriteFileAtomically(Path("a.ini"), "one");
+  WriteFileAtomically(Path("a.ini"), "two");
+  EXPECT_EQ(ReadWholeFile(Path("A.INI")), "two");
+  EXPECT_EQ(FileCount(), 1u);
+  EXPECT_THROW(ReadWholeFile(Path("none.ini")), IoError);
+  EXPECT_THROW(WriteFileAtomically(Path("no_such_dir/a.ini"), "x"), IoError);
+  EXPECT_TRUE(ResetFileAttributes(Path("a.ini")));
+  EXPECT_FALSE(ResetFileAttributes(Path("none.ini")));
+  MakeReadOnly(Path("a.ini"));
+  EXPECT_TRUE(DeleteFileIfExists(Path("A.ini")));
+  EXPECT_FALSE(fs::exists(Path("a.ini")));
+  EXPECT_TRUE(DeleteFileIfExists(Path("a.ini")));
+}
+
+#ifndef _WIN32
+TEST_F(FileUtilsTest, RunAndWaitPassesArgumentsAsTheyAreAndWaits) {
+  RecordingUi ui;
+  IniFile ini(Path("VELTA.INI"));
+  RunRequest request;
+  request.program = "/bin/sh";
+  // the argument reaches the program untouched: no shell reads it on the way
+  const std::string argument = "a b;$(echo x) \"q\" 'z'";
+  request.arguments = {"-c", "printf '%s' \"$1\" > out.txt", "sh", argument};
+  request.workingDirectory = dir_.string();
+  EXPECT_TRUE(RunAndWait(request, ui, ini, 125));
+  EXPECT_EQ(Get("out.txt"), argument);  // written in the working directory, finished on return
+  EXPECT_EQ(ini.ReadInteger("Kadr", "iScaleFactor", 0), 125);
+  EXPECT_TRUE(ui.shown.empty());
+}
+#endif
+
+TEST_F(FileUtilsTest, RunAndWaitWarnsWhenTheProgramCannotStart) {
+  RecordingUi ui;
+  IniFile ini(Path("VELTA.INI"));
+  RunRequest request;
+  request.program = Path("ShowFR.exe");
+  request.workingDirectory = dir_.string();
+  EXPECT_FALSE(RunAndWait(request, ui, ini, 100));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].second, MessageKind::Warning);
+  const std::string text = AnsiToUtf8(ui.shown[0].first);
+  EXPECT_EQ(text.rfind("Ошибка:", 0), 0u) << text;
+  const std::string tail = " вызова подпрограммы. Возможно она заблокирована вашим антивирусом.";
+  ASSERT_GT(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+  const std::string code = text.substr(std::string("Ошибка:").size(),
+                                       text.size() - tail.size() - std::string("Ошибка:").size());
+  EXPECT_FALSE(code.empty());
+  EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
+  EXPECT_EQ(ini.ReadInteger("Kadr", "iScaleFactor", 0), 100);
+}
+
+}  // namespace
+}  // namespace sirta

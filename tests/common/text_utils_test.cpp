@@ -1,0 +1,157 @@
+#include "common/text_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace sirta {
+namespace {
+
+TEST(TextUtilsTest, PaddingCutsAndFills) {
+  struct Case {
+    std::string text;
+    int width;
+    char fill;
+    std::string right, left;
+  } cases[] = {
+      {"12", 5, '0', "12000", "00012"}, {"123456", 3, ' ', "123", "123"}, {"7", 3, '0', "700", "007"},
+      {"12345", 3, '0', "123", "123"},  {"abc", 3, ' ', "abc", "abc"},    {"abc", 0, ' ', "", ""},
+      {"abc", -2, ' ', "", ""},         {"", 2, '*', "**", "**"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PadRight(c.text, c.width, c.fill), c.right) << c.text << " " << c.width;
+    EXPECT_EQ(PadLeft(c.text, c.width, c.fill), c.left) << c.text << " " << c.width;
+  }
+  // PadRight keeps at most 255 characters, PadLeft has no such limit.
+  EXPECT_EQ(PadRight("x", 300, '.').size(), 255u);
+  EXPECT_EQ(PadRight(std::string(400, 'y'), 300, '.').size(), 255u);
+  EXPECT_EQ(PadLeft("x", 300, '.').size(), 300u);
+}
+
+TEST(TextUtilsTest, RepeatingAndReplacing) {
+  EXPECT_EQ(RepeatChar('-', 4), "----");
+  EXPECT_EQ(RepeatChar('-', 0), "");
+  EXPECT_EQ(RepeatChar('-', -3), "");
+  EXPECT_EQ(Spaces(3), "   ");
+  EXPECT_EQ(IIf(true, std::string("a"), std::string("b")), "a");
+  EXPECT_EQ(IIf(false, 1, 2), 2);
+  EXPECT_EQ(ReplaceCharWith("a-b-c", '-', '_'), "a_b_c");
+  EXPECT_EQ(ReplaceCharWith(Win1251("Ёж-ик"), '-', ' '), Win1251("Ёж ик"));
+
+  struct Case {
+    std::string text, find, replacement, result;
+  } cases[] = {
+      {Win1251("Москва, ул. Ленина, 5"), ",", " ", Win1251("Москва  ул. Ленина  5")},
+      {"abc", "", "x", "abc"},
+      {"abc", "b", "b", "abc"},
+      {"aaaa", "aa", "a", "a"},     // every pass starts from the beginning again
+      {"aab", "ab", "b", "b"},      // a replacement can make a new occurrence before it
+      {"xyz", "xyzw", "", "xyz"},   // the text is shorter than the searched one
+      {"a.b.c", ".", "", "abc"},
+      {"ab", "a", "ab", "abb"},     // a replacement containing the searched text ends after one pass
+      {"aXbXc", "X", "XX", "aXXbXXc"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ReplaceAll(c.text, c.find, c.replacement), c.result) << c.text << " / " << c.find;
+}
+
+TEST(TextUtilsTest, MoneyTextHasTwoDecimalsAndRoundsTiesAwayFromZero) {
+  struct Case {
+    const char* amount;
+    const char* text;
+  } cases[] = {
+      {"1234.5", "1234.50"}, {"0", "0.00"},        {"-0.5", "-0.50"},         {"7", "7.00"},
+      {"10.005", "10.01"},   {"10.0049", "10.00"}, {"-10.005", "-10.01"},     {"-10.0049", "-10.00"},
+      {"0.9950", "1.00"},    {"-0.004", "0.00"},   {"1234567890.1234", "1234567890.12"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MoneyText(*Money::Parse(c.amount)), c.text) << c.amount;
+  EXPECT_EQ(MoneyText(Money::FromTicks(INT64_MIN)), "-922337203685477.58");
+  EXPECT_EQ(MoneyText(Money::FromTicks(INT64_MAX)), "922337203685477.58");
+}
+
+TEST(TextUtilsTest, TrimmingAndSlashes) {
+  EXPECT_EQ(StripTrailingSlash("C:\\BANK\\"), "C:\\BANK");
+  EXPECT_EQ(StripTrailingSlash("C:\\BANK\\\\"), "C:\\BANK\\");
+  EXPECT_EQ(StripTrailingSlash("/tmp/"), "/tmp");
+  EXPECT_EQ(StripTrailingSlash("C:\\BANK"), "C:\\BANK");
+  EXPECT_EQ(StripTrailingSlash(""), "");
+  EXPECT_EQ(Trim(" \t\r\n x y \x01"), "x y");
+  EXPECT_EQ(Trim(Win1251(" Яя ")), Win1251("Яя"));  // bytes above 127 are letters, not controls
+  EXPECT_EQ(Trim("   "), "");
+  EXPECT_EQ(TrimRight("  a  "), "  a");
+}
+
+TEST(TextUtilsTest, LetterCaseCoversCyrillic) {
+  EXPECT_EQ(UpperCase(Win1251("абвгдеёжзийклмнопрстуфхцчшщъыьэюя abc 1")),
+            Win1251("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ ABC 1"));
+  EXPECT_EQ(LowerCase(Win1251("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ ABC 1")),
+            Win1251("абвгдеёжзийклмнопрстуфхцчшщъыьэюя abc 1"));
+  EXPECT_EQ(UpperCase(Win1251("ўїієґ")), Win1251("ЎЇІЄҐ"));
+}
+
+TEST(TextUtilsTest, TransliterationFollowsTheTable) {
+  struct Case {
+    const char* text;
+    const char* latin;
+  } cases[] = {
+      {"Щукин Юрий", "Shchukin Yuriy"},
+      {"Объём", "Obyom"},
+      {"Хабибуллин Эдуард Цой", "Khabibullin Eduard Tsoy"},
+      {"Жанна Чижова Шарь", "Zhanna Chizhova Shar"},
+      {"ЪЬЫ ЁЯ", "Y YoYa"},
+      {"abc 123,-.!", "abc 123,-.!"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Transliterate(Win1251(c.text)), c.latin) << c.text;
+  // every byte is handled; non-letters pass unchanged
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  std::string latin = Transliterate(all);
+  EXPECT_LE(latin.size(), 255u);
+  EXPECT_EQ(latin.substr(0, 128), all.substr(0, 128));
+  // a long text is cut to 255
+  EXPECT_EQ(Transliterate(Win1251(std::string(100, 'x') + "щщщщщщщщщщщщщщщщщщщщщщщщщщщщщщщщщщщщщщщщ")).size(), 255u);
+}
+
+TEST(TextUtilsTest, GuidsAreNewVersionFourTexts) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) {
+    std::string guid = NewGuidText();
+    ASSERT_EQ(guid.size(), 36u);
+    for (int p : {8, 13, 18, 23}) EXPECT_EQ(guid[p], '-') << guid;
+    for (std::size_t p = 0; p < guid.size(); ++p) {
+      if (guid[p] == '-') continue;
+      EXPECT_NE(std::string("0123456789ABCDEF").find(guid[p]), std::string::npos) << guid;
+    }
+    EXPECT_EQ(guid[14], '4') << guid;
+    EXPECT_NE(std::string("89AB").find(guid[19]), std::string::npos) << guid;
+    seen.insert(guid);
+  }
+  EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(TextUtilsTest, XmlLines) {
+  std::string buffer;
+  XmlTag(buffer, "Сотрудник Нпп=\"1\"");
+  XmlElement(buffer, "Tag", "plain value");
+  XmlElement(buffer, "Tag", "Иванов & сын <ООО>");
+  XmlElement(buffer, "Tag", std::string("a\tb\x01" "c\r\nd\x1A"));
+  XmlElement(buffer, "Tag", "\"quoted\"");
+  XmlTag(buffer, "/Сотрудник");
+  EXPECT_EQ(buffer,
+            "<Сотрудник Нпп=\"1\">\r\n"
+            "<Tag>plain value</Tag>\r\n"
+            "<Tag>Иванов &amp; сын &lt;ООО&gt;</Tag>\r\n"
+            "<Tag>a\tbcd</Tag>\r\n"
+            "<Tag>\"quoted\"</Tag>\r\n"
+            "</Сотрудник>\r\n");
+  // bytes above 127 (Windows-1251 letters) are written as they are
+  std::string cyrillic = Win1251("Ёлкин");
+  buffer.clear();
+  XmlElement(buffer, "F", cyrillic);
+  EXPECT_EQ(buffer, "<F>" + cyrillic + "</F>\r\n");
+  EXPECT_EQ(XmlAttributeValue("a\"b&c<d>e\x02"), "a&quot;b&amp;c&lt;d&gt;e");
+  EXPECT_EQ(XmlTextValue("a\"b&c"), "a\"b&amp;c");
+}
+
+}  // namespace
+}  // namespace sirta
