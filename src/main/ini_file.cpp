@@ -145,12 +145,19 @@ Cp1251String PathForMessage(const std::string& path) {
 #endif
 }
 
+// Nothing when there is no readable file (a directory of that name included).
 std::optional<std::string> ReadFile(const std::string& diskPath) {
+  std::error_code error;
+  if (!fs::is_regular_file(fs::path(diskPath), error)) return std::nullopt;
   std::ifstream in(fs::path(diskPath), std::ios::binary);
   if (!in) return std::nullopt;
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return content;
+  try {
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return content;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 std::optional<int> ParseInteger(const std::string& text) {
