@@ -1,32 +1,304 @@
 #include "tables/reference_library.h"
 
+#include <cmath>
+#include <map>
+#include <vector>
+
 #include "common/errors.h"
+#include "common/file_utils.h"
+#include "common/paths.h"
+#include "common/text_utils.h"
+#include "tables/catalogue.h"
+#include "tables/regions.h"
+#include "tables/table.h"
 
 namespace sirta {
 
-struct ReferencePayrollLibrary::State {};
+namespace {
+
+// One amount of LEDGER.DBF.
+struct LedgerEntry {
+  int halfIndex = 0;  // 2 * MONTH - 1 for the first half, 2 * MONTH for the second
+  bool withheld = false;
+  Cp1251String kind;  // KOD, upper case, without blanks at the ends
+  Money amount;
+};
+
+struct HalfMonthList {
+  Cp1251String unic;  // the employee the list was made for
+  int firstHalfIndex = 0;
+  int lastHalfIndex = 0;
+};
+
+// The kind codes of a list such as "АЛИМ", "АЛИМ    ИСПЛ" or "АЛИМ,ИСПЛ";
+// the whole text counts as one code too, for a code with a blank inside.
+std::vector<Cp1251String> KindCodes(const Cp1251String& text) {
+  std::vector<Cp1251String> codes;
+  const Cp1251String whole = UpperCase(Trim(text));
+  if (!whole.empty()) codes.push_back(whole);
+  Cp1251String code;
+  for (char c : text + " ") {
+    if (static_cast<unsigned char>(c) <= ' ' || c == ',' || c == ';') {
+      if (!code.empty()) codes.push_back(UpperCase(code));
+      code.clear();
+    } else {
+      code += c;
+    }
+  }
+  return codes;
+}
+
+bool Contains(const std::vector<Cp1251String>& codes, const Cp1251String& kind) {
+  for (const auto& code : codes)
+    if (code == kind) return true;
+  return false;
+}
+
+std::string TwoDigits(int value) { return PadLeft(std::to_string(value), 2, '0'); }
+
+}  // namespace
+
+struct ReferencePayrollLibrary::State {
+  bool created = false;
+  std::unique_ptr<Table> spis;  // SPIS.DBF, for SpisGoTo
+  Cp1251String currentUnic;     // empty: no employee
+  bool ledgerLoaded = false;
+  std::map<Cp1251String, std::vector<LedgerEntry>> ledger;  // by UNIC
+  std::map<std::int32_t, std::int32_t> listByHandle;
+  std::map<std::int32_t, HalfMonthList> lists;
+  std::int32_t nextHandle = 1;
+  std::int32_t nextList = 1001;  // far from the handles, so that one is never taken for the other
+};
 
 ReferencePayrollLibrary::ReferencePayrollLibrary(AppContext& context)
     : context_(context), state_(std::make_unique<State>()) {}
+
 ReferencePayrollLibrary::~ReferencePayrollLibrary() = default;
 
-void ReferencePayrollLibrary::VeltaDataModCreat() {}
-void ReferencePayrollLibrary::VeltaDataModDestroy() {}
-void ReferencePayrollLibrary::SpisGoTo(std::int32_t) {}
-Money ReferencePayrollLibrary::SumInHand(const Cp1251String&) { return Money(); }
-Money ReferencePayrollLibrary::SumInHandVid(const Cp1251String&, std::int32_t) { return Money(); }
-std::int32_t ReferencePayrollLibrary::MakeListSumNY_OnHalf(std::int32_t, std::int32_t, bool, std::int32_t) {
-  return 1;
+namespace {
+
+std::string YearDirectory(const AppContext& context) {
+  if (context.catalogue) return context.catalogue->ApTSpis.Directory();
+  return context.values.ProgramDir + context.values.YearDir;
 }
+
+std::string WorkDirectory(const AppContext& context) {
+  if (context.catalogue) return context.catalogue->ApTSprYder.Directory();
+  return context.values.ProgramDir + context.values.FirmDir + "work\\";
+}
+
+// The period SumInHand and SumInHandVid answer for: the month and half that
+// the half-month list of the run is made with, read from the settings at
+// every call, so the answer is the same before and after the list is made.
+struct Period {
+  int firstHalfIndex;
+  int lastHalfIndex;
+};
+
+Period CurrentPeriod(const AppContext& context) {
+  int month = context.FirmIni.ReadInteger("Main", "iLastMes", 12);
+  if (month < 1 || month > 12) month = 12;
+  const bool firstHalf = context.FirmIni.ReadBool("Vedom", "b1Half", false);
+  return Period{2 * month - 1, firstHalf ? 2 * month - 1 : 2 * month};
+}
+
+void LoadEntries(Table& table, std::map<Cp1251String, std::vector<LedgerEntry>>& ledger) {
+  table.First();
+  while (!table.Eof()) {
+    const std::int64_t month = table.FieldInteger("MONTH");
+    const std::int64_t half = table.FieldInteger("HALF");
+    const Cp1251String type = UpperCase(Trim(table.FieldText("TYPE")));
+    if (month < 1 || month > 12 || (half != 1 && half != 2) || (type != "N" && type != "U"))
+      throw TableError(Win1251("Неверная запись ") + std::to_string(table.RecNo()) + Win1251(" в таблице ") +
+                       table.FilePath() + Win1251(": месяц, половина месяца или вид суммы вне допустимых значений"));
+    LedgerEntry entry;
+    entry.halfIndex = static_cast<int>(2 * month - (half == 1 ? 1 : 0));
+    entry.withheld = type == "U";
+    entry.kind = UpperCase(Trim(table.FieldText("KOD")));
+    entry.amount = table.FieldMoney("SUMMA");
+    ledger[Trim(table.FieldText("UNIC"))].push_back(entry);
+    table.Skip();
+  }
+}
+
+}  // namespace
+
+void ReferencePayrollLibrary::VeltaDataModCreat() {
+  // Called again before the deduction kind dialog: the current employee
+  // stays, the ledger is read afresh at its next use.
+  state_->created = true;
+  state_->ledgerLoaded = false;
+  state_->ledger.clear();
+}
+
+void ReferencePayrollLibrary::VeltaDataModDestroy() {
+  if (state_->spis) state_->spis->Close();
+  state_ = std::make_unique<State>();
+}
+
+void ReferencePayrollLibrary::SpisGoTo(std::int32_t recordNumber) {
+  // A table of its own, so that the run's employee table keeps its filter
+  // and position.
+  if (!state_->spis) {
+    auto table = std::make_unique<Table>("VeSpis");
+    table->SetDirectory(YearDirectory(context_));
+    table->SetFileName("SPIS.DBF");
+    table->SetTranslation(true);
+    table->Open();
+    state_->spis = std::move(table);
+  }
+  Table& spis = *state_->spis;
+  spis.GoTo(recordNumber);
+  state_->currentUnic = spis.RecNo() == 0 ? Cp1251String() : Trim(spis.FieldText("UNIC"));
+}
+
+namespace {
+
+Money Sum(const std::vector<LedgerEntry>* entries, int firstHalfIndex, int lastHalfIndex,
+          const std::vector<Cp1251String>* withheldKinds) {
+  Money total;
+  if (!entries) return total;
+  for (const auto& entry : *entries) {
+    if (entry.halfIndex < firstHalfIndex || entry.halfIndex > lastHalfIndex) continue;
+    if (withheldKinds) {
+      if (entry.withheld && Contains(*withheldKinds, entry.kind)) total += entry.amount;
+    } else {
+      total += entry.withheld ? -entry.amount : entry.amount;
+    }
+  }
+  return total;
+}
+
+}  // namespace
+
+// The ledger, read once per data module; nullptr when the employee has no
+// amounts.
+static const std::vector<LedgerEntry>* EntriesOf(AppContext& context, bool& loaded,
+                                                 std::map<Cp1251String, std::vector<LedgerEntry>>& ledger,
+                                                 const Cp1251String& unic) {
+  if (!loaded) {
+    ledger.clear();
+    Table table("VeLedger");
+    table.SetDirectory(YearDirectory(context));
+    table.SetFileName("LEDGER.DBF");
+    table.SetTranslation(true);
+    try {
+      table.Open();
+      LoadEntries(table, ledger);
+    } catch (const SirtaError& error) {
+      ledger.clear();
+      throw TableError(Win1251("Не удалось прочитать начисления и удержания сотрудников: ") + error.what());
+    }
+    loaded = true;
+  }
+  if (unic.empty()) return nullptr;
+  auto found = ledger.find(unic);
+  return found == ledger.end() ? nullptr : &found->second;
+}
+
+Money ReferencePayrollLibrary::SumInHand(const Cp1251String& kindCodes) {
+  const Period period = CurrentPeriod(context_);
+  const auto* entries = EntriesOf(context_, state_->ledgerLoaded, state_->ledger, state_->currentUnic);
+  // The empty list asks for the net amount; a list of kinds (even one that
+  // names none) for the amounts withheld under those kinds.
+  if (kindCodes.empty()) return Sum(entries, period.firstHalfIndex, period.lastHalfIndex, nullptr);
+  const auto kinds = KindCodes(kindCodes);
+  return Sum(entries, period.firstHalfIndex, period.lastHalfIndex, &kinds);
+}
+
+Money ReferencePayrollLibrary::SumInHandVid(const Cp1251String& kindCode, std::int32_t) {
+  const Period period = CurrentPeriod(context_);
+  const auto* entries = EntriesOf(context_, state_->ledgerLoaded, state_->ledger, state_->currentUnic);
+  const auto kinds = KindCodes(kindCode);
+  return Sum(entries, period.firstHalfIndex, period.lastHalfIndex, &kinds);
+}
+
+std::int32_t ReferencePayrollLibrary::MakeListSumNY_OnHalf(std::int32_t firstMonth, std::int32_t lastMonth,
+                                                           bool firstHalf, std::int32_t) {
+  HalfMonthList list;
+  list.unic = state_->currentUnic;
+  list.firstHalfIndex = 2 * firstMonth - 1;
+  list.lastHalfIndex = firstHalf ? 2 * lastMonth - 1 : 2 * lastMonth;
+  const std::int32_t handle = state_->nextHandle++;
+  const std::int32_t id = state_->nextList++;
+  state_->lists[id] = list;
+  state_->listByHandle[handle] = id;
+  return handle;
+}
+
 std::int32_t ReferencePayrollLibrary::GetListSumNY(std::int32_t handle) {
-  if (handle != 1) throw SirtaError("unknown list handle");
-  return 1;
+  auto found = state_->listByHandle.find(handle);
+  if (found == state_->listByHandle.end())
+    throw SirtaError(Win1251("Библиотека расчёта зарплаты: неизвестный номер списка сумм ") +
+                     std::to_string(handle));
+  return found->second;
 }
-Money ReferencePayrollLibrary::SumYderHalfForKod(const Cp1251String&, std::int32_t, std::int32_t, std::int32_t) {
-  return Money();
+
+Money ReferencePayrollLibrary::SumYderHalfForKod(const Cp1251String& kindCodes, std::int32_t firstHalfIndex,
+                                                 std::int32_t lastHalfIndex, std::int32_t list) {
+  auto found = state_->lists.find(list);
+  if (found == state_->lists.end())
+    throw SirtaError(Win1251("Библиотека расчёта зарплаты: неизвестный список сумм ") + std::to_string(list));
+  const auto* entries = EntriesOf(context_, state_->ledgerLoaded, state_->ledger, found->second.unic);
+  const auto kinds = KindCodes(kindCodes);
+  return Sum(entries, firstHalfIndex, lastHalfIndex, &kinds);
 }
-void ReferencePayrollLibrary::SelectKodYder() {}
-Cp1251String ReferencePayrollLibrary::zRegionName(const Cp1251String&) { return Cp1251String(); }
-void ReferencePayrollLibrary::CallAskFile(const std::string&) {}
+
+void ReferencePayrollLibrary::SelectKodYder() {
+  if (!context_.ui) return;
+  const std::string directory = WorkDirectory(context_);
+  std::vector<Cp1251String> codes;
+  std::vector<Cp1251String> items;
+  {
+    Table kinds("VeSprYder");
+    kinds.SetDirectory(directory);
+    kinds.SetFileName("SPR_YDER.DBF");
+    kinds.SetTranslation(true);
+    kinds.Open();
+    for (kinds.First(); !kinds.Eof(); kinds.Skip()) {
+      const Cp1251String code = Trim(kinds.FieldText("KOD_YDER"));
+      if (code.empty()) continue;
+      codes.push_back(code);
+      items.push_back(PadRight(code, 8, ' ') + "  " + Trim(kinds.FieldText("NAME")));
+    }
+  }
+  const std::string marksFile = WithTrailingSeparator(NativePath(directory)) + "YDER_SEL.TXT";
+  std::vector<Cp1251String> previous;
+  if (FileExists(marksFile)) {
+    // one code a line
+    Cp1251String line;
+    for (char c : ReadWholeFile(marksFile) + "\n") {
+      if (c == '\n') {
+        if (!Trim(line).empty()) previous.push_back(UpperCase(Trim(line)));
+        line.clear();
+      } else {
+        line += c;
+      }
+    }
+  }
+  std::vector<bool> marked;
+  for (const auto& code : codes) marked.push_back(Contains(previous, UpperCase(code)));
+  auto chosen = context_.ui->MarkItems(Win1251("Виды удержаний"), items, marked);
+  if (!chosen) return;
+  Cp1251String content;
+  for (std::size_t i = 0; i < codes.size() && i < chosen->size(); ++i)
+    if ((*chosen)[i]) content += codes[i] + "\r\n";
+  WriteFileAtomically(marksFile, content);
+}
+
+Cp1251String ReferencePayrollLibrary::zRegionName(const Cp1251String& regionCode) {
+  return RegionNameByCode(regionCode).substr(0, 255);
+}
+
+void ReferencePayrollLibrary::CallAskFile(const std::string& fileName) {
+  if (!FileExists(fileName))
+    throw IoError(Win1251("Библиотеке расчёта зарплаты передан несуществующий файл ") + fileName);
+  const DateTimeNumber now = NowDateTime();
+  const DayNumber day = static_cast<DayNumber>(std::floor(now));
+  const int seconds = static_cast<int>(std::lround((now - day) * 86400.0)) % 86400;
+  const std::string stamp = DottedDateText(day) + " " + TwoDigits(seconds / 3600) + ":" +
+                            TwoDigits(seconds / 60 % 60) + ":" + TwoDigits(seconds % 60);
+  WriteTextToFile(stamp + "\t" + fileName.substr(0, 255) + "\r\n", context_.values.ProgramDir + "bank_files.log");
+}
 
 }  // namespace sirta
