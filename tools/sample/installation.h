@@ -28,9 +28,10 @@ struct Row {
 };
 
 struct TableData {
-  std::string fileName;  // "SPIS.DBF", ...
+  std::string fileName;  // "SPIS.DBF", ...; WriteInstallation skips a table whose name is empty
   std::vector<FieldDef> fields;
   std::vector<Row> rows;
+  int lastUpdate = 20100101;  // date of last update in the header, YYYYMMDD
 
   Row& AddRow();
   // The value of a field in a row (blank when unset).
@@ -45,11 +46,15 @@ struct IndexDef {
   bool unique = false;
 };
 
-// One INI file: sections in order, keys in order.
+// One INI file: sections in order, keys in order. Names match without
+// regard to letter case. The text "%PROGRAMDIR%" in a value is replaced on
+// writing by the absolute native program directory (with its separator).
 struct IniData {
   std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> sections;
   void Set(const std::string& section, const std::string& key, const std::string& value);
   void Remove(const std::string& section, const std::string& key);
+  // The value, or empty when the key is missing.
+  std::string Get(const std::string& section, const std::string& key) const;
 };
 
 struct Installation {
@@ -93,9 +98,28 @@ Installation MakeSampleInstallation(const SampleOptions& options);
 Installation MakeEmptyInstallation(int year = 2010);
 
 // Writes everything under programDir (created when missing). Raises
-// std::runtime_error on failure.
+// std::runtime_error on failure. The year tables go to firmDir + "work\YEAR<year>\",
+// or to ProgramDir + "work\" for the year 1998. With an empty firmDir the
+// organisation settings are merged into ProgramDir + "VELTA.INI".
 void WriteInstallation(const Installation& installation, const std::string& programDir);
-// Writes one table as a DBF file (code page 866).
+// Writes one table as a DBF file (code page 866), through a temporary file
+// and a rename. An existing file of the same name in another letter case is
+// replaced. N/F values that are not numbers are written as they are
+// (right-aligned), D values are written as they are, so that tests can make
+// damaged records; a number too wide for its field raises.
 void WriteDbf(const TableData& table, const std::string& path);
+
+// The same files as WriteInstallation(MakeSampleInstallation(options), ...),
+// but employees are generated and written one by one, so a million of them
+// needs little memory.
+void WriteSampleInstallation(const SampleOptions& options, const std::string& programDir,
+                             bool writeIndexes = true, bool writeSkins = true);
+
+// Where the tables of an installation lie (native absolute paths, each
+// ending with a separator).
+struct InstallationPaths {
+  std::string programDir, firmDir, workDir, yearDir, ankDir, kladrDir, exchangeDir;
+};
+InstallationPaths PathsOf(const Installation& installation, const std::string& programDir);
 
 }  // namespace sirta::sample

@@ -1,0 +1,75 @@
+#include "sample/installation_files.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "common/paths.h"
+
+namespace sirta::sample {
+namespace {
+
+void WriteFileThroughTemp(const std::string& path, const std::string& content) {
+  namespace fs = std::filesystem;
+  std::string target = FindPathIgnoringCase(path).value_or(NativePath(path));
+  std::string temp = target + ".tmp~";
+  {
+    std::ofstream out(fs::path(temp), std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      fs::remove(fs::path(temp), ignored);
+      throw std::runtime_error("cannot write " + temp);
+    }
+  }
+  std::error_code error;
+  fs::rename(fs::path(temp), fs::path(target), error);
+  if (error) throw std::runtime_error("cannot rename " + temp + " to " + target + ": " + error.message());
+}
+
+}  // namespace
+
+void CreateDirectoryOrThrow(const std::string& directory) {
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(directory), error);
+  if (error || !std::filesystem::is_directory(std::filesystem::path(directory)))
+    throw std::runtime_error("cannot create the directory " + directory);
+}
+
+std::string IniText(const IniData& ini, const std::string& programDir) {
+  static const std::string kToken = "%PROGRAMDIR%";
+  std::string text;
+  for (const auto& [section, keys] : ini.sections) {
+    if (!text.empty()) text += "\r\n";
+    text += "[" + section + "]\r\n";
+    for (auto [key, value] : keys) {
+      for (size_t at = value.find(kToken); at != std::string::npos; at = value.find(kToken, at + programDir.size()))
+        value.replace(at, kToken.size(), programDir);
+      text += key + "=" + value + "\r\n";
+    }
+  }
+  return text;
+}
+
+void WriteInstallationIni(const Installation& installation, const InstallationPaths& paths) {
+  if (installation.firmDir.empty()) {
+    // Program and organisation settings are one file then.
+    IniData merged = installation.programIni;
+    for (const auto& [section, keys] : installation.firmIni.sections)
+      for (const auto& [key, value] : keys) merged.Set(section, key, value);
+    WriteFileThroughTemp(paths.programDir + "VELTA.INI", IniText(merged, paths.programDir));
+  } else {
+    WriteFileThroughTemp(paths.programDir + "VELTA.INI", IniText(installation.programIni, paths.programDir));
+    WriteFileThroughTemp(paths.firmDir + "VELTA.INI", IniText(installation.firmIni, paths.programDir));
+  }
+  WriteFileThroughTemp(paths.programDir + "MYORG.INI", IniText(installation.orgIni, paths.programDir));
+}
+
+void WriteIndexFiles(const std::string&, const std::string&, const std::vector<IndexDef>&) {
+  // The table engine creates them once it can; until then tables go without.
+}
+
+void WriteSkinFiles(const std::string&) {}
+
+}  // namespace sirta::sample
