@@ -83,24 +83,6 @@ Cp1251String LastDayText(int month, const std::string& reportYear) {
          "." + reportYear;
 }
 
-struct FileStamp {
-  bool exists = false;
-  std::uintmax_t size = 0;
-  fs::file_time_type modified{};
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
-FileStamp StampOf(const std::string& path) {
-  FileStamp stamp;
-  std::error_code error;
-  stamp.size = fs::file_size(fs::path(path), error);
-  if (error) return FileStamp{};
-  stamp.modified = fs::last_write_time(fs::path(path), error);
-  if (error) return FileStamp{};
-  stamp.exists = true;
-  return stamp;
-}
-
 }  // namespace
 
 std::string ViewerFileName() {
@@ -111,12 +93,10 @@ std::string ViewerFileName() {
 #endif
 }
 
-// The settings that every record reads. They are read again whenever the
-// settings file changes on disk, so the values are those a fresh read gives,
-// without parsing the file several times for each employee.
+// The settings that every record reads, read once for each pass of the
+// report engine over the employees rather than several times per employee:
+// nothing in the program writes them while a report is being prepared.
 struct TDModBank::RecordSettings {
-  std::string path;
-  FileStamp stamp;
   int lastMonth = 12;
   bool firstHalf = false;
   int incomeKindCode = 1;
@@ -133,13 +113,12 @@ TDModBank::TDModBank(AppContext& context) : context_(context) {
 
 TDModBank::~TDModBank() = default;
 
+void TDModBank::StartPreparationPass() { settings_.reset(); }
+
 const TDModBank::RecordSettings& TDModBank::CurrentRecordSettings() {
+  if (settings_) return *settings_;
   const IniFile& ini = context_.FirmIni;
-  FileStamp stamp = StampOf(ini.Path());
-  if (settings_ && settings_->path == ini.Path() && settings_->stamp == stamp && stamp.exists) return *settings_;
   auto settings = std::make_unique<RecordSettings>();
-  settings->path = ini.Path();
-  settings->stamp = stamp;
   settings->lastMonth = ini.ReadInteger("Main", "iLastMes", 12);
   settings->firstHalf = ini.ReadBool("Vedom", "b1Half", false);
   int code = ini.ReadInteger("Bank", "iIspList", 1);
@@ -153,7 +132,7 @@ const TDModBank::RecordSettings& TDModBank::CurrentRecordSettings() {
 
 void TDModBank::RunPreparation(int mode) {
   mode_ = mode;
-  settings_.reset();
+  StartPreparationPass();
   ForgetLookupCaches();
   if (!AskConditions(context_, mode)) return;
   if (!reports_) throw SirtaError(Win1251("Модуль печатных форм не создан"));
@@ -167,6 +146,7 @@ void TDModBank::RunPreparation(int mode) {
   context_.catalogue->ApTSpis.SetFilter(filter);
 
   SetRunWideVariables();
+  StartPreparationPass();
   forms.report.PrepareReport();
   ShowReport(forms.report, mode);
 
@@ -264,6 +244,7 @@ void TDModBank::ShowReport(ReportComponent& report, int mode) {
   auto viewer = FindPathIgnoringCase(programDir + ViewerFileName());
   bool external = viewer && FileExists(*viewer) && context_.FirmIni.ReadBool("Main", "bFRView", true);
   if (!external) {
+    StartPreparationPass();
     report.ShowReport(pdfPath);
     return;
   }
@@ -283,8 +264,10 @@ void TDModBank::ShowReport(ReportComponent& report, int mode) {
   }
   if (shown) return;
   if (context_.ui->AskMessage(Win1251("Сбой при вызове модуля ShowFR.exe. Вызвать процедуру просмотра отчета?"),
-                              MessageKind::Confirmation, kButtonYes | kButtonNo | kButtonCancel, 0) == kButtonYes)
+                              MessageKind::Confirmation, kButtonYes | kButtonNo | kButtonCancel, 0) == kButtonYes) {
+    StartPreparationPass();
     report.ShowReport(pdfPath);
+  }
 }
 
 }  // namespace sirta

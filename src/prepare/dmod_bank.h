@@ -23,6 +23,9 @@ class TDModBank {
   void ShowReport(ReportComponent& report, int mode);
   // Per-record values of the printed form (the master-data event handler).
   void FillRecordValues();
+  // The report engine is about to walk the employees: the settings every
+  // record needs are read again at the first record.
+  void StartPreparationPass();
   // The run-wide report variables, in their order.
   void SetRunWideVariables();
 
