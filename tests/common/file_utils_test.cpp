@@ -6,7 +6,7 @@
 #include <random>
 
 #include "common/errors.h"
-#include "common/user_interface.h"
+#include "common/support/fake_ui.h"
 #include "main/ini_file.h"
 
 namespace fs = std::filesystem;
@@ -14,26 +14,7 @@ namespace fs = std::filesystem;
 namespace sirta {
 namespace {
 
-// Records the messages a function shows.
-class RecordingUi : public UserInterface {
- public:
-  std::vector<std::pair<Cp1251String, MessageKind>> shown;
-  MessageButton AskMessage(const Cp1251String&, MessageKind, unsigned, int) override { return kButtonNo; }
-  void ShowMessage(const Cp1251String& text, const Cp1251String&, MessageKind kind) override {
-    shown.emplace_back(text, kind);
-  }
-  bool RunConditionsDialog(TFormYslBnk&) override { return false; }
-  void ShowReportPreview(const PreparedReport&, const std::string&) override {}
-  std::optional<std::vector<bool>> MarkItems(const Cp1251String&, const std::vector<Cp1251String>&,
-                                             const std::vector<bool>&) override {
-    return std::nullopt;
-  }
-  void OpenWebAddress(const std::string&) override {}
-  void ShowHelp(int) override {}
-  void ApplySkin(const Skin*) override {}
-  Rgb SystemWindowColour() const override { return {}; }
-  Rgb SystemButtonFaceColour() const override { return {}; }
-};
+using RecordingUi = sirta::test_support::FakeUi;
 
 class FileUtilsTest : public ::testing::Test {
  protected:
@@ -165,8 +146,8 @@ TEST_F(FileUtilsTest, RunAndWaitWarnsWhenTheProgramCannotStart) {
   request.workingDirectory = dir_.string();
   EXPECT_FALSE(RunAndWait(request, ui, ini, 100));
   ASSERT_EQ(ui.shown.size(), 1u);
-  EXPECT_EQ(ui.shown[0].second, MessageKind::Warning);
-  const std::string text = AnsiToUtf8(ui.shown[0].first);
+  EXPECT_EQ(ui.shown[0].kind, MessageKind::Warning);
+  const std::string text = AnsiToUtf8(ui.shown[0].text);
   EXPECT_EQ(text.rfind("Ошибка:", 0), 0u) << text;
   const std::string tail = " вызова подпрограммы. Возможно она заблокирована вашим антивирусом.";
   ASSERT_GT(text.size(), tail.size());
