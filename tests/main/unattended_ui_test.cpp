@@ -1,0 +1,91 @@
+#include "main/unattended_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "main/support/temp_dir.h"
+#include "reports/prepared_report.h"
+
+namespace fs = std::filesystem;
+
+namespace sirta {
+namespace {
+
+TEST(Unattended, EnvironmentValueNoAnswersNo) {
+  EXPECT_TRUE(UnattendedUserInterface::AnswersYes("1"));
+  EXPECT_TRUE(UnattendedUserInterface::AnswersYes(""));
+  EXPECT_TRUE(UnattendedUserInterface::AnswersYes("yes"));
+  EXPECT_FALSE(UnattendedUserInterface::AnswersYes("no"));
+  EXPECT_FALSE(UnattendedUserInterface::AnswersYes("NO"));
+}
+
+TEST(Unattended, QuestionsAreAnsweredAndLogged) {
+  struct Case {
+    unsigned buttons;
+    MessageButton whenYes, whenNo;
+  };
+  const Case cases[] = {
+      {kButtonYes | kButtonNo, kButtonYes, kButtonNo},
+      {kButtonYes | kButtonNo | kButtonCancel, kButtonYes, kButtonNo},
+      {kButtonOk | kButtonCancel, kButtonOk, kButtonCancel},
+      {kButtonOk, kButtonOk, kButtonOk},
+      {kButtonNone, kButtonOk, kButtonOk},
+      {kButtonAbort | kButtonRetry | kButtonIgnore, kButtonRetry, kButtonAbort},
+  };
+  for (const auto& c : cases) {
+    for (bool yes : {true, false}) {
+      std::ostringstream log;
+      UnattendedUserInterface ui(log, yes);
+      EXPECT_EQ(ui.AskMessage(Win1251("Подготовить файл с данными?"), MessageKind::Confirmation, c.buttons, 0),
+                yes ? c.whenYes : c.whenNo)
+          << c.buttons << " " << yes;
+      EXPECT_NE(log.str().find("Подготовить файл с данными?"), std::string::npos) << log.str();
+    }
+  }
+}
+
+TEST(Unattended, NoticesGoToTheLogAsUtf8) {
+  std::ostringstream log;
+  UnattendedUserInterface ui(log, true);
+  ui.ShowMessage(Win1251("Сирта XML"), Win1251("Банк"), MessageKind::Plain);
+  ui.ShowMessage(Win1251("Нет файла"), "", MessageKind::Error);
+  ui.OpenWebAddress("http://example.org/help.htm");
+  EXPECT_EQ(log.str(), "Банк: Сирта XML\nОшибка: Нет файла\nАдрес в сети: http://example.org/help.htm\n");
+}
+
+TEST(Unattended, MarkedItemsStayAsTheyAre) {
+  std::ostringstream log;
+  UnattendedUserInterface ui(log, false);
+  auto result = ui.MarkItems(Win1251("Виды удержаний"), {Win1251("Алименты"), "B"}, {true, false});
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(*result, (std::vector<bool>{true, false}));
+}
+
+TEST(Unattended, PreviewIsWrittenByTheInjectedWriter) {
+  test::TempDir dir;
+  fs::create_directory(dir / "Bank");  // other letter case than asked for
+  std::vector<std::string> written;
+  std::ostringstream log;
+  UnattendedUserInterface ui(log, true, [&](const PreparedReport& report, const std::string& path) {
+    written.push_back(report.title + "|" + path);
+  });
+  PreparedReport report;
+  report.title = "R";
+  ui.ShowReportPreview(report, dir.Path() + "bank\\Reestr.pdf");
+  const std::string expectedPath = (fs::path(dir / "Bank") / "Reestr.pdf").string();
+  EXPECT_EQ(written, std::vector<std::string>{"R|" + expectedPath});
+  EXPECT_NE(log.str().find(expectedPath), std::string::npos) << log.str();
+
+  std::ostringstream quiet;
+  UnattendedUserInterface withoutWriter(quiet, true);
+  withoutWriter.ShowReportPreview(report, dir.Path() + "bank\\Reestr.pdf");
+  EXPECT_NE(quiet.str().find("PDF"), std::string::npos);
+  EXPECT_FALSE(fs::exists(expectedPath));
+}
+
+}  // namespace
+}  // namespace sirta
