@@ -1,24 +1,117 @@
 #include "reports/dmod_rep.h"
 
+#include "common/errors.h"
+#include "reports/amount_in_words.h"
+#include "reports/prepared_report_file.h"
+#include "reports/stored_templates.h"
+#include "reports/template_report.h"
+#include "tables/catalogue.h"
+#include "tables/record_helpers.h"
+
 namespace sirta {
 
-namespace {
-class PendingComponent : public ReportComponent {
- public:
-  void SaveTemplateToFile(const std::string&) const override {}
-  void PrepareReport() override {}
-  void SavePreparedReport(const std::string&) const override {}
-  void ShowReport(const std::string&) override {}
-};
-}  // namespace
+// ---------------------------------------------------------------------------
+// TemplateReport
+
+TemplateReport::TemplateReport(AppContext& context, MasterDataSource& source, ReportTemplate stored,
+                               UserFunctionHandler functions)
+    : context_(context), source_(source), template_(std::move(stored)), functions_(std::move(functions)) {}
+
+void TemplateReport::SaveTemplateToFile(const std::string& path) const { SaveTemplate(template_, path); }
+
+ReportValue TemplateReport::ReadField(const std::string& tableName, const std::string& field, ValueKind kind) const {
+  Table* table = context_.catalogue ? context_.catalogue->TableByName(tableName) : nullptr;
+  if (!table) throw SirtaError(Win1251("Неизвестная таблица ") + tableName);
+  // A closed table (no questionnaire looked up) reads blank, as a table at
+  // its end does.
+  if (!table->IsOpen()) {
+    switch (kind) {
+      case ValueKind::Number: return Money();
+      case ValueKind::Date: return std::int32_t{0};
+      case ValueKind::Logical: return false;
+      default: return Cp1251String();
+    }
+  }
+  switch (kind) {
+    case ValueKind::Number: return table->FieldMoney(field);
+    case ValueKind::Date: return static_cast<std::int32_t>(table->FieldDate(field));
+    case ValueKind::Logical: return table->FieldLogical(field);
+    default: return table->FieldText(field);
+  }
+}
+
+void TemplateReport::PrepareReport() {
+  ReportData data;
+  if (Table* table = source_.table) {
+    data.first = [table] { table->First(); };
+    data.next = [table] { table->Skip(1); };
+    data.eof = [table] { return table->Eof(); };
+  }
+  data.onRecord = source_.onRecord;
+  data.field = [this](const std::string& table, const std::string& field, ValueKind kind) {
+    return ReadField(table, field, kind);
+  };
+  data.variables = &context_.variables;
+  data.userFunction = functions_;
+  data.metrics = metrics_;
+  prepared_ = sirta::PrepareReport(template_, data);
+}
+
+void TemplateReport::SavePreparedReport(const std::string& path) const { WritePreparedReport(prepared_, path); }
+
+void TemplateReport::ShowReport(const std::string& pdfPathWhenUnattended) {
+  PrepareReport();
+  if (!context_.ui) throw SirtaError(Win1251("Нет окна для просмотра отчета"));
+  context_.ui->ShowReportPreview(prepared_, pdfPathWhenUnattended);
+}
+
+// ---------------------------------------------------------------------------
+// TDModRep
 
 struct TDModRep::Components {
-  PendingComponent plBank, forOpen;
+  Components(TDModRep& owner, AppContext& context, MasterDataSource& source)
+      : context(context),
+        plBank(context, source, RegisterTemplate(), Handler(owner)),
+        forOpen(context, source, AccountOpeningTemplate(), Handler(owner)) {}
+
+  static UserFunctionHandler Handler(TDModRep& owner) {
+    return [&owner](const std::string& name, const Cp1251String& first, const Cp1251String& second,
+                    const Cp1251String& third, std::optional<ReportValue>& result, const ExpressionEvaluator& evaluate) {
+      owner.frRepPlBankUserFunction(name, first, second, third, result, evaluate);
+    };
+  }
+
+  AppContext& context;
+  TemplateReport plBank;
+  TemplateReport forOpen;
 };
 
-TDModRep::TDModRep(AppContext&, MasterDataSource&) : components_(std::make_unique<Components>()) {}
+TDModRep::TDModRep(AppContext& context, MasterDataSource& frDBDataSetSpis)
+    : components_(std::make_unique<Components>(*this, context, frDBDataSetSpis)) {}
+
 TDModRep::~TDModRep() = default;
+
 ReportComponent& TDModRep::frRepPlBank() { return components_->plBank; }
 ReportComponent& TDModRep::frRepForOpen() { return components_->forOpen; }
+
+void TDModRep::frRepPlBankUserFunction(const std::string& name, const Cp1251String& first, const Cp1251String&,
+                                       const Cp1251String&, std::optional<ReportValue>& result,
+                                       const ExpressionEvaluator& evaluate) {
+  std::string upper = name;
+  for (auto& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (upper == "SUM_PROPIS") {
+    ReportValue value = evaluate(first);
+    auto amount = ValueAsMoney(value);
+    if (!amount) throw SirtaError(Win1251("SUM_PROPIS: не число: ") + ValueText(value));
+    result = AmountInWords(*amount);
+  } else if (upper == "ANK_GO_SP") {
+    TDModSpis* catalogue = components_->context.catalogue;
+    if (!catalogue) throw SirtaError(Win1251("ANK_GO_SP: таблицы не открыты"));
+    Table& ank = catalogue->ApTAnk;
+    if (!ank.IsOpen()) ank.Open();
+    result = ank.Seek(UnicKey(catalogue->ApTSpis));
+  }
+}
 
 }  // namespace sirta

@@ -1,0 +1,123 @@
+#include "reports/prepared_report_file.h"
+
+#include "common/errors.h"
+#include "reports/report_files.h"
+#include "reports/text_format.h"
+
+namespace sirta {
+
+namespace {
+
+constexpr const char* kHeader = "sirta-prepared-report";
+constexpr const char* kVersion = "1";
+const char* const kHorizontal[3] = {"left", "centre", "right"};
+const char* const kVertical[3] = {"top", "centre", "bottom"};
+
+template <size_t N>
+int IndexOf(const char* const (&names)[N], const std::string& word) {
+  for (size_t i = 0; i < N; ++i)
+    if (word == names[i]) return static_cast<int>(i);
+  return -1;
+}
+
+// Write one text box: geometry and look on one line, then its lines.
+void WriteText(Cp1251String& out, const PreparedText& text) {
+  using textformat::Number;
+  out += "text left=" + Number(text.left) + " top=" + Number(text.top) + " width=" + Number(text.width) +
+         " height=" + Number(text.height) + " font=" + Number(text.fontSize);
+  if (text.bold) out += " bold";
+  out += std::string(" align=") + kHorizontal[static_cast<int>(text.horizontal)] + " valign=" +
+         kVertical[static_cast<int>(text.vertical)];
+  if (text.rotation) out += " rotation=" + std::to_string(text.rotation);
+  out += " frame=" + std::to_string(text.frames) + " line-height=" + Number(text.lineHeight) +
+         " padding=" + Number(text.padding) + "\r\n";
+  for (const auto& line : text.lines) out += "line " + textformat::Quote(line) + "\r\n";
+}
+
+}  // namespace
+
+Cp1251String PreparedReportToText(const PreparedReport& report) {
+  Cp1251String out = std::string(kHeader) + " " + kVersion + "\r\n";
+  out += "report " + textformat::Quote(report.title) + " pages=" + std::to_string(report.pages.size()) + "\r\n";
+  for (const auto& page : report.pages) {
+    out += "page paper-width=" + std::to_string(page.paperWidth) + " paper-height=" + std::to_string(page.paperHeight) +
+           "\r\n";
+    for (const auto& text : page.texts) WriteText(out, text);
+  }
+  out += "end\r\n";
+  return out;
+}
+
+PreparedReport PreparedReportFromText(const Cp1251String& source) {
+  const Cp1251String what = Win1251("Подготовленный отчет");
+  auto lines = textformat::ParseLines(source, what);
+  if (lines.empty() || lines.front().keyword != kHeader || lines.front().words.size() != 1 ||
+      lines.front().words[0] != kVersion)
+    throw SirtaError(what + Win1251(": файл не является подготовленным отчетом"));
+  PreparedReport report;
+  constexpr double kLimit = 1e6;
+  int expectedPages = -1;
+  bool ended = false;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const auto& line = lines[i];
+    textformat::LineReader read(line, what);
+    if (ended) read.Fail(Win1251("текст после end"));
+    if (line.keyword == "report") {
+      report.title = read.Text(0);
+      expectedPages = read.Integer("pages", 0, 1000000);
+    } else if (line.keyword == "page") {
+      PreparedPage page;
+      page.paperWidth = read.Integer("paper-width", 1, 100000);
+      page.paperHeight = read.Integer("paper-height", 1, 100000);
+      report.pages.push_back(std::move(page));
+    } else if (line.keyword == "text") {
+      if (report.pages.empty()) read.Fail(Win1251("текст вне страницы"));
+      PreparedText text;
+      text.left = read.Real("left", -kLimit, kLimit);
+      text.top = read.Real("top", -kLimit, kLimit);
+      text.width = read.Real("width", 0, kLimit);
+      text.height = read.Real("height", 0, kLimit);
+      text.fontSize = read.Real("font", 0.5, 500);
+      text.bold = read.Has("bold");
+      int horizontal = IndexOf(kHorizontal, read.Word("align", "left"));
+      int vertical = IndexOf(kVertical, read.Word("valign", "top"));
+      if (horizontal < 0 || vertical < 0) read.Fail(Win1251("неизвестное выравнивание"));
+      text.horizontal = static_cast<HorizontalAlignment>(horizontal);
+      text.vertical = static_cast<VerticalAlignment>(vertical);
+      text.rotation = read.IntegerOr("rotation", 0, 0, 90);
+      if (text.rotation != 0 && text.rotation != 90) read.Fail(Win1251("поворот бывает 0 или 90"));
+      text.frames = static_cast<unsigned>(read.Integer("frame", 0, kFrameBox));
+      text.lineHeight = read.Real("line-height", 0, kLimit);
+      text.padding = read.Real("padding", 0, kLimit);
+      report.pages.back().texts.push_back(std::move(text));
+    } else if (line.keyword == "line") {
+      if (report.pages.empty() || report.pages.back().texts.empty()) read.Fail(Win1251("строка вне текста"));
+      report.pages.back().texts.back().lines.push_back(read.Text(0));
+    } else if (line.keyword == "end") {
+      ended = true;
+    } else {
+      read.Fail(Win1251("неизвестное слово ") + line.keyword);
+    }
+  }
+  if (!ended) throw SirtaError(what + Win1251(": файл оборван (нет end)"));
+  if (expectedPages != static_cast<int>(report.pages.size()))
+    throw SirtaError(what + Win1251(": число страниц не совпадает с заголовком"));
+  return report;
+}
+
+void WritePreparedReport(const PreparedReport& report, const std::string& path) {
+  WriteReportFile(path, PreparedReportToText(report));
+}
+
+PreparedReport ReadPreparedReport(const std::string& path) {
+  std::string text = ReadReportFile(path);
+  try {
+    return PreparedReportFromText(text);
+  } catch (const IoError&) {
+    throw;
+  } catch (const SirtaError& error) {
+    throw IoError(path + ": " + error.what());
+  }
+}
+
+}  // namespace sirta

@@ -1,0 +1,801 @@
+#include "reports/report_engine.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+
+#include "common/day_number.h"
+#include "common/errors.h"
+
+namespace sirta {
+
+// ---------------------------------------------------------------------------
+// Values and display formats
+
+namespace {
+
+const char* const kGenitiveMonths[12] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
+                                         "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
+
+std::string Upper(std::string text) {
+  for (auto& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+std::string TrimBlanks(const std::string& text) {
+  size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return {};
+  size_t end = text.find_last_not_of(" \t\r\n");
+  return text.substr(begin, end - begin + 1);
+}
+
+std::optional<Money> ParseNumber(const Cp1251String& text) {
+  std::string copy = text;
+  std::replace(copy.begin(), copy.end(), ',', '.');
+  return Money::Parse(copy);
+}
+
+std::optional<Money> AsMoney(const ReportValue& value) {
+  if (auto* money = std::get_if<Money>(&value)) return *money;
+  if (auto* integer = std::get_if<std::int32_t>(&value)) return Money::FromRoubles(*integer);
+  if (auto* logical = std::get_if<bool>(&value)) return Money::FromRoubles(*logical ? 1 : 0);
+  return ParseNumber(std::get<Cp1251String>(value));
+}
+
+bool AsLogical(const ReportValue& value) {
+  if (auto* logical = std::get_if<bool>(&value)) return *logical;
+  if (auto* text = std::get_if<Cp1251String>(&value)) {
+    std::string word = Upper(TrimBlanks(*text));
+    if (word == "TRUE" || word == "T" || word == "Y") return true;
+    if (word.empty() || word == "FALSE" || word == "F" || word == "N") return false;
+  }
+  auto money = AsMoney(value);
+  return money && !money->IsZero();
+}
+
+std::string TwoDigits(int value) { return std::string(1, static_cast<char>('0' + value / 10 % 10)) + static_cast<char>('0' + value % 10); }
+
+Cp1251String NumberText(Money amount) {
+  std::int64_t kopecks = amount.RoundedToKopecks().Ticks() / 100;
+  bool negative = kopecks < 0;
+  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(kopecks) : static_cast<std::uint64_t>(kopecks);
+  std::string digits = std::to_string(magnitude / 100);
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ' ';
+    grouped += digits[i];
+  }
+  return (negative ? "-" : "") + grouped + "," + TwoDigits(static_cast<int>(magnitude % 100));
+}
+
+std::optional<DayNumber> AsDay(const ReportValue& value) {
+  if (auto* integer = std::get_if<std::int32_t>(&value)) return *integer;
+  if (auto* money = std::get_if<Money>(&value)) return static_cast<DayNumber>(money->Ticks() / Money::kScale);
+  if (auto* text = std::get_if<Cp1251String>(&value)) {
+    if (auto number = ParseNumber(*text)) return static_cast<DayNumber>(number->Ticks() / Money::kScale);
+  }
+  return std::nullopt;
+}
+
+bool IsZeroValue(const ReportValue& value) {
+  if (auto* text = std::get_if<Cp1251String>(&value)) {
+    if (TrimBlanks(*text).empty()) return true;
+    auto number = ParseNumber(*text);
+    return number && number->IsZero();
+  }
+  if (std::holds_alternative<bool>(value)) return false;
+  auto money = AsMoney(value);
+  return money && money->IsZero();
+}
+
+}  // namespace
+
+std::optional<Money> ValueAsMoney(const ReportValue& value) { return AsMoney(value); }
+
+Cp1251String ValueText(const ReportValue& value) {
+  if (auto* text = std::get_if<Cp1251String>(&value)) return *text;
+  if (auto* integer = std::get_if<std::int32_t>(&value)) return std::to_string(*integer);
+  if (auto* logical = std::get_if<bool>(&value)) return *logical ? "True" : "False";
+  // Money without a display format: the least number of decimals, a point.
+  std::int64_t ticks = std::get<Money>(value).Ticks();
+  bool negative = ticks < 0;
+  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(ticks) : static_cast<std::uint64_t>(ticks);
+  std::string text = (negative ? "-" : "") + std::to_string(magnitude / Money::kScale);
+  std::uint64_t fraction = magnitude % Money::kScale;
+  if (fraction) {
+    std::string decimals = std::to_string(fraction + Money::kScale).substr(1);
+    while (decimals.back() == '0') decimals.pop_back();
+    text += "." + decimals;
+  }
+  return text;
+}
+
+Cp1251String FormatValue(const ReportValue& value, DisplayFormat format, bool hideZeros) {
+  if (hideZeros && IsZeroValue(value)) return {};
+  switch (format) {
+    case DisplayFormat::None:
+      return ValueText(value);
+    case DisplayFormat::Number: {
+      if (std::holds_alternative<bool>(value)) return ValueText(value);
+      auto money = AsMoney(value);
+      return money ? NumberText(*money) : ValueText(value);
+    }
+    case DisplayFormat::DateLong:
+    case DisplayFormat::DateDotted: {
+      auto day = AsDay(value);
+      if (!day) return ValueText(value);
+      CalendarDate date = FromDayNumber(*day);
+      if (format == DisplayFormat::DateDotted)
+        return TwoDigits(date.day) + "." + TwoDigits(date.month) + "." + std::to_string(date.year);
+      return std::to_string(date.day) + " " + Win1251(kGenitiveMonths[(date.month + 11) % 12]) + " " +
+             std::to_string(date.year);
+    }
+  }
+  return ValueText(value);
+}
+
+// ---------------------------------------------------------------------------
+// Line breaking
+
+std::vector<Cp1251String> WrapText(const Cp1251String& text, double width, double sizePoints, bool bold,
+                                   const FontMetrics& metrics) {
+  std::vector<Cp1251String> lines;
+  auto fits = [&](const Cp1251String& candidate) { return metrics.TextWidth(candidate, sizePoints, bold) <= width + 1e-9; };
+  Cp1251String line;
+  size_t i = 0;
+  while (i < text.size()) {
+    // the next word with the blanks in front of it
+    size_t wordStart = text.find_first_not_of(' ', i);
+    if (wordStart == std::string::npos) {
+      line += text.substr(i);  // trailing blanks stay with the line
+      break;
+    }
+    size_t wordEnd = text.find(' ', wordStart);
+    if (wordEnd == std::string::npos) wordEnd = text.size();
+    Cp1251String blanks = text.substr(i, wordStart - i);
+    Cp1251String word = text.substr(wordStart, wordEnd - wordStart);
+    i = wordEnd;
+    if (fits(line + blanks + word)) {
+      line += blanks + word;
+      continue;
+    }
+    if (!line.empty()) {
+      lines.push_back(line);
+      line.clear();
+    }
+    // a word wider than the line is broken between characters
+    while (!fits(word)) {
+      size_t take = 1;
+      while (take < word.size() && fits(word.substr(0, take + 1))) ++take;
+      lines.push_back(word.substr(0, take));
+      word.erase(0, take);
+    }
+    line = word;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
+}
+
+// ---------------------------------------------------------------------------
+// Expressions
+
+namespace {
+
+struct Node {
+  enum class Kind { Literal, Variable, Field, Line, Sum, If, Call, Binary };
+  Kind kind = Kind::Literal;
+  ReportValue literal;
+  std::string name;   // variable, table, function or operator
+  std::string field;  // table field
+  std::vector<std::unique_ptr<Node>> children;
+  std::vector<Cp1251String> arguments;  // argument texts of a user function
+  Cp1251String text;                    // the expression as written
+};
+
+class ExpressionError : public SirtaError {
+ public:
+  using SirtaError::SirtaError;
+};
+
+class Parser {
+ public:
+  explicit Parser(const Cp1251String& text) : text_(text) {}
+
+  std::unique_ptr<Node> ParseAll() {
+    auto node = Comparison();
+    Blanks();
+    if (position_ != text_.size()) Fail();
+    return node;
+  }
+
+ private:
+  [[noreturn]] void Fail() { throw ExpressionError(text_); }
+  void Blanks() {
+    while (position_ < text_.size() && (text_[position_] == ' ' || text_[position_] == '\t')) ++position_;
+  }
+  bool Accept(const char* token) {
+    Blanks();
+    size_t length = std::char_traits<char>::length(token);
+    if (text_.compare(position_, length, token) == 0) {
+      position_ += length;
+      return true;
+    }
+    return false;
+  }
+  static bool NameChar(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '#' ||
+           u >= 0x80;
+  }
+
+  std::unique_ptr<Node> Binary(std::string op, std::unique_ptr<Node> left, std::unique_ptr<Node> right) {
+    auto node = std::make_unique<Node>();
+    node->kind = Node::Kind::Binary;
+    node->name = std::move(op);
+    node->children.push_back(std::move(left));
+    node->children.push_back(std::move(right));
+    return node;
+  }
+
+  std::unique_ptr<Node> Comparison() {
+    auto left = Additive();
+    for (const char* op : {"<>", "<=", ">=", "=", "<", ">"}) {
+      if (Accept(op)) return Binary(op, std::move(left), Additive());
+    }
+    return left;
+  }
+
+  std::unique_ptr<Node> Additive() {
+    auto left = Primary();
+    while (true) {
+      if (Accept("+"))
+        left = Binary("+", std::move(left), Primary());
+      else if (Accept("-"))
+        left = Binary("-", std::move(left), Primary());
+      else
+        return left;
+    }
+  }
+
+  Cp1251String Quoted(char quote) {
+    Cp1251String value;
+    ++position_;
+    while (true) {
+      if (position_ >= text_.size()) Fail();
+      char c = text_[position_++];
+      if (c == quote) {
+        if (position_ < text_.size() && text_[position_] == quote) {
+          value += quote;
+          ++position_;
+          continue;
+        }
+        return value;
+      }
+      value += c;
+    }
+  }
+
+  // The texts of the arguments of a call, split at the top-level commas.
+  std::vector<Cp1251String> Arguments() {
+    std::vector<Cp1251String> arguments;
+    Cp1251String current;
+    int depth = 0;
+    while (true) {
+      if (position_ >= text_.size()) Fail();
+      char c = text_[position_++];
+      if (c == '\'' || c == '"') {
+        size_t start = position_ - 1;
+        --position_;
+        Quoted(c);
+        current += text_.substr(start, position_ - start);
+        continue;
+      }
+      if (c == '(' || c == '[') ++depth;
+      if ((c == ')' || c == ']') && depth > 0) {
+        --depth;
+      } else if (c == ')' && depth == 0) {
+        if (!TrimBlanks(current).empty() || !arguments.empty()) arguments.push_back(TrimBlanks(current));
+        return arguments;
+      } else if (c == ',' && depth == 0) {
+        arguments.push_back(TrimBlanks(current));
+        current.clear();
+        continue;
+      }
+      current += c;
+    }
+  }
+
+  std::unique_ptr<Node> Primary() {
+    Blanks();
+    if (position_ >= text_.size()) Fail();
+    auto node = std::make_unique<Node>();
+    size_t start = position_;
+    char c = text_[position_];
+    if (c == '[') {
+      ++position_;
+      auto inner = Comparison();
+      if (!Accept("]")) Fail();
+      return inner;
+    }
+    if (c == '(') {
+      ++position_;
+      auto inner = Comparison();
+      if (!Accept(")")) Fail();
+      return inner;
+    }
+    if (c == '\'' || c == '"') {
+      node->literal = Quoted(c);
+      return node;
+    }
+    if (c >= '0' && c <= '9') {
+      while (position_ < text_.size() && ((text_[position_] >= '0' && text_[position_] <= '9') || text_[position_] == '.'))
+        ++position_;
+      Cp1251String number = text_.substr(start, position_ - start);
+      auto money = Money::Parse(number);
+      if (!money) Fail();
+      if (number.find('.') == std::string::npos && money->Ticks() / Money::kScale <= INT32_MAX)
+        node->literal = static_cast<std::int32_t>(money->Ticks() / Money::kScale);
+      else
+        node->literal = *money;
+      return node;
+    }
+    if (!NameChar(c)) Fail();
+    while (position_ < text_.size() && NameChar(text_[position_])) ++position_;
+    std::string name = text_.substr(start, position_ - start);
+    if (position_ < text_.size() && text_[position_] == '.') {
+      // DModSpis.<table>."FIELD"
+      std::vector<std::string> parts{name};
+      while (position_ < text_.size() && text_[position_] == '.') {
+        ++position_;
+        if (position_ < text_.size() && text_[position_] == '"') {
+          parts.push_back(Quoted('"'));
+        } else {
+          size_t partStart = position_;
+          while (position_ < text_.size() && NameChar(text_[position_])) ++position_;
+          parts.push_back(text_.substr(partStart, position_ - partStart));
+        }
+      }
+      if (parts.size() != 3 || Upper(parts[0]) != "DMODSPIS" || parts[1].empty() || parts[2].empty()) Fail();
+      node->kind = Node::Kind::Field;
+      node->name = parts[1];
+      node->field = parts[2];
+      return node;
+    }
+    Blanks();
+    if (position_ < text_.size() && text_[position_] == '(') {
+      ++position_;
+      node->name = Upper(name);
+      node->arguments = Arguments();
+      if (node->name == "SUM") {
+        if (node->arguments.size() != 1) Fail();
+        node->kind = Node::Kind::Sum;
+        node->text = node->arguments[0];
+        node->children.push_back(Parser(node->arguments[0]).ParseAll());
+      } else if (node->name == "IF") {
+        if (node->arguments.size() != 3) Fail();
+        node->kind = Node::Kind::If;
+        for (const auto& argument : node->arguments) node->children.push_back(Parser(argument).ParseAll());
+      } else {
+        if (node->arguments.size() > 3) Fail();
+        node->kind = Node::Kind::Call;
+      }
+      return node;
+    }
+    if (Upper(name) == "LINE#") {
+      node->kind = Node::Kind::Line;
+      return node;
+    }
+    if (name.find('#') != std::string::npos) Fail();
+    node->kind = Node::Kind::Variable;
+    node->name = name;
+    return node;
+  }
+
+  const Cp1251String& text_;
+  size_t position_ = 0;
+};
+
+std::unique_ptr<Node> ParseExpression(const Cp1251String& text) {
+  auto node = Parser(text).ParseAll();
+  node->text = text;
+  return node;
+}
+
+// A field's text: literal parts and expressions.
+struct Segment {
+  Cp1251String literal;
+  std::unique_ptr<Node> expression;
+};
+
+struct Script {
+  std::unique_ptr<Node> condition;
+  std::string variable;
+  std::unique_ptr<Node> value;
+};
+
+struct CompiledField {
+  const TemplateField* field = nullptr;
+  std::vector<std::vector<Segment>> lines;
+  std::optional<Script> script;
+};
+
+struct CompiledBand {
+  const TemplateBand* band = nullptr;
+  std::vector<CompiledField> fields;
+};
+
+// Splits "text [expression] text" into segments; brackets nest, quotes hide them.
+std::vector<Segment> CompileLine(const Cp1251String& line) {
+  std::vector<Segment> segments;
+  Cp1251String literal;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] != '[') {
+      literal += line[i++];
+      continue;
+    }
+    int depth = 0;
+    size_t j = i;
+    char quote = 0;
+    for (; j < line.size(); ++j) {
+      char c = line[j];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '\'' || c == '"') {
+        quote = c;
+      } else if (c == '[') {
+        ++depth;
+      } else if (c == ']' && --depth == 0) {
+        break;
+      }
+    }
+    if (j >= line.size()) throw ExpressionError(line.substr(i));
+    if (!literal.empty()) segments.push_back({std::move(literal), nullptr});
+    literal.clear();
+    segments.push_back({{}, ParseExpression(line.substr(i + 1, j - i - 1))});
+    i = j + 1;
+  }
+  if (!literal.empty()) segments.push_back({std::move(literal), nullptr});
+  return segments;
+}
+
+// "if <condition> then <variable> := <expression>"
+Script CompileScript(const Cp1251String& text) {
+  std::string upper = Upper(text);
+  size_t thenAt = upper.find(" THEN ");
+  size_t assignAt = text.find(":=");
+  if (upper.rfind("IF ", 0) != 0 || thenAt == std::string::npos || assignAt == std::string::npos || assignAt < thenAt)
+    throw ExpressionError(text);
+  Script script;
+  script.condition = ParseExpression(text.substr(3, thenAt - 3));
+  script.variable = TrimBlanks(text.substr(thenAt + 6, assignAt - thenAt - 6));
+  if (script.variable.empty()) throw ExpressionError(text);
+  script.value = ParseExpression(TrimBlanks(text.substr(assignAt + 2)));
+  return script;
+}
+
+void CollectSums(const Node& node, std::map<Cp1251String, const Node*>& sums) {
+  if (node.kind == Node::Kind::Sum) sums.emplace(TrimBlanks(node.text), node.children.front().get());
+  for (const auto& child : node.children) CollectSums(*child, sums);
+}
+
+ValueKind KindOfFormat(DisplayFormat format) {
+  switch (format) {
+    case DisplayFormat::Number: return ValueKind::Number;
+    case DisplayFormat::DateLong:
+    case DisplayFormat::DateDotted: return ValueKind::Date;
+    default: return ValueKind::Text;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Preparation
+
+class Engine {
+ public:
+  Engine(const ReportTemplate& report, const ReportData& data) : report_(report), data_(data) {
+    metrics_ = data.metrics ? data.metrics : &fixedMetrics_;
+    for (const auto& band : report.bands) {
+      CompiledBand compiled;
+      compiled.band = &band;
+      for (const auto& field : band.fields) {
+        CompiledField compiledField;
+        compiledField.field = &field;
+        try {
+          for (const auto& line : field.lines) compiledField.lines.push_back(CompileLine(line));
+          if (!field.script.empty()) compiledField.script = CompileScript(field.script);
+        } catch (const ExpressionError& error) {
+          throw SirtaError(Win1251("Отчет ") + report.name + Win1251(": неизвестное выражение «") + error.what() +
+                           Win1251("» в поле «") + FieldName(field) + Win1251("»"));
+        }
+        for (const auto& line : compiledField.lines)
+          for (const auto& segment : line)
+            if (segment.expression) CollectSums(*segment.expression, sums_);
+        compiledField.lines.shrink_to_fit();
+        compiled.fields.push_back(std::move(compiledField));
+      }
+      bands_[static_cast<int>(band.kind)] = std::move(compiled);
+    }
+    for (const auto& [key, node] : sums_) totals_[key] = Money();
+  }
+
+  PreparedReport Run();
+  ReportValue EvaluateText(const Cp1251String& expression) {
+    auto node = ParseExpression(expression);
+    return Evaluate(*node, ValueKind::Text);
+  }
+
+ private:
+  struct LaidBand {
+    double height = 0;
+    std::vector<PreparedText> texts;  // tops relative to the band
+  };
+
+  static Cp1251String FieldName(const TemplateField& field) {
+    Cp1251String name;
+    for (const auto& line : field.lines) name += (name.empty() ? "" : " ") + line;
+    return name;
+  }
+
+  const CompiledBand* BandOf(BandKind kind) const {
+    const auto& band = bands_[static_cast<int>(kind)];
+    return band.band ? &band : nullptr;
+  }
+
+  ReportValue Variable(const std::string& name) {
+    if (data_.variables)
+      if (const ReportValue* value = data_.variables->Find(name)) return *value;
+    if (const Cp1251String* defaultValue = report_.VariableDefault(name)) {
+      if (TrimBlanks(*defaultValue).empty()) return Cp1251String();
+      return EvaluateText(*defaultValue);
+    }
+    // A variable the program has not set (yet) prints empty.
+    return Cp1251String();
+  }
+
+  ReportValue Evaluate(const Node& node, ValueKind want) {
+    switch (node.kind) {
+      case Node::Kind::Literal: return node.literal;
+      case Node::Kind::Variable: return Variable(node.name);
+      case Node::Kind::Line: return static_cast<std::int32_t>(line_);
+      case Node::Kind::Field:
+        if (!data_.field) throw SirtaError(Win1251("Нет доступа к таблице ") + node.name);
+        return data_.field(node.name, node.field, want);
+      case Node::Kind::Sum: return totals_[TrimBlanks(node.text)];
+      case Node::Kind::If:
+        return AsLogical(Evaluate(*node.children[0], ValueKind::Logical)) ? Evaluate(*node.children[1], want)
+                                                                          : Evaluate(*node.children[2], want);
+      case Node::Kind::Binary: return EvaluateBinary(node);
+      case Node::Kind::Call: {
+        std::optional<ReportValue> result;
+        if (data_.userFunction) {
+          auto argument = [&](size_t i) { return i < node.arguments.size() ? node.arguments[i] : Cp1251String(); };
+          ExpressionEvaluator evaluate = [this](const Cp1251String& text) { return EvaluateText(text); };
+          data_.userFunction(node.name, argument(0), argument(1), argument(2), result, evaluate);
+        }
+        if (!result) throw ExpressionError(node.name + "(...)");
+        return *result;
+      }
+    }
+    return Cp1251String();
+  }
+
+  ReportValue EvaluateBinary(const Node& node) {
+    ReportValue left = Evaluate(*node.children[0], ValueKind::Text);
+    ReportValue right = Evaluate(*node.children[1], ValueKind::Text);
+    auto leftNumber = AsMoney(left), rightNumber = AsMoney(right);
+    const std::string& op = node.name;
+    if (op == "+" || op == "-") {
+      if (leftNumber && rightNumber && !std::holds_alternative<Cp1251String>(left))
+        return op == "+" ? *leftNumber + *rightNumber : *leftNumber - *rightNumber;
+      if (op == "+") return ValueText(left) + ValueText(right);
+      throw ExpressionError(node.text.empty() ? op : node.text);
+    }
+    int order = 0;
+    if (leftNumber && rightNumber)
+      order = *leftNumber < *rightNumber ? -1 : (*rightNumber < *leftNumber ? 1 : 0);
+    else
+      order = ValueText(left).compare(ValueText(right)) < 0 ? -1 : (ValueText(left) == ValueText(right) ? 0 : 1);
+    if (op == "=") return order == 0;
+    if (op == "<>") return order != 0;
+    if (op == "<") return order < 0;
+    if (op == ">") return order > 0;
+    if (op == "<=") return order <= 0;
+    return order >= 0;
+  }
+
+  Cp1251String FieldText(const CompiledField& compiled) {
+    const TemplateField& field = *compiled.field;
+    Cp1251String text;
+    bool firstLine = true;
+    for (const auto& line : compiled.lines) {
+      if (!firstLine) text += '\n';
+      firstLine = false;
+      for (const auto& segment : line) {
+        if (!segment.expression) {
+          text += segment.literal;
+          continue;
+        }
+        ReportValue value = Evaluate(*segment.expression, KindOfFormat(field.format));
+        text += FormatValue(value, field.format, field.hideZeros);
+      }
+    }
+    return text;
+  }
+
+  LaidBand LayOut(const CompiledBand& compiled) {
+    LaidBand laid;
+    const TemplateBand& band = *compiled.band;
+    laid.height = band.height;
+    laid.texts.reserve(compiled.fields.size());
+    for (const auto& compiledField : compiled.fields) {
+      const TemplateField& field = *compiledField.field;
+      Cp1251String text;
+      try {
+        if (compiledField.script) {
+          const Script& script = *compiledField.script;
+          if (AsLogical(Evaluate(*script.condition, ValueKind::Text)) && data_.variables)
+            data_.variables->Set(script.variable, Evaluate(*script.value, ValueKind::Text));
+        }
+        text = FieldText(compiledField);
+      } catch (const ExpressionError& error) {
+        throw SirtaError(Win1251("Отчет ") + report_.name + Win1251(": неизвестное выражение «") + error.what() +
+                         Win1251("» в поле «") + FieldName(field) + Win1251("»"));
+      } catch (const SirtaError& error) {
+        throw SirtaError(Win1251("Отчет ") + report_.name + Win1251(", поле «") + FieldName(field) + Win1251("»: ") +
+                         error.what());
+      }
+      PreparedText out;
+      out.left = field.left;
+      out.top = field.top;
+      out.width = field.width;
+      out.height = field.height;
+      out.fontSize = field.fontSize;
+      out.bold = field.bold;
+      out.horizontal = field.horizontal;
+      out.vertical = field.vertical;
+      out.rotation = field.rotation;
+      out.frames = field.frames;
+      out.lineHeight = metrics_->LineHeight(field.fontSize, field.bold);
+      out.padding = kTextPadding;
+      size_t start = 0;
+      while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        Cp1251String part = text.substr(start, end - start);
+        if (!part.empty() && part.back() == '\r') part.pop_back();
+        if (field.rotation != 0) {
+          out.lines.push_back(std::move(part));
+        } else {
+          auto wrapped = WrapText(part, field.width - 2 * kTextPadding, field.fontSize, field.bold, *metrics_);
+          out.lines.insert(out.lines.end(), wrapped.begin(), wrapped.end());
+        }
+        start = end + 1;
+      }
+      if (out.lines.size() == 1 && out.lines.front().empty()) out.lines.clear();
+      if (field.rotation == 0) {
+        double needed = out.lineHeight * static_cast<double>(out.lines.size());
+        if (needed > out.height + 1e-6) out.height = needed;
+      }
+      laid.height = std::max(laid.height, out.top + out.height);
+      if (out.lines.empty() && out.frames == kFrameNone) continue;
+      laid.texts.push_back(std::move(out));
+    }
+    // Cells that reach the band's design bottom grow with the band, so the
+    // boxes of a row stay one height.
+    if (laid.height > band.height)
+      for (auto& out : laid.texts)
+        if (out.top + out.height >= band.height - 1e-6) out.height = laid.height - out.top;
+    return laid;
+  }
+
+  double GapBefore(BandKind kind) const {
+    if (!previous_ || *previous_ == kind) return 0;
+    const CompiledBand* band = BandOf(kind);
+    const CompiledBand* before = BandOf(*previous_);
+    if (!band || !before) return 0;
+    return std::max(0, band->band->top - (before->band->top + before->band->height));
+  }
+
+  bool Fits(BandKind kind, double height) const { return cursor_ + GapBefore(kind) + height <= bottom_ + 1e-6; }
+
+  void Place(BandKind kind, LaidBand&& laid) {
+    cursor_ += GapBefore(kind);
+    auto& texts = pages_.back().texts;
+    for (auto& text : laid.texts) {
+      text.top += cursor_;
+      texts.push_back(std::move(text));
+    }
+    cursor_ += laid.height;
+    previous_ = kind;
+    freshPage_ = false;
+  }
+
+  void StartPage(bool first) {
+    PreparedPage page;
+    page.paperWidth = report_.paperWidth;
+    page.paperHeight = report_.paperHeight;
+    pages_.push_back(std::move(page));
+    cursor_ = topMargin_;
+    previous_.reset();
+    if (!first)
+      if (const CompiledBand* header = BandOf(BandKind::PageHeader)) Place(BandKind::PageHeader, LayOut(*header));
+    freshPage_ = !first;
+  }
+
+  void PlaceRow(LaidBand&& row, bool last) {
+    double needed = row.height;
+    if (last)
+      if (const CompiledBand* summary = BandOf(BandKind::ReportSummary)) {
+        // the last row and the summary stay together
+        double gap = std::max(0, summary->band->top - (compiledData().band->top + compiledData().band->height));
+        needed += gap + summary->band->height;
+      }
+    if (!Fits(BandKind::MasterData, needed) && !freshPage_) StartPage(false);
+    Place(BandKind::MasterData, std::move(row));
+  }
+
+  const CompiledBand& compiledData() const { return bands_[static_cast<int>(BandKind::MasterData)]; }
+
+  const ReportTemplate& report_;
+  const ReportData& data_;
+  FixedFontMetrics fixedMetrics_;
+  const FontMetrics* metrics_ = nullptr;
+  CompiledBand bands_[4];
+  std::map<Cp1251String, const Node*> sums_;
+  std::map<Cp1251String, Money> totals_;
+  long line_ = 0;
+  std::vector<PreparedPage> pages_;
+  double topMargin_ = 0, bottom_ = 0, cursor_ = 0;
+  std::optional<BandKind> previous_;
+  bool freshPage_ = false;
+};
+
+PreparedReport Engine::Run() {
+  topMargin_ = report_.bands.empty() ? 0 : report_.bands.front().top;
+  for (const auto& band : report_.bands) topMargin_ = std::min<double>(topMargin_, band.top);
+  bottom_ = TenthsOfMillimetreToUnits(report_.paperHeight) - kBottomMargin;
+  StartPage(true);
+  if (const CompiledBand* title = BandOf(BandKind::ReportTitle)) Place(BandKind::ReportTitle, LayOut(*title));
+  if (const CompiledBand* header = BandOf(BandKind::PageHeader)) Place(BandKind::PageHeader, LayOut(*header));
+  if (const CompiledBand* master = BandOf(BandKind::MasterData); master && data_.first && data_.eof) {
+    // Each row is laid out when its record is current and placed once the
+    // walk knows whether a next record follows: the last row is placed
+    // together with the summary.
+    std::optional<LaidBand> pending;
+    data_.first();
+    while (!data_.eof()) {
+      if (data_.onRecord) data_.onRecord();
+      ++line_;
+      for (const auto& [key, node] : sums_) {
+        ReportValue value = Evaluate(*node, ValueKind::Number);
+        if (auto money = AsMoney(value)) totals_[key] += *money;
+      }
+      LaidBand row = LayOut(*master);
+      if (pending) PlaceRow(std::move(*pending), false);
+      pending = std::move(row);
+      if (data_.next) data_.next();
+      else break;
+    }
+    if (pending) PlaceRow(std::move(*pending), true);
+  }
+  if (const CompiledBand* summary = BandOf(BandKind::ReportSummary)) {
+    LaidBand laid = LayOut(*summary);
+    if (!Fits(BandKind::ReportSummary, laid.height) && !freshPage_) StartPage(false);
+    Place(BandKind::ReportSummary, std::move(laid));
+  }
+  PreparedReport prepared;
+  prepared.title = report_.name;
+  prepared.pages = std::move(pages_);
+  return prepared;
+}
+
+}  // namespace
+
+PreparedReport PrepareReport(const ReportTemplate& report, const ReportData& data) {
+  Engine engine(report, data);
+  return engine.Run();
+}
+
+}  // namespace sirta
