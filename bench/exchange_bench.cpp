@@ -1,0 +1,152 @@
+// Speed of the salary credit file: writing it for 100,000 employees must take
+// less than three times one filtered walk of the employee table with the
+// amount calls alone. A timed run with its own main: prints both times and
+// the ratio, and ends with status 1 when the ratio is 3 or more.
+//
+//   exchange_bench [employees]
+#define SIRTA_BENCH_OWN_MAIN 1
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "common/paths.h"
+#include "common/user_interface.h"
+#include "exchange/exchange_file.h"
+#include "main/app_context.h"
+#include "sample/installation.h"
+#include "tables/catalogue.h"
+#include "tables/payroll_library.h"
+
+namespace fs = std::filesystem;
+using namespace sirta;
+
+namespace {
+
+// Answers at once, so that the times are those of the program itself.
+class QuickLibrary : public PayrollLibrary {
+ public:
+  void VeltaDataModCreat() override {}
+  void VeltaDataModDestroy() override {}
+  void SpisGoTo(std::int32_t recordNumber) override { current_ = recordNumber; }
+  Money SumInHand(const Cp1251String&) override { return Money::FromKopecks(100000 + current_ % 997); }
+  Money SumInHandVid(const Cp1251String&, std::int32_t) override {
+    return current_ % 5 == 0 ? Money::FromRoubles(1500) : Money();
+  }
+  std::int32_t MakeListSumNY_OnHalf(std::int32_t, std::int32_t, bool, std::int32_t) override { return 1; }
+  std::int32_t GetListSumNY(std::int32_t handle) override { return handle; }
+  Money SumYderHalfForKod(const Cp1251String&, std::int32_t, std::int32_t, std::int32_t) override { return {}; }
+  void SelectKodYder() override {}
+  Cp1251String zRegionName(const Cp1251String&) override { return "Region obl"; }
+  void CallAskFile(const std::string& fileName) override { handedOver = fileName; }
+  std::string handedOver;
+
+ private:
+  std::int32_t current_ = 0;
+};
+
+class SilentUi : public UserInterface {
+ public:
+  MessageButton AskMessage(const Cp1251String& text, MessageKind, unsigned, int) override {
+    std::fprintf(stderr, "message: %s\n", text.c_str());
+    return kButtonOk;
+  }
+  void ShowMessage(const Cp1251String& text, const Cp1251String&, MessageKind) override {
+    std::fprintf(stderr, "message: %s\n", text.c_str());
+  }
+  bool RunConditionsDialog(TFormYslBnk&) override { return false; }
+  void ShowReportPreview(const PreparedReport&, const std::string&) override {}
+  std::optional<std::vector<bool>> MarkItems(const Cp1251String&, const std::vector<Cp1251String>&,
+                                             const std::vector<bool>&) override {
+    return std::nullopt;
+  }
+  void OpenWebAddress(const std::string&) override {}
+  void ShowHelp(int) override {}
+  void ApplySkin(const Skin*) override {}
+  Rgb SystemWindowColour() const override { return {}; }
+  Rgb SystemButtonFaceColour() const override { return {}; }
+};
+
+const char* const kFilter = "SHOP <> \"ZZZZZZZZ\"";
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int employees = argc > 1 ? std::atoi(argv[1]) : 100000;
+  const fs::path root = fs::temp_directory_path() / ("sirta_exchange_bench_" + std::to_string(std::random_device{}()));
+  sample::SampleOptions options;
+  options.employees = employees;
+  options.seed = 3;
+  std::printf("writing an installation with %d employees...\n", employees);
+  sample::WriteSampleInstallation(options, root.string(), true, false);
+  const sample::Installation shape = sample::MakeEmptyInstallation(options.year);
+  const sample::InstallationPaths paths = sample::PathsOf(shape, root.string());
+
+  int status = 0;
+  {
+    AppContext context;
+    QuickLibrary library;
+    SilentUi ui;
+    context.values.ProgramDir = paths.programDir;
+    context.values.FirmDir = shape.firmDir;
+    context.values.ReportYear = std::to_string(options.year);
+    context.values.BankTag = "Alfa";
+    context.ProgramIni = IniFile(paths.programDir + "VELTA.INI");
+    context.OrgIni = IniFile(paths.programDir + "MYORG.INI");
+    context.FirmIni = IniFile(paths.firmDir + "VELTA.INI");
+    context.FirmIni.WriteString("Bank", "sPathBank", paths.programDir);
+    context.ui = &ui;
+    context.library = &library;
+    TDModSpis catalogue(context);
+    context.catalogue = &catalogue;
+    Table* tables[] = {&catalogue.ApTSpis, &catalogue.ApTExtSpis, &catalogue.ApTFirma,
+                       &catalogue.ApTShop, &catalogue.ApTSprYder, &catalogue.ApTAnk};
+    for (Table* table : tables) table->Open();
+    Table& spis = catalogue.ApTSpis;
+
+    double scanBest = 1e300;
+    double fileBest = 1e300;
+    long visited = 0;
+    for (int round = 0; round < 3; ++round) {
+      auto start = std::chrono::steady_clock::now();
+      spis.SetFilter(kFilter);
+      visited = 0;
+      for (spis.First(); !spis.Eof(); spis.Skip(1)) {
+        library.SpisGoTo(static_cast<std::int32_t>(spis.RecNo()));
+        library.GetListSumNY(library.MakeListSumNY_OnHalf(12, 12, false, 0));
+        library.SumInHand("");
+        ++visited;
+      }
+      spis.SetFilter("");
+      scanBest = std::min(scanBest, Seconds(std::chrono::steady_clock::now() - start));
+
+      start = std::chrono::steady_clock::now();
+      spis.SetFilter(kFilter);
+      library.handedOver.clear();
+      WriteExchangeFile(context, 0);
+      fileBest = std::min(fileBest, Seconds(std::chrono::steady_clock::now() - start));
+      if (library.handedOver.empty()) {
+        std::fprintf(stderr, "the exchange file was not written\n");
+        status = 1;
+        break;
+      }
+    }
+    for (Table* table : tables) table->Close();
+    const double ratio = fileBest / scanBest;
+    std::printf("employees visited: %ld\nfiltered scan with amount calls: %.3f s\n"
+                "salary credit file: %.3f s\nratio: %.2f (goal: under 3)\n",
+                visited, scanBest, fileBest, ratio);
+    if (ratio >= 3.0) status = 1;
+  }
+  std::error_code error;
+  fs::current_path(fs::temp_directory_path(), error);
+  fs::remove_all(root, error);
+  return status;
+}
