@@ -1,0 +1,128 @@
+#include "tables/catalogue.h"
+
+#include "common/paths.h"
+#include "main/startup.h"
+
+namespace sirta {
+namespace {
+
+// Index files that exist are opened in the order given; missing ones are skipped.
+void OpenExistingIndexes(Table& table, std::initializer_list<const char*> fileNames) {
+  for (const char* fileName : fileNames)
+    if (FileExists(WithTrailingSeparator(table.Directory()) + fileName)) table.OpenIndex(fileName);
+}
+
+bool IndexExists(const Table& table, const char* fileName) {
+  return FileExists(WithTrailingSeparator(table.Directory()) + fileName);
+}
+
+}  // namespace
+
+TDModSpis::TDModSpis(AppContext& context) : context_(context) {
+  ComputeYearDir(context_);
+  const StartupValues& v = context_.values;
+  const std::string work = v.ProgramDir + v.FirmDir + "work\\";
+
+  ApTSpis.SetFileName("SPIS.DBF");
+  ApTSpis.SetDirectory(v.ProgramDir + v.YearDir);
+  ApTSpis.beforeOpen = [this](Table& table) {
+    table.SetDirectory(context_.values.ProgramDir + context_.values.YearDir);
+    table.ClearIndexName();
+    table.SetOptimisticBuffering(false);
+  };
+  ApTSpis.afterOpen = [](Table& table) {
+    table.SetTranslation(true);
+    table.CloseAllIndexes();
+    table.Refresh();
+    // The payroll program keeps these in lower case; found whatever their case.
+    OpenExistingIndexes(table, {"spis_fio.ntx", "spis_otf.ntx", "spis_uni.ntx"});
+    table.SetOrder(1);
+  };
+
+  ApTExtSpis.SetFileName("EXT_SPIS.DBF");
+  ApTExtSpis.SetDirectory(v.ProgramDir + v.YearDir);
+  ApTExtSpis.beforeOpen = [](Table& table) { table.SetOptimisticBuffering(false); };
+  ApTExtSpis.afterOpen = [](Table& table) {
+    table.SetTranslation(true);
+    table.Refresh();
+    table.CloseAllIndexes();
+    OpenExistingIndexes(table, {"ext_spis.ntx"});
+    table.SetOrder(1);
+  };
+
+  ApTFirma.SetFileName("FIRMA.DBF");
+  ApTFirma.SetDirectory(work);
+  ApTFirma.beforeOpen = [](Table& table) {
+    table.ClearIndexName();
+    table.SetOptimisticBuffering(false);
+  };
+  ApTFirma.afterOpen = [](Table& table) {
+    table.SetTranslation(true);
+    table.Refresh();
+  };
+
+  ApTShop.SetFileName("SHOP.DBF");
+  ApTShop.SetDirectory(work);
+  ApTShop.beforeOpen = [](Table& table) { table.ClearIndexName(); };
+  ApTShop.afterOpen = [](Table& table) {
+    table.SetTranslation(true);
+    table.CloseAllIndexes();
+    table.Refresh();
+    OpenExistingIndexes(table, {"SHOP.NTX"});
+    table.SetOrder(1);
+  };
+
+  ApTSprYder.SetFileName("SPR_YDER.DBF");
+  ApTSprYder.SetDirectory(work);
+  ApTSprYder.SetReadOnly(false);
+  ApTSprYder.beforeOpen = [](Table& table) { table.ClearIndexName(); };
+  ApTSprYder.afterOpen = [](Table& table) {
+    table.SetTranslation(true);
+    table.Refresh();
+    table.CloseAllIndexes();
+    if (!IndexExists(table, "spr_yder.ntx")) table.CreateIndex("spr_yder.ntx", "KOD_YDER", false);
+    table.CloseAllIndexes();
+    if (!IndexExists(table, "yder_ved.ntx")) table.CreateIndex("yder_ved.ntx", "VEDOM", false);
+    table.CloseAllIndexes();
+    if (!IndexExists(table, "spr_yder_kod.ntx")) table.CreateIndex("spr_yder_kod.ntx", "UPPER(KOD_YDER)", true);
+    table.CloseAllIndexes();
+    table.OpenIndex("spr_yder.ntx");
+    table.OpenIndex("yder_ved.ntx");
+    table.OpenIndex("spr_yder_kod.ntx");
+    table.SetOrder(1);
+  };
+
+  ApTAnk.SetFileName("ANK.DBF");
+  ApTAnk.SetDirectory(v.ProgramDir + v.FirmDir + "ank\\");
+  ApTAnk.beforeOpen = [](Table& table) { table.ClearIndexName(); };
+  ApTAnk.afterOpen = [](Table& table) {
+    table.SetTranslation(true);
+    table.Refresh();
+    table.CloseAllIndexes();
+    OpenExistingIndexes(table, {"ank.ntx"});
+    table.SetOrder(1);
+  };
+
+  ApTBik.SetFileName("BIK.DBF");
+  ApTBik.SetReadOnly(false);
+  ApTBik.beforeOpen = [this](Table& table) {
+    table.SetDirectory(context_.values.ProgramDir + "kladr\\");
+    table.ClearIndexName();
+  };
+  ApTBik.afterOpen = [](Table& table) {
+    table.SetTranslation(true);
+    table.CloseAllIndexes();
+    table.Refresh();
+    if (IndexExists(table, "BIK.NTX")) table.OpenIndex("BIK.NTX");
+    else table.CreateIndex("BIK.NTX", "KOD", false);
+    table.SetOrder(1);
+  };
+}
+
+Table* TDModSpis::TableByName(const std::string& componentName) {
+  for (Table* table : {&ApTSpis, &ApTExtSpis, &ApTFirma, &ApTShop, &ApTSprYder, &ApTAnk, &ApTBik})
+    if (table->ComponentName() == componentName) return table;
+  return nullptr;
+}
+
+}  // namespace sirta

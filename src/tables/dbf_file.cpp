@@ -1,0 +1,154 @@
+#include "tables/dbf_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "common/codepage.h"
+#include "common/errors.h"
+
+namespace sirta {
+namespace {
+
+constexpr size_t kBlockBytes = 64 * 1024;
+constexpr size_t kCacheBlocks = 8;
+
+std::uint32_t Le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+std::uint32_t Le32(const unsigned char* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::string Upper(const std::string& text) {
+  std::string out = text;
+  for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+void DbfFile::Open(const std::string& path) {
+  Close();
+  path_ = path;
+  stream_.open(path, std::ios::binary | std::ios::in);
+  if (!stream_) throw TableError(Win1251("Не удалось открыть файл таблицы ") + path);
+  try {
+    ReadHeader(true);
+  } catch (...) {
+    stream_.close();
+    throw;
+  }
+  open_ = true;
+}
+
+void DbfFile::Close() {
+  if (stream_.is_open()) stream_.close();
+  open_ = false;
+  fields_.clear();
+  fieldIndex_.clear();
+  cache_.clear();
+  recordCount_ = 0;
+}
+
+int DbfFile::FieldIndex(const std::string& name) const {
+  auto found = fieldIndex_.find(name);
+  if (found == fieldIndex_.end()) found = fieldIndex_.find(Upper(name));
+  return found == fieldIndex_.end() ? -1 : found->second;
+}
+
+void DbfFile::RefreshHeader() {
+  if (!open_) return;
+  ReadHeader(false);
+}
+
+void DbfFile::ReadHeader(bool initial) {
+  auto damaged = [&](const char* reason) {
+    return TableError(Win1251("Повреждён файл таблицы ") + path_ + ": " + Win1251(reason));
+  };
+  std::error_code error;
+  std::uintmax_t fileSize = std::filesystem::file_size(path_, error);
+  if (error) throw TableError(Win1251("Не удалось прочитать файл таблицы ") + path_);
+  stream_.clear();
+  cache_.clear();
+
+  unsigned char head[32];
+  if (fileSize < 32) throw damaged("файл короче заголовка");
+  stream_.seekg(0);
+  if (!stream_.read(reinterpret_cast<char*>(head), 32)) throw damaged("не читается заголовок");
+  std::uint32_t count = Le32(head + 4);
+  std::uint32_t headerLength = Le16(head + 8);
+  std::uint32_t recordLength = Le16(head + 10);
+
+  if (initial) {
+    static const unsigned char kVersions[] = {0x03, 0x83, 0x8B, 0x30, 0x31, 0xF5};
+    if (std::find(std::begin(kVersions), std::end(kVersions), head[0]) == std::end(kVersions))
+      throw damaged("неизвестная версия формата");
+    if (headerLength < 32 + 32 + 1 || headerLength > fileSize) throw damaged("неверная длина заголовка");
+    if (recordLength < 2) throw damaged("неверная длина записи");
+
+    std::vector<unsigned char> header(headerLength);
+    stream_.seekg(0);
+    if (!stream_.read(reinterpret_cast<char*>(header.data()), headerLength)) throw damaged("не читается заголовок");
+    std::vector<DbfField> fields;
+    int offset = 1;
+    for (std::uint32_t position = 32; position < headerLength && header[position] != 0x0D; position += 32) {
+      if (position + 32 > headerLength) throw damaged("описание поля выходит за заголовок");
+      const unsigned char* descriptor = header.data() + position;
+      DbfField field;
+      for (int i = 0; i < 11 && descriptor[i] != 0; ++i) field.name += static_cast<char>(descriptor[i]);
+      while (!field.name.empty() && field.name.back() == ' ') field.name.pop_back();
+      field.name = Upper(field.name);
+      if (field.name.empty()) throw damaged("поле без имени");
+      field.type = static_cast<char>(std::toupper(descriptor[11]));
+      field.length = descriptor[16];
+      field.decimals = descriptor[17];
+      // Clipper keeps the high byte of a long character field's length in
+      // the decimals byte.
+      if (field.type == 'C') {
+        field.length += field.decimals * 256;
+        field.decimals = 0;
+      }
+      if (field.length == 0) throw damaged("поле нулевой длины");
+      field.offset = offset;
+      offset += field.length;
+      if (static_cast<std::uint32_t>(offset) > recordLength) throw damaged("поля не помещаются в запись");
+      fields.push_back(field);
+    }
+    if (fields.empty()) throw damaged("нет ни одного поля");
+    fields_ = std::move(fields);
+    fieldIndex_.clear();
+    for (size_t i = 0; i < fields_.size(); ++i) fieldIndex_.emplace(fields_[i].name, static_cast<int>(i));
+    headerLength_ = headerLength;
+    recordLength_ = static_cast<int>(recordLength);
+    recordsPerBlock_ = std::max<long>(1, static_cast<long>(kBlockBytes / recordLength));
+  } else if (headerLength != headerLength_ || recordLength != static_cast<std::uint32_t>(recordLength_)) {
+    throw damaged("заголовок изменился после открытия");
+  }
+
+  // A count beyond the end of the file (another program appending right
+  // now, or damage) is bounded by the records actually present.
+  std::uintmax_t present = fileSize > headerLength_ ? (fileSize - headerLength_) / recordLength_ : 0;
+  recordCount_ = static_cast<long>(std::min<std::uintmax_t>({count, present, 0x7FFFFFFF}));
+}
+
+const char* DbfFile::Record(long recordNumber) {
+  if (!open_ || recordNumber < 1 || recordNumber > recordCount_) return nullptr;
+  long index = recordNumber - 1;
+  long first = index / recordsPerBlock_ * recordsPerBlock_;
+  if (cache_.empty()) cache_.resize(kCacheBlocks);
+  Block& block = cache_[static_cast<size_t>(first / recordsPerBlock_) % kCacheBlocks];
+  if (block.first != first) {
+    long wanted = std::min(recordsPerBlock_, recordCount_ - first);
+    block.bytes.resize(static_cast<size_t>(wanted) * recordLength_);
+    stream_.clear();
+    stream_.seekg(static_cast<std::streamoff>(headerLength_) + static_cast<std::streamoff>(first) * recordLength_);
+    stream_.read(block.bytes.data(), static_cast<std::streamsize>(block.bytes.size()));
+    // The file may have shrunk since the header was read: keep what arrived.
+    block.count = static_cast<long>(stream_.gcount() / recordLength_);
+    block.first = first;
+  }
+  if (index - first >= block.count) return nullptr;
+  return block.bytes.data() + static_cast<size_t>(index - first) * recordLength_;
+}
+
+}  // namespace sirta

@@ -1,0 +1,64 @@
+#pragma once
+// Reading a dBASE III / Clipper DBF file (layout in docs/xbase_format.md).
+// Every length and offset taken from the file is checked against the file's
+// size; records are read through a small cache of blocks, never the whole
+// table. The file is opened for reading only and shared with other programs.
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace sirta {
+
+struct DbfField {
+  std::string name;  // upper case
+  char type = 'C';
+  int length = 0;
+  int decimals = 0;
+  int offset = 0;  // within the record, after the deletion flag
+};
+
+class DbfFile {
+ public:
+  // Raises TableError naming the file when it is missing or damaged.
+  void Open(const std::string& path);
+  void Close();
+  bool IsOpen() const { return open_; }
+  const std::string& Path() const { return path_; }
+
+  const std::vector<DbfField>& Fields() const { return fields_; }
+  // -1 when there is no such field; the name in any letter case.
+  int FieldIndex(const std::string& name) const;
+  int RecordLength() const { return recordLength_; }
+  // Records in the file as of the last header read, bounded by its size.
+  long RecordCount() const { return recordCount_; }
+
+  // Re-reads the record count and size (another program may append) and
+  // forgets cached records.
+  void RefreshHeader();
+  // The bytes of a record (1-based), deletion flag first; nullptr when the
+  // file does not hold it. Valid until the next call.
+  const char* Record(long recordNumber);
+
+ private:
+  struct Block {
+    long first = -1;  // 0-based record index of the first record held
+    long count = 0;
+    std::vector<char> bytes;
+  };
+  void ReadHeader(bool initial);
+
+  std::string path_;
+  std::ifstream stream_;
+  bool open_ = false;
+  std::vector<DbfField> fields_;
+  std::unordered_map<std::string, int> fieldIndex_;
+  std::uint32_t headerLength_ = 0;
+  int recordLength_ = 0;
+  long recordCount_ = 0;
+  long recordsPerBlock_ = 1;
+  std::vector<Block> cache_;
+};
+
+}  // namespace sirta

@@ -1,0 +1,652 @@
+#include "tables/table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "common/codepage.h"
+#include "common/errors.h"
+#include "common/paths.h"
+#include "tables/dbf_file.h"
+#include "tables/ntx_index.h"
+#include "tables/xbase_expression.h"
+
+namespace sirta {
+namespace {
+
+std::string_view TrimBlanks(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size() && (text[start] == ' ' || text[start] == '\0')) ++start;
+  size_t end = text.size();
+  while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
+  return text.substr(start, end - start);
+}
+
+std::string_view TrimRightBlanks(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
+  return text.substr(0, end);
+}
+
+// The number in an N field; text that is not a number reads 0.
+double ParseNumber(std::string_view raw) {
+  std::string_view text = TrimBlanks(raw);
+  if (text.empty() || text.size() > 64) return 0;
+  char buffer[72];
+  size_t length = 0;
+  for (char c : text) buffer[length++] = c == ',' ? '.' : c;
+  buffer[length] = '\0';
+  char* end = nullptr;
+  double value = std::strtod(buffer, &end);
+  if (end != buffer + length || !std::isfinite(value)) return 0;
+  return value;
+}
+
+// The exact decimal in an N field, rounded half away from zero to four
+// decimals; text that is not a number reads 0.
+Money ParseMoney(std::string_view raw) {
+  std::string_view text = TrimBlanks(raw);
+  if (text.empty()) return Money();
+  bool negative = false;
+  size_t position = 0;
+  if (text[0] == '-' || text[0] == '+') {
+    negative = text[0] == '-';
+    position = 1;
+  }
+  std::int64_t whole = 0;
+  std::int64_t fraction = 0;
+  int decimals = 0;
+  bool roundUp = false;
+  bool point = false;
+  bool digit = false;
+  for (; position < text.size(); ++position) {
+    char c = text[position];
+    if ((c == '.' || c == ',') && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      digit = true;
+      if (!point) {
+        if (whole > 900000000000000LL) return Money();
+        whole = whole * 10 + (c - '0');
+      } else if (decimals < 4) {
+        fraction = fraction * 10 + (c - '0');
+        ++decimals;
+      } else if (decimals == 4) {
+        roundUp = c >= '5';
+        ++decimals;
+      }
+    } else {
+      return Money();
+    }
+  }
+  if (!digit) return Money();
+  for (int i = std::min(decimals, 4); i < 4; ++i) fraction *= 10;
+  std::int64_t ticks = whole * Money::kScale + fraction + (roundUp ? 1 : 0);
+  return Money::FromTicks(negative ? -ticks : ticks);
+}
+
+// "YYYYMMDD"; blank or impossible dates read 0.
+DayNumber ParseDate(std::string_view raw) {
+  std::string_view text = TrimBlanks(raw);
+  if (text.size() != 8) return 0;
+  int parts[3] = {0, 0, 0};
+  for (size_t i = 0; i < 8; ++i) {
+    if (text[i] < '0' || text[i] > '9') return 0;
+    int& part = parts[i < 4 ? 0 : (i < 6 ? 1 : 2)];
+    part = part * 10 + (text[i] - '0');
+  }
+  if (!IsValidDate(parts[0], parts[1], parts[2])) return 0;
+  return ToDayNumber(parts[0], parts[1], parts[2]);
+}
+
+bool ParseLogical(std::string_view raw) {
+  std::string_view text = TrimBlanks(raw);
+  if (text.empty()) return false;
+  char c = text[0];
+  return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+}
+
+// A record as the expression evaluator sees it.
+class RawRecord : public xbase::RecordSource {
+ public:
+  RawRecord(const char* bytes, const std::vector<DbfField>& fields, long recordNumber, bool oem)
+      : bytes_(bytes), fields_(fields), recordNumber_(recordNumber), oem_(oem) {}
+
+  xbase::Value FieldValue(int fieldIndex) const override {
+    const DbfField& field = fields_[static_cast<size_t>(fieldIndex)];
+    std::string_view raw(bytes_ + field.offset, static_cast<size_t>(field.length));
+    xbase::Value value;
+    switch (field.type) {
+      case 'N':
+      case 'F':
+        value.type = xbase::ValueType::Numeric;
+        value.number = ParseNumber(raw);
+        break;
+      case 'D':
+        value.type = xbase::ValueType::Date;
+        value.date = ParseDate(raw);
+        break;
+      case 'L':
+        value.type = xbase::ValueType::Logical;
+        value.logical = ParseLogical(raw);
+        break;
+      default:
+        value.type = xbase::ValueType::Character;
+        value.text = oem_ ? std::string(raw) : OemToAnsi(raw);
+        break;
+    }
+    return value;
+  }
+  long RecordNumber() const override { return recordNumber_; }
+  bool Deleted() const override { return bytes_[0] == '*'; }
+  bool OemText() const override { return oem_; }
+
+ private:
+  const char* bytes_;
+  const std::vector<DbfField>& fields_;
+  long recordNumber_;
+  bool oem_;
+};
+
+struct IndexSlot {
+  std::unique_ptr<NtxIndex> file;
+  xbase::Expression key;  // invalid when the engine cannot evaluate it
+};
+
+}  // namespace
+
+struct Table::State {
+  DbfFile dbf;
+  std::vector<xbase::FieldInfo> fieldInfos;
+  bool translate = false;
+  std::vector<IndexSlot> indexes;
+  int order = 0;
+  std::string filterText;
+  xbase::Expression filter;
+  long recordNumber = 0;  // 0: end of table
+  std::string record;
+
+  NtxIndex* Controlling() { return order > 0 ? indexes[static_cast<size_t>(order - 1)].file.get() : nullptr; }
+  bool Descending() { return Controlling() && Controlling()->Descending(); }
+
+  // Whether a record is to be visited: present, not deleted, passing the filter.
+  const char* Visible(long recordNumber) {
+    if (recordNumber < 1) return nullptr;
+    // The index may know records appended since the header was read.
+    if (recordNumber > dbf.RecordCount()) dbf.RefreshHeader();
+    const char* bytes = dbf.Record(recordNumber);
+    if (!bytes || bytes[0] == '*') return nullptr;
+    if (filter.IsValid() && !filter.Test(RawRecord(bytes, dbf.Fields(), recordNumber, !translate))) return nullptr;
+    return bytes;
+  }
+
+  void SetCurrent(long number, const char* bytes) {
+    recordNumber = number;
+    record.assign(bytes, static_cast<size_t>(dbf.RecordLength()));
+  }
+  void SetEnd() {
+    recordNumber = 0;
+    record.clear();
+  }
+
+  // Index cursor steps in the index's own direction of walk.
+  bool IndexFirst(NtxIndex& index) { return index.Descending() ? index.Last() : index.First(); }
+  bool IndexNext(NtxIndex& index) { return index.Descending() ? index.Prev() : index.Next(); }
+  bool IndexPrev(NtxIndex& index) { return index.Descending() ? index.Next() : index.Prev(); }
+  bool IndexLast(NtxIndex& index) { return index.Descending() ? index.First() : index.Last(); }
+
+  // From the index cursor's entry on, the first visible record in the given direction.
+  void SettleOnIndex(NtxIndex& index, bool valid, bool forward) {
+    while (valid) {
+      long number = static_cast<long>(index.CurrentRecord());
+      if (const char* bytes = Visible(number)) {
+        SetCurrent(number, bytes);
+        return;
+      }
+      valid = forward ? IndexNext(index) : IndexPrev(index);
+    }
+    SetEnd();
+  }
+
+  void SettlePhysical(long number, bool forward) {
+    while (number >= 1 && number <= dbf.RecordCount()) {
+      if (const char* bytes = Visible(number)) {
+        SetCurrent(number, bytes);
+        return;
+      }
+      number += forward ? 1 : -1;
+    }
+    SetEnd();
+  }
+
+  std::string KeyOf(const IndexSlot& index, const char* bytes, long number) {
+    const xbase::Value value = index.key.Evaluate(RawRecord(bytes, dbf.Fields(), number, true));
+    return xbase::KeyText(value, index.file->KeySize(), index.file->KeyDecimals());
+  }
+
+  // Puts the controlling index's cursor on the entry of the current record.
+  void SyncIndex() {
+    NtxIndex* index = Controlling();
+    if (!index || recordNumber == 0) return;
+    const IndexSlot& slot = indexes[static_cast<size_t>(order - 1)];
+    const auto target = static_cast<std::uint32_t>(recordNumber);
+    if (slot.key.IsValid()) {
+      std::string key = KeyOf(slot, record.data(), recordNumber);
+      key.resize(static_cast<size_t>(index->KeySize()), ' ');
+      for (bool valid = index->LowerBound(key); valid && index->CurrentKey() == key; valid = index->Next())
+        if (index->CurrentRecord() == target) return;
+    }
+    for (bool valid = index->First(); valid; valid = index->Next())
+      if (index->CurrentRecord() == target) return;
+  }
+};
+
+Table::Table(std::string componentName) : componentName_(std::move(componentName)), state_(std::make_unique<State>()) {}
+
+Table::~Table() = default;
+
+void Table::SetDirectory(const std::string& directory) { directory_ = directory; }
+void Table::SetFileName(const std::string& fileName) { fileName_ = fileName; }
+
+namespace {
+
+std::string JoinPath(const std::string& directory, const std::string& fileName) {
+  bool hasDirectory = std::any_of(fileName.begin(), fileName.end(), IsSeparator);
+  if (hasDirectory || directory.empty()) return NativePath(fileName);
+  return WithTrailingSeparator(directory) + NativePath(fileName);
+}
+
+std::optional<std::string> FindFile(const std::string& path) {
+  auto found = FindPathIgnoringCase(path);
+  std::error_code error;
+  if (found && std::filesystem::is_regular_file(*found, error)) return found;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void Table::Open() {
+  Close();
+  if (beforeOpen) beforeOpen(*this);
+  std::string requested = JoinPath(directory_, fileName_);
+  auto found = FindFile(requested);
+  if (!found) throw TableError(Win1251("Не найден файл таблицы ") + requested);
+  State& s = *state_;
+  s.dbf.Open(*found);
+  s.fieldInfos.clear();
+  for (const auto& field : s.dbf.Fields())
+    s.fieldInfos.push_back({field.name, field.type, field.length, field.decimals});
+  try {
+    if (!s.filterText.empty()) s.filter = xbase::Expression::Compile(s.filterText, s.fieldInfos);
+    First();
+    if (afterOpen) afterOpen(*this);
+    First();
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void Table::Close() {
+  State& s = *state_;
+  s.indexes.clear();
+  s.order = 0;
+  s.dbf.Close();
+  s.fieldInfos.clear();
+  s.filter = xbase::Expression();
+  s.translate = false;
+  s.SetEnd();
+}
+
+bool Table::IsOpen() const { return state_->dbf.IsOpen(); }
+
+std::string Table::FilePath() const { return state_->dbf.IsOpen() ? state_->dbf.Path() : std::string(); }
+
+namespace {
+void RequireOpen(const Table& table) {
+  if (!table.IsOpen()) throw TableError(Win1251("Таблица не открыта: ") + table.ComponentName());
+}
+}  // namespace
+
+void Table::CloseAllIndexes() {
+  state_->indexes.clear();
+  state_->order = 0;
+}
+
+void Table::OpenIndex(const std::string& fileName) {
+  RequireOpen(*this);
+  State& s = *state_;
+  std::string requested = JoinPath(directory_, fileName);
+  auto found = FindFile(requested);
+  if (!found) throw TableError(Win1251("Не найден индексный файл ") + requested);
+  IndexSlot slot;
+  slot.file = std::make_unique<NtxIndex>();
+  slot.file->Open(*found);
+  try {
+    slot.key = xbase::Expression::Compile(slot.file->KeyExpression(), s.fieldInfos);
+  } catch (const TableError&) {
+    // A key the engine cannot evaluate still lets the index be walked and sought.
+    slot.key = xbase::Expression();
+  }
+  if (slot.key.IsValid()) {
+    std::string blank(static_cast<size_t>(s.dbf.RecordLength()), ' ');
+    size_t width = s.KeyOf(slot, blank.data(), 0).size();
+    if (width != static_cast<size_t>(slot.file->KeySize()))
+      throw TableError(Win1251("Длина ключа индексного файла ") + *found + " (" +
+                       std::to_string(slot.file->KeySize()) + Win1251(") не совпадает с выражением \"") +
+                       slot.file->KeyExpression() + "\" (" + std::to_string(width) + ")");
+  }
+  s.indexes.push_back(std::move(slot));
+}
+
+void Table::CreateIndex(const std::string& fileName, const std::string& keyExpression, bool unique) {
+  RequireOpen(*this);
+  State& s = *state_;
+  std::string requested = JoinPath(directory_, fileName);
+  std::string path = FindFile(requested).value_or(requested);
+  xbase::Expression key = xbase::Expression::Compile(keyExpression, s.fieldInfos);
+
+  // A single numeric field keeps its own width in the key, as STR() would.
+  int numericWidth = 10;
+  int numericDecimals = 0;
+  int fieldIndex = s.dbf.FieldIndex(std::string(TrimBlanks(keyExpression)));
+  if (fieldIndex >= 0) {
+    numericWidth = s.dbf.Fields()[static_cast<size_t>(fieldIndex)].length;
+    numericDecimals = s.dbf.Fields()[static_cast<size_t>(fieldIndex)].decimals;
+  }
+  auto keyOf = [&](const char* bytes, long number) {
+    return xbase::KeyText(key.Evaluate(RawRecord(bytes, s.dbf.Fields(), number, true)), numericWidth,
+                          numericDecimals);
+  };
+  std::string blank(static_cast<size_t>(s.dbf.RecordLength()), ' ');
+  const size_t keySize = keyOf(blank.data(), 0).size();
+  if (keySize < 1 || keySize > 256)
+    throw TableError(Win1251("Недопустимая длина ключа \"") + keyExpression + Win1251("\" для индекса ") + path);
+
+  s.dbf.RefreshHeader();
+  const long count = s.dbf.RecordCount();
+  std::vector<char> keys;
+  std::vector<std::uint32_t> records;
+  keys.reserve(static_cast<size_t>(count) * keySize);
+  records.reserve(static_cast<size_t>(count));
+  for (long number = 1; number <= count; ++number) {
+    const char* bytes = s.dbf.Record(number);
+    if (!bytes) break;
+    std::string text = keyOf(bytes, number);
+    text.resize(keySize, ' ');
+    keys.insert(keys.end(), text.begin(), text.end());
+    records.push_back(static_cast<std::uint32_t>(number));
+  }
+
+  // Sort by key, equal keys in record order; the first eight bytes of each key
+  // are compared as one number before the rest.
+  struct SortItem {
+    std::uint64_t prefix;
+    std::uint32_t index;
+  };
+  std::vector<SortItem> order(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    std::uint64_t prefix = 0;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(keys.data() + i * keySize);
+    for (size_t b = 0; b < 8; ++b) prefix = (prefix << 8) | (b < keySize ? bytes[b] : 0);
+    order[i] = {prefix, static_cast<std::uint32_t>(i)};
+  }
+  const char* keyData = keys.data();
+  std::sort(order.begin(), order.end(), [&](const SortItem& a, const SortItem& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (keySize > 8) {
+      int result = std::memcmp(keyData + a.index * keySize + 8, keyData + b.index * keySize + 8, keySize - 8);
+      if (result != 0) return result < 0;
+    }
+    return a.index < b.index;
+  });
+  std::vector<char> sortedKeys;
+  std::vector<std::uint32_t> sortedRecords;
+  sortedKeys.reserve(keys.size());
+  sortedRecords.reserve(records.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    const char* current = keyData + order[i].index * keySize;
+    if (unique && i > 0 && std::memcmp(current, keyData + order[i - 1].index * keySize, keySize) == 0) continue;
+    sortedKeys.insert(sortedKeys.end(), current, current + keySize);
+    sortedRecords.push_back(records[order[i].index]);
+  }
+  keys.clear();
+  keys.shrink_to_fit();
+  order.clear();
+  order.shrink_to_fit();
+
+  WriteNtxFile(path, keyExpression, static_cast<int>(keySize), 0, unique, sortedKeys.data(), sortedRecords.data(),
+               sortedRecords.size());
+  OpenIndex(path);
+}
+
+int Table::IndexCount() const { return static_cast<int>(state_->indexes.size()); }
+
+std::string Table::IndexKeyExpression(int position) const {
+  if (position < 1 || position > IndexCount()) return {};
+  return state_->indexes[static_cast<size_t>(position - 1)].file->KeyExpression();
+}
+
+std::string Table::IndexFilePath(int position) const {
+  if (position < 1 || position > IndexCount()) return {};
+  return state_->indexes[static_cast<size_t>(position - 1)].file->Path();
+}
+
+void Table::SetOrder(int position) {
+  State& s = *state_;
+  s.order = position >= 1 && position <= IndexCount() ? position : 0;
+  s.SyncIndex();
+}
+
+int Table::Order() const { return state_->order; }
+
+void Table::SetTranslation(bool oemToAnsi) { state_->translate = oemToAnsi; }
+
+void Table::Refresh() {
+  State& s = *state_;
+  if (!s.dbf.IsOpen()) return;
+  s.dbf.RefreshHeader();
+  if (s.recordNumber == 0) return;
+  const char* bytes = s.dbf.Record(s.recordNumber);
+  if (bytes) s.SetCurrent(s.recordNumber, bytes);
+  else s.SetEnd();
+}
+
+void Table::First() {
+  RequireOpen(*this);
+  State& s = *state_;
+  s.dbf.RefreshHeader();
+  if (NtxIndex* index = s.Controlling()) s.SettleOnIndex(*index, s.IndexFirst(*index), true);
+  else s.SettlePhysical(1, true);
+}
+
+void Table::Skip(int count) {
+  RequireOpen(*this);
+  State& s = *state_;
+  if (count == 0) {
+    Refresh();
+    return;
+  }
+  NtxIndex* index = s.Controlling();
+  for (int step = 0; step < std::abs(count); ++step) {
+    bool forward = count > 0;
+    if (s.recordNumber == 0) {
+      if (forward) return;
+      // Back from the end of the table: the last record.
+      if (index) s.SettleOnIndex(*index, s.IndexLast(*index), false);
+      else s.SettlePhysical(s.dbf.RecordCount(), false);
+      continue;
+    }
+    long before = s.recordNumber;
+    if (index) {
+      bool valid = forward ? s.IndexNext(*index) : s.IndexPrev(*index);
+      s.SettleOnIndex(*index, valid, forward);
+    } else {
+      s.SettlePhysical(s.recordNumber + (forward ? 1 : -1), forward);
+    }
+    if (!forward && s.recordNumber == 0) {
+      // Before the first record: stay on the first one, as xBase does.
+      if (index) s.SettleOnIndex(*index, s.IndexFirst(*index), true);
+      else s.SettlePhysical(1, true);
+      (void)before;
+      return;
+    }
+  }
+}
+
+bool Table::Eof() const { return state_->recordNumber == 0; }
+
+long Table::RecordCount() {
+  RequireOpen(*this);
+  State& s = *state_;
+  s.dbf.RefreshHeader();
+  long visible = 0;
+  for (long number = 1; number <= s.dbf.RecordCount(); ++number)
+    if (s.Visible(number)) ++visible;
+  return visible;
+}
+
+void Table::GoTo(long recordNumber) {
+  RequireOpen(*this);
+  State& s = *state_;
+  if (recordNumber > s.dbf.RecordCount()) s.dbf.RefreshHeader();
+  const char* bytes = recordNumber >= 1 ? s.dbf.Record(recordNumber) : nullptr;
+  if (!bytes) {
+    s.SetEnd();
+    return;
+  }
+  // Like xBase GOTO: the record itself, whatever the filter says.
+  s.SetCurrent(recordNumber, bytes);
+  s.SyncIndex();
+}
+
+long Table::RecNo() const { return state_->recordNumber; }
+
+bool Table::Seek(const std::string& key) {
+  RequireOpen(*this);
+  State& s = *state_;
+  NtxIndex* index = s.Controlling();
+  if (!index)
+    throw TableError(Win1251("Поиск в таблице без индекса: ") + componentName_ + " (" + s.dbf.Path() + ")");
+  std::string sought = s.translate ? AnsiToOem(key) : key;
+  const size_t keySize = static_cast<size_t>(index->KeySize());
+  if (sought.size() > keySize) {
+    if (sought.find_first_not_of(' ', keySize) != std::string::npos) {
+      s.SetEnd();
+      return false;
+    }
+    sought.resize(keySize);
+  }
+  auto matches = [&]() { return index->CurrentKey().substr(0, sought.size()) == sought; };
+  bool valid;
+  if (!index->Descending()) {
+    valid = index->LowerBound(sought);
+    while (valid && matches()) {
+      if (const char* bytes = s.Visible(static_cast<long>(index->CurrentRecord()))) {
+        s.SetCurrent(static_cast<long>(index->CurrentRecord()), bytes);
+        return true;
+      }
+      valid = index->Next();
+    }
+  } else {
+    valid = index->LowerBound(sought, true) ? index->Prev() : index->Last();
+    while (valid && matches()) {
+      if (const char* bytes = s.Visible(static_cast<long>(index->CurrentRecord()))) {
+        s.SetCurrent(static_cast<long>(index->CurrentRecord()), bytes);
+        return true;
+      }
+      valid = index->Prev();
+    }
+  }
+  s.SetEnd();
+  return false;
+}
+
+void Table::SetFilter(const std::string& expression) {
+  State& s = *state_;
+  if (TrimBlanks(expression).empty()) {
+    s.filterText.clear();
+    s.filter = xbase::Expression();
+    if (IsOpen()) First();
+    return;
+  }
+  if (IsOpen()) {
+    xbase::Expression compiled = xbase::Expression::Compile(expression, s.fieldInfos);
+    if (compiled.Type() != xbase::ValueType::Logical)
+      throw TableError(Win1251("Выражение фильтра не логическое: \"") + expression + "\"");
+    s.filter = std::move(compiled);
+    s.filterText = expression;
+    First();
+  } else {
+    // Checked against the fields when the table is opened.
+    s.filterText = expression;
+  }
+}
+
+const std::string& Table::Filter() const { return state_->filterText; }
+
+bool Table::HasField(const std::string& name) const { return state_->dbf.FieldIndex(name) >= 0; }
+
+std::vector<std::string> Table::FieldNames() const {
+  std::vector<std::string> names;
+  for (const auto& field : state_->dbf.Fields()) names.push_back(field.name);
+  return names;
+}
+
+namespace {
+
+const DbfField& FindField(const Table& table, const DbfFile& dbf, const std::string& name) {
+  RequireOpen(table);
+  int index = dbf.FieldIndex(name);
+  if (index < 0) throw TableError(Win1251("В таблице ") + dbf.Path() + Win1251(" нет поля ") + name);
+  return dbf.Fields()[static_cast<size_t>(index)];
+}
+
+}  // namespace
+
+int Table::FieldWidth(const std::string& name) const { return FindField(*this, state_->dbf, name).length; }
+
+std::string Table::FieldText(const std::string& name) const {
+  const DbfField& field = FindField(*this, state_->dbf, name);
+  if (state_->recordNumber == 0) return {};
+  std::string_view raw(state_->record.data() + field.offset, static_cast<size_t>(field.length));
+  if (field.type == 'N' || field.type == 'F') return std::string(TrimBlanks(raw));
+  std::string_view text = TrimRightBlanks(raw);
+  return state_->translate ? OemToAnsi(text) : std::string(text);
+}
+
+Money Table::FieldMoney(const std::string& name) const {
+  const DbfField& field = FindField(*this, state_->dbf, name);
+  if (state_->recordNumber == 0) return Money();
+  return ParseMoney(std::string_view(state_->record.data() + field.offset, static_cast<size_t>(field.length)));
+}
+
+double Table::FieldNumber(const std::string& name) const {
+  const DbfField& field = FindField(*this, state_->dbf, name);
+  if (state_->recordNumber == 0) return 0;
+  return ParseNumber(std::string_view(state_->record.data() + field.offset, static_cast<size_t>(field.length)));
+}
+
+std::int64_t Table::FieldInteger(const std::string& name) const {
+  Money value = FieldMoney(name);
+  std::int64_t ticks = value.Ticks();
+  std::int64_t magnitude = ticks < 0 ? -ticks : ticks;
+  std::int64_t whole = (magnitude + Money::kScale / 2) / Money::kScale;
+  return ticks < 0 ? -whole : whole;
+}
+
+DayNumber Table::FieldDate(const std::string& name) const {
+  const DbfField& field = FindField(*this, state_->dbf, name);
+  if (state_->recordNumber == 0) return 0;
+  return ParseDate(std::string_view(state_->record.data() + field.offset, static_cast<size_t>(field.length)));
+}
+
+bool Table::FieldLogical(const std::string& name) const {
+  const DbfField& field = FindField(*this, state_->dbf, name);
+  if (state_->recordNumber == 0) return false;
+  return ParseLogical(std::string_view(state_->record.data() + field.offset, static_cast<size_t>(field.length)));
+}
+
+}  // namespace sirta

@@ -1,0 +1,80 @@
+#pragma once
+// The xBase expression language of filters and index keys: field names,
+// literals, arithmetic, comparisons (SET EXACT OFF for "="), logical
+// operators and a fixed set of pure functions. Nothing an expression can say
+// touches a file, runs a command or changes data.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/day_number.h"
+
+namespace sirta::xbase {
+
+enum class ValueType { Character, Numeric, Date, Logical };
+
+struct Value {
+  ValueType type = ValueType::Logical;
+  std::string text;       // Character
+  double number = 0;      // Numeric
+  DayNumber date = 0;     // Date; 0 = empty date
+  bool logical = false;   // Logical
+};
+
+// A field as the expression sees it.
+struct FieldInfo {
+  std::string name;  // upper case
+  char type = 'C';
+  int length = 0;
+  int decimals = 0;
+};
+
+// The record an expression is evaluated on.
+class RecordSource {
+ public:
+  virtual ~RecordSource() = default;
+  virtual Value FieldValue(int fieldIndex) const = 0;
+  virtual long RecordNumber() const = 0;
+  virtual bool Deleted() const = 0;
+  // True when texts are in code page 866 (index keys), false for 1251.
+  virtual bool OemText() const = 0;
+};
+
+struct Node;
+
+class Expression {
+ public:
+  Expression();
+  ~Expression();
+  Expression(Expression&&) noexcept;
+  Expression& operator=(Expression&&) noexcept;
+
+  // Raises TableError naming the expression when it is not valid or uses a
+  // field that is not in `fields`.
+  static Expression Compile(const std::string& text, const std::vector<FieldInfo>& fields);
+
+  bool IsValid() const { return root_ != nullptr; }
+  ValueType Type() const;
+  const std::string& Text() const { return text_; }
+  Value Evaluate(const RecordSource& record) const;
+  // For logical expressions.
+  bool Test(const RecordSource& record) const;
+
+ private:
+  std::string text_;
+  std::unique_ptr<Node> root_;
+};
+
+// Helpers shared with the table: the index key text of a value (STR for
+// numbers, DTOS for dates, "T"/"F" for logicals).
+std::string KeyText(const Value& value, int numericWidth = 10, int numericDecimals = 0);
+// STR(number, width, decimals) as xBase writes it ("*" when it does not fit).
+std::string NumberText(double number, int width, int decimals);
+// "YYYYMMDD", or eight blanks for the empty date.
+std::string DateKeyText(DayNumber date);
+// Upper/lower case of Latin and Cyrillic letters of the given code page.
+std::string UpperText(std::string_view text, bool oem);
+std::string LowerText(std::string_view text, bool oem);
+
+}  // namespace sirta::xbase

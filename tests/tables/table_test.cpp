@@ -1,0 +1,175 @@
+// The table as the program uses it: reading fields, walking, deleted records,
+// translation, filters, positioning.
+#include <gtest/gtest.h>
+
+#include "common/codepage.h"
+#include "common/errors.h"
+#include "tables/support/table_fixture.h"
+#include "tables/table.h"
+
+namespace sirta {
+namespace {
+
+using test::PeopleTable;
+using test::TempDir;
+
+class TableTest : public ::testing::Test {
+ protected:
+  void Write(const sample::TableData& data) { sample::WriteDbf(data, dir.File(data.fileName)); }
+  void OpenPeople(Table& table) {
+    table.SetDirectory(dir.Path());
+    table.SetFileName("people.dbf");  // another letter case than on disk
+    table.Open();
+    table.SetTranslation(true);
+  }
+  std::vector<long> Walk(Table& table) {
+    std::vector<long> numbers;
+    for (table.First(); !table.Eof(); table.Skip()) numbers.push_back(table.RecNo());
+    return numbers;
+  }
+  TempDir dir;
+};
+
+TEST_F(TableTest, ReadsEveryKindOfFieldAndTranslatesCyrillic) {
+  Write(PeopleTable({Win1251("Иванов"), Win1251("Ёлкина")}));
+  Table table("ApTPeople");
+  OpenPeople(table);
+  ASSERT_FALSE(table.Eof());
+  EXPECT_EQ(table.FieldText("SURNAME"), Win1251("Иванов"));
+  EXPECT_EQ(table.FieldText("surname"), Win1251("Иванов"));
+  EXPECT_EQ(table.FieldText("TAB_N"), "1");
+  EXPECT_EQ(table.FieldMoney("SUMMA"), Money::FromTicks(10002500));
+  EXPECT_DOUBLE_EQ(table.FieldNumber("SUMMA"), 1000.25);
+  EXPECT_EQ(table.FieldInteger("SUMMA"), 1000);
+  EXPECT_EQ(table.FieldDate("BORN"), ToDayNumber(1980, 1, 1));
+  EXPECT_TRUE(table.FieldLogical("REZIDENT"));
+  EXPECT_EQ(table.FieldWidth("SURNAME"), 25);
+  table.Skip();
+  EXPECT_EQ(table.FieldText("SURNAME"), Win1251("Ёлкина"));
+  EXPECT_FALSE(table.FieldLogical("REZIDENT"));
+  table.SetTranslation(false);
+  EXPECT_EQ(table.FieldText("SURNAME"), AnsiToOem(Win1251("Ёлкина")));
+}
+
+TEST_F(TableTest, DeletedRecordsAreNeverVisited) {
+  auto data = PeopleTable({"A", "B", "C", "D"});
+  data.rows[0].deleted = true;
+  data.rows[2].deleted = true;
+  Write(data);
+  Table table("ApTPeople");
+  OpenPeople(table);
+  EXPECT_EQ(Walk(table), (std::vector<long>{2, 4}));
+  EXPECT_EQ(table.RecordCount(), 2);
+}
+
+TEST_F(TableTest, FiltersSelectRecords) {
+  Write(PeopleTable({"A", "B", "C", "D", "E", "F", "G"}));
+  Table table("ApTPeople");
+  OpenPeople(table);
+  struct Case {
+    const char* filter;
+    std::vector<long> records;
+  };
+  const Case cases[] = {
+      {"INSERT = 1", {1, 4, 7}},
+      {"SHOP = \"12      \"", {1, 3, 5, 7}},
+      {"SHOP = \"1\"", {1, 3, 5, 7}},
+      {"SHOP = \"\"", {1, 2, 3, 4, 5, 6, 7}},
+      {"SHOP == \"12\"", {}},
+      {"RECNO() = 5", {5}},
+      {"1=1", {1, 2, 3, 4, 5, 6, 7}},
+      {"", {1, 2, 3, 4, 5, 6, 7}},
+      {"INSERT = 1 .AND. .NOT. REZIDENT", {4}},
+      {"SUMMA > 1004.25 .OR. TRIM(SURNAME) $ \"AB\"", {1, 2, 6, 7}},
+      {"DTOS(BORN) = \"19800103\"", {3}},
+  };
+  for (const auto& c : cases) {
+    table.SetFilter(c.filter);
+    EXPECT_EQ(Walk(table), c.records) << c.filter;
+    EXPECT_EQ(table.RecordCount(), static_cast<long>(c.records.size())) << c.filter;
+  }
+}
+
+TEST_F(TableTest, InvalidFilterIsRejectedAndTheOldOneKept) {
+  Write(PeopleTable({"A", "B", "C"}));
+  Table table("ApTPeople");
+  OpenPeople(table);
+  table.SetFilter("RECNO() = 2");
+  for (const char* bad : {"SHOP", "NOFIELD = 1", "INSERT = ", "SHOP = 1", "(1=1", "1=1)", "FERASE(\"x\")"}) {
+    try {
+      table.SetFilter(bad);
+      ADD_FAILURE() << bad;
+    } catch (const TableError& error) {
+      EXPECT_NE(std::string(error.what()).find(bad), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_EQ(table.Filter(), "RECNO() = 2");
+  EXPECT_EQ(Walk(table), (std::vector<long>{2}));
+}
+
+TEST_F(TableTest, GoToAndEndOfTableReadBlank) {
+  Write(PeopleTable({"A", "B", "C"}));
+  Table table("ApTPeople");
+  OpenPeople(table);
+  table.GoTo(3);
+  EXPECT_EQ(table.RecNo(), 3);
+  EXPECT_EQ(table.FieldText("SURNAME"), "C");
+  table.GoTo(4);
+  EXPECT_TRUE(table.Eof());
+  EXPECT_EQ(table.RecNo(), 0);
+  EXPECT_EQ(table.FieldText("SURNAME"), "");
+  EXPECT_EQ(table.FieldMoney("SUMMA"), Money());
+  EXPECT_EQ(table.FieldDate("BORN"), 0);
+  EXPECT_FALSE(table.FieldLogical("REZIDENT"));
+  table.Skip(-1);
+  EXPECT_EQ(table.RecNo(), 3);
+  table.Skip(-5);
+  EXPECT_EQ(table.RecNo(), 1);
+}
+
+TEST_F(TableTest, MissingFileAndFieldGiveErrorsNamingThem) {
+  Table table("ApTPeople");
+  table.SetDirectory(dir.Path());
+  table.SetFileName("NOSUCH.DBF");
+  try {
+    table.Open();
+    FAIL();
+  } catch (const TableError& error) {
+    std::string text = error.what();
+    EXPECT_NE(text.find(Win1251("Не найден файл таблицы")), std::string::npos);
+    EXPECT_NE(text.find("NOSUCH.DBF"), std::string::npos);
+  }
+  EXPECT_FALSE(table.IsOpen());
+  Write(PeopleTable({"A"}));
+  OpenPeople(table);
+  EXPECT_THROW(table.FieldText("NOFIELD"), TableError);
+  EXPECT_FALSE(table.HasField("NOFIELD"));
+  EXPECT_TRUE(table.HasField("shop"));
+}
+
+TEST_F(TableTest, BackslashDirectoryAndOpenStepsRun) {
+  Write(PeopleTable({"A", "B"}));
+  Table table("ApTPeople");
+  std::string windowsDir = dir.Path();
+  for (auto& c : windowsDir)
+    if (c == '/') c = '\\';
+  int steps = 0;
+  table.beforeOpen = [&](Table& t) {
+    ++steps;
+    t.SetDirectory(windowsDir);
+  };
+  table.afterOpen = [&](Table& t) {
+    steps += 10;
+    t.SetTranslation(true);
+  };
+  table.SetFileName("PEOPLE.DBF");
+  table.Open();
+  EXPECT_EQ(steps, 11);
+  EXPECT_EQ(table.RecordCount(), 2);
+  table.Close();
+  table.Close();
+  EXPECT_FALSE(table.IsOpen());
+}
+
+}  // namespace
+}  // namespace sirta
