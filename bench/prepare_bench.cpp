@@ -1,0 +1,176 @@
+// Speed of the preparation: one whole preparation run over 100,000 employees
+// (conditions, selection, run-wide values and one pass of the report engine
+// with every per-record value, no rendering) must take less than five times
+// one filtered walk of the employee table. A timed run with its own main:
+// prints the times and ratios of both modes, and ends with status 1 when a
+// ratio is 5 or more.
+//
+//   prepare_bench [employees]
+#define SIRTA_BENCH_OWN_MAIN 1
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "common/user_interface.h"
+#include "main/app_context.h"
+#include "prepare/dmod_bank.h"
+#include "reports/report_module.h"
+#include "sample/installation.h"
+#include "tables/catalogue.h"
+#include "tables/payroll_library.h"
+#include "tables/table.h"
+
+namespace fs = std::filesystem;
+using namespace sirta;
+
+namespace {
+
+// Answers at once, so that the times are those of the program itself.
+class QuickLibrary : public PayrollLibrary {
+ public:
+  void VeltaDataModCreat() override {}
+  void VeltaDataModDestroy() override {}
+  void SpisGoTo(std::int32_t recordNumber) override { current_ = recordNumber; }
+  Money SumInHand(const Cp1251String&) override { return Money::FromKopecks(100000 + current_ % 997); }
+  Money SumInHandVid(const Cp1251String&, std::int32_t) override { return {}; }
+  std::int32_t MakeListSumNY_OnHalf(std::int32_t, std::int32_t, bool, std::int32_t) override { return 1; }
+  std::int32_t GetListSumNY(std::int32_t handle) override { return handle; }
+  Money SumYderHalfForKod(const Cp1251String&, std::int32_t, std::int32_t, std::int32_t) override {
+    return current_ % 7 == 0 ? Money::FromRoubles(1500) : Money();
+  }
+  void SelectKodYder() override {}
+  Cp1251String zRegionName(const Cp1251String&) override { return "Region obl"; }
+  void CallAskFile(const std::string&) override {}
+
+ private:
+  std::int32_t current_ = 0;
+};
+
+// OK in the dialog, No to every question.
+class QuietUi : public UserInterface {
+ public:
+  MessageButton AskMessage(const Cp1251String&, MessageKind, unsigned, int) override { return kButtonNo; }
+  void ShowMessage(const Cp1251String& text, const Cp1251String&, MessageKind) override {
+    std::fprintf(stderr, "message: %s\n", text.c_str());
+  }
+  bool RunConditionsDialog(TFormYslBnk&) override { return true; }
+  void ShowReportPreview(const PreparedReport&, const std::string&) override {}
+  std::optional<std::vector<bool>> MarkItems(const Cp1251String&, const std::vector<Cp1251String>&,
+                                             const std::vector<bool>&) override {
+    return std::nullopt;
+  }
+  void OpenWebAddress(const std::string&) override {}
+  void ShowHelp(int) override {}
+  void ApplySkin(const Skin*) override {}
+  Rgb SystemWindowColour() const override { return {}; }
+  Rgb SystemButtonFaceColour() const override { return {}; }
+};
+
+// The engine's walk over the master-data source, without rendering.
+class WalkOnly : public ReportComponent {
+ public:
+  explicit WalkOnly(MasterDataSource& source) : source_(source) {}
+  void SaveTemplateToFile(const std::string&) const override {}
+  void PrepareReport() override {
+    records = 0;
+    Table& table = *source_.table;
+    for (table.First(); !table.Eof(); table.Skip()) {
+      source_.onRecord();
+      ++records;
+    }
+  }
+  void SavePreparedReport(const std::string&) const override {}
+  void ShowReport(const std::string&) override {}
+  long records = 0;
+
+ private:
+  MasterDataSource& source_;
+};
+
+class WalkOnlyModule : public ReportModule {
+ public:
+  explicit WalkOnlyModule(MasterDataSource& source) : plBank(source), forOpen(source) {}
+  ReportComponent& frRepPlBank() override { return plBank; }
+  ReportComponent& frRepForOpen() override { return forOpen; }
+  WalkOnly plBank, forOpen;
+};
+
+const char* const kFilter = "SHOP <> \"ZZZZZZZZ\"";
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int employees = argc > 1 ? std::atoi(argv[1]) : 100000;
+  const fs::path root = fs::temp_directory_path() / ("sirta_prepare_bench_" + std::to_string(std::random_device{}()));
+  sample::SampleOptions options;
+  options.employees = employees;
+  options.seed = 5;
+  std::printf("writing an installation with %d employees...\n", employees);
+  sample::WriteSampleInstallation(options, root.string(), true, false);
+  const sample::Installation shape = sample::MakeEmptyInstallation(options.year);
+  const sample::InstallationPaths paths = sample::PathsOf(shape, root.string());
+
+  int status = 0;
+  {
+    AppContext context;
+    QuickLibrary library;
+    QuietUi ui;
+    context.values.ProgramDir = paths.programDir;
+    context.values.FirmDir = shape.firmDir;
+    context.values.ReportYear = std::to_string(options.year);
+    context.values.BankTag = "Alfa";
+    context.ProgramIni = IniFile(paths.programDir + "VELTA.INI");
+    context.OrgIni = IniFile(paths.programDir + "MYORG.INI");
+    context.FirmIni = IniFile(paths.firmDir + "VELTA.INI");
+    context.FirmIni.WriteString("Main", "sFilSpis", kFilter);
+    context.FirmIni.WriteInteger("Main", "iLastMes", options.month);
+    context.ui = &ui;
+    context.library = &library;
+    TDModSpis catalogue(context);
+    context.catalogue = &catalogue;
+    Table* tables[] = {&catalogue.ApTSpis, &catalogue.ApTExtSpis, &catalogue.ApTFirma,
+                       &catalogue.ApTShop, &catalogue.ApTSprYder, &catalogue.ApTAnk};
+    for (Table* table : tables) table->Open();
+    Table& spis = catalogue.ApTSpis;
+
+    double scanBest = 1e300;
+    long visited = 0;
+    for (int round = 0; round < 3; ++round) {
+      auto start = std::chrono::steady_clock::now();
+      spis.SetFilter(kFilter);
+      visited = 0;
+      for (spis.First(); !spis.Eof(); spis.Skip()) ++visited;
+      scanBest = std::min(scanBest, Seconds(std::chrono::steady_clock::now() - start));
+    }
+    std::printf("filtered walk of SPIS: %ld records, %.3f s\n", visited, scanBest);
+
+    for (int mode : {0, 1}) {
+      double best = 1e300;
+      long printed = 0;
+      for (int round = 0; round < 3; ++round) {
+        spis.SetFilter("");
+        TDModBank bank(context);
+        WalkOnlyModule reports(bank.frDBDataSetSpis);
+        bank.SetReportModule(&reports);
+        auto start = std::chrono::steady_clock::now();
+        bank.RunPreparation(mode);
+        best = std::min(best, Seconds(std::chrono::steady_clock::now() - start));
+        printed = mode == 0 ? reports.plBank.records : reports.forOpen.records;
+      }
+      double ratio = best / scanBest;
+      std::printf("preparation, mode %d: %ld records, %.3f s, %.2f times the walk (limit 5)\n", mode, printed, best,
+                  ratio);
+      if (printed != visited || ratio >= 5.0) status = 1;
+    }
+  }
+  std::error_code error;
+  fs::remove_all(root, error);
+  return status;
+}

@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "common/errors.h"
+#include "common/paths.h"
+#include "prepare/dmod_bank.h"
+#include "prepare/support/prepare_fixture.h"
+#include "tables/catalogue.h"
+#include "tables/table.h"
+
+namespace fs = std::filesystem;
+
+namespace sirta::test {
+namespace {
+
+std::string W(const char* utf8) { return Win1251(utf8); }
+const char* const kDataFileQuestion = "Подготовить файл с данными?";
+const char* const kViewerFailure = "Сбой при вызове модуля ShowFR.exe. Вызвать процедуру просмотра отчета?";
+
+sample::Installation SmallInstallation() {
+  sample::Installation installation = sample::MakeEmptyInstallation(2010);
+  AddEmployee(installation, {"1", W("Иванов"), W("Иван"), W("Иванович"), "00000001", "10", "1", "20090101"});
+  AddEmployee(installation, {"2", W("Петров"), W("Пётр"), W("Петрович"), "00000002", "20", "0", "20090101"});
+  AddEmployee(installation, {"3", W("Сидоров"), W("Сидор"), W("Сидорович"), "00000003", "20", "1", "20090101"});
+  AddEmployee(installation, {"4", W("Удалён"), W("Удал"), W("Удалович"), "00000004", "10", "1", "20090101"});
+  installation.spis.rows.back().deleted = true;
+  sample::Row& firm = installation.firma.AddRow();
+  firm.values["NAME"] = W("ООО Ромашка");
+  firm.values["SURNAME"] = W("Бухова");
+  firm.values["NAME2"] = W("Анна");
+  firm.values["PATRON"] = W("Львовна");
+  return installation;
+}
+
+struct PreparationRun {
+  explicit PreparationRun(const sample::Installation& installation) : installed(installation), bank(installed.context) {
+    bank.SetReportModule(&reports);
+  }
+  Installed installed;
+  TDModBank bank;
+  WalkingReports reports{bank.frDBDataSetSpis, installed.context};
+  AppContext& context() { return installed.context; }
+  std::string BankFile(const char* name) { return installed.ProgramDir() + "bank" + NativeSeparator() + name; }
+};
+
+std::set<std::string> PrintedTabNumbers(const WalkingReport& report) {
+  std::set<std::string> tabs;
+  for (const PrintedRow& row : report.rows) tabs.insert(std::to_string(row.recordNumber));
+  return tabs;
+}
+
+TEST(Preparation, CancelledDialogHasNoEffect) {
+  PreparationRun run(SmallInstallation());
+  run.installed.ui.dialogAnswer = false;
+  run.bank.RunPreparation(0);
+  EXPECT_EQ(run.installed.ui.dialogCalls, 1);
+  EXPECT_FALSE(fs::exists(run.installed.ProgramDir() + "bank"));
+  EXPECT_EQ(run.reports.plBank.prepareCount, 0);
+  EXPECT_TRUE(run.installed.ui.questions.empty());
+  EXPECT_EQ(run.context().variables.Size(), 0u);
+  EXPECT_EQ(run.installed.catalogue->ApTSpis.Filter(), "");
+}
+
+TEST(Preparation, TemplateCopiedOnlyWhenMissing) {
+  for (int mode : {0, 1}) {
+    PreparationRun run(SmallInstallation());
+    run.bank.RunPreparation(mode);
+    WalkingReport& report = mode == 0 ? run.reports.plBank : run.reports.forOpen;
+    std::string file = run.BankFile(mode == 0 ? "Reestr.frf" : "ForOpen.frf");
+    EXPECT_EQ(ReadBytes(file), report.StoredTemplate());
+    EXPECT_EQ(report.prepareCount, 2);  // prepared, then shown by the engine
+    EXPECT_EQ(report.lastPdfPath, run.BankFile(mode == 0 ? "Reestr.pdf" : "ForOpen.pdf"));
+
+    WriteBytes(file, "edited by someone");
+    run.bank.RunPreparation(mode);
+    EXPECT_EQ(ReadBytes(file), "edited by someone");
+    EXPECT_EQ(report.prepareCount, 4);
+  }
+}
+
+TEST(Preparation, RunWideVariablesWithDefaults) {
+  PreparationRun run(SmallInstallation());
+  run.context().values.ReportYear = "2010";
+  run.bank.SetRunWideVariables();
+  const ReportVariables& v = run.context().variables;
+  const struct {
+    const char* name;
+    ReportValue value;
+  } expected[] = {
+      {"DateStart", Cp1251String("01.01.2010")},
+      {"DateFin", Cp1251String("31.12.2010")},
+      {"DateSost", std::int32_t{1}},
+      {"FioDir", Cp1251String(" . .")},
+      {"N_PPOR", Cp1251String("1")},
+      {"N_Reestr", Cp1251String("1")},
+      {"D_PPOR", std::int32_t{0}},
+      {"TelBuh", Cp1251String("")},
+      {"KodOrg", Cp1251String("1234")},
+      {"NAMEFIL", W("Наименование филиала Сбербанка")},
+      {"DATEDOG", std::int32_t{0}},
+      {"FILBANK", Cp1251String("0000")},
+      {"NOMSHET", Cp1251String(20, '0')},
+      {"R_SHET_SBER", Cp1251String(20, '0')},
+      {"NAME_FIL_SBER", W("Наименование")},
+      {"OGRN", Cp1251String("00")},
+      {"RecCount", std::int32_t{3}},
+      {"FioBux", W("Бухова А. Л.")},
+  };
+  for (const auto& e : expected) {
+    const ReportValue* value = v.Find(e.name);
+    ASSERT_NE(value, nullptr) << e.name;
+    EXPECT_TRUE(*value == e.value) << e.name;
+  }
+}
+
+TEST(Preparation, RunWideVariablesFromSettings) {
+  PreparationRun run(SmallInstallation());
+  IniFile& ini = run.context().FirmIni;
+  ini.WriteInteger("Main", "iStartMes", 3);
+  ini.WriteInteger("Main", "iDateSost", 40300);
+  ini.WriteString("Firma", "sSurnameRuk", W("Директоров"));
+  ini.WriteString("Firma", "sPatronRuk", W("Петрович"));
+  ini.WriteString("Bank", "sNomReestr", "12");
+  ini.WriteString("BankAlfa", "sFilBank", "123456");
+  ini.WriteString("BankAlfa", "sNameFil", W("Филиал"));
+  ini.WriteString("Main", "sFilSpis", "INSERT = 1");
+  const struct {
+    const char* year;
+    int lastMonth;
+    const char* dateFin;
+  } months[] = {{"2012", 2, "29.02.2012"}, {"2011", 2, "28.02.2011"}, {"2000", 2, "29.02.2000"},
+                {"1900", 2, "28.02.1900"}, {"2010", 4, "30.04.2010"}};
+  run.installed.catalogue->ApTSpis.SetFilter("INSERT = 1");
+  for (const auto& m : months) {
+    run.context().values.ReportYear = m.year;
+    ini.WriteInteger("Main", "iLastMes", m.lastMonth);
+    run.bank.SetRunWideVariables();
+    const ReportVariables& v = run.context().variables;
+    EXPECT_EQ(TextOf(v, "DateFin"), m.dateFin);
+    EXPECT_EQ(TextOf(v, "DateStart"), std::string("01.03.") + m.year);
+    EXPECT_EQ(IntegerOf(v, "DateSost"), 40300);
+    EXPECT_EQ(TextOf(v, "FioDir"), W("Директоров . П."));
+    EXPECT_EQ(TextOf(v, "N_REESTR"), "12");
+    EXPECT_EQ(TextOf(v, "FILBANK"), "1234");
+    EXPECT_EQ(TextOf(v, "NAMEFIL"), W("Филиал"));
+    EXPECT_EQ(TextOf(v, "NAME_FIL_SBER"), W("Филиал"));
+    EXPECT_EQ(IntegerOf(v, "RecCount"), 2);
+  }
+}
+
+TEST(Preparation, SelectionForms) {
+  const struct {
+    const char* filter;  // nullptr: the key is missing
+    std::set<std::string> printed;
+  } cases[] = {
+      {"INSERT = 1", {"1", "3"}},      {"SHOP = \"20\"", {"2", "3"}}, {"RECNO() = 2", {"2"}},
+      {"1=1", {"1", "2", "3"}},        {nullptr, {"1", "2", "3"}},
+  };
+  for (const auto& c : cases) {
+    PreparationRun run(SmallInstallation());
+    if (c.filter) run.context().FirmIni.WriteString("Main", "sFilSpis", c.filter);
+    run.bank.RunPreparation(0);
+    EXPECT_EQ(PrintedTabNumbers(run.reports.plBank), c.printed) << (c.filter ? c.filter : "missing");
+    EXPECT_EQ(IntegerOf(run.context().variables, "RecCount"), static_cast<std::int32_t>(c.printed.size()));
+    EXPECT_EQ(run.installed.catalogue->ApTSpis.Filter(), c.filter ? c.filter : "");
+  }
+}
+
+TEST(Preparation, InvalidSelectionEndsTheRunBeforePrinting) {
+  PreparationRun run(SmallInstallation());
+  run.context().FirmIni.WriteString("Main", "sFilSpis", "SHOP = = (");
+  EXPECT_THROW(run.bank.RunPreparation(0), TableError);
+  EXPECT_EQ(run.reports.plBank.prepareCount, 0);
+  EXPECT_TRUE(run.installed.ui.questions.empty());
+}
+
+TEST(Preparation, DataFileOnlyOnYes) {
+  {
+    PreparationRun run(SmallInstallation());
+    run.context().FirmIni.WriteString("Main", "sFilSpis", "INSERT = 1");
+    run.bank.RunPreparation(0);
+    EXPECT_EQ(run.installed.ui.questions, std::vector<std::string>{W(kDataFileQuestion)});
+    EXPECT_EQ(run.installed.catalogue->ApTSpis.Filter(), "INSERT = 1");  // no file: the selection stays
+  }
+  {
+    PreparationRun run(SmallInstallation());
+    run.context().FirmIni.WriteString("Main", "sFilSpis", "INSERT = 1");
+    run.installed.ui.answers = {kButtonYes};
+    run.bank.RunPreparation(0);
+    EXPECT_EQ(run.installed.catalogue->ApTSpis.Filter(), "");  // the exchange file removed it
+  }
+}
+
+#ifndef _WIN32
+enum class Viewer { None, Working, NotExecutable };
+
+void PutViewer(const std::string& programDir, Viewer viewer) {
+  if (viewer == Viewer::None) return;
+  std::string path = programDir + ViewerFileName();
+  WriteBytes(path, "#!/bin/sh\npwd > viewer_ran.txt\necho \"$@\" >> viewer_ran.txt\n");
+  fs::permissions(path,
+                  viewer == Viewer::Working ? fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read
+                                            : fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(Preparation, ViewerOrEnginePreview) {
+  const struct {
+    const char* what;
+    Viewer viewer;
+    const char* bFRView;  // nullptr: missing
+    bool preparedFileBlocked;
+    MessageButton failureAnswer;
+    bool viewerRuns, failureAsked, engineShows;
+  } cases[] = {
+      {"no viewer", Viewer::None, nullptr, false, kButtonNo, false, false, true},
+      {"viewer", Viewer::Working, nullptr, false, kButtonNo, true, false, false},
+      {"viewer switched off", Viewer::Working, "0", false, kButtonNo, false, false, true},
+      {"viewer that cannot start, Yes", Viewer::NotExecutable, "1", false, kButtonYes, false, true, true},
+      {"viewer that cannot start, No", Viewer::NotExecutable, nullptr, false, kButtonNo, false, true, false},
+      {"viewer that cannot start, Cancel", Viewer::NotExecutable, nullptr, false, kButtonCancel, false, true, false},
+      {"prepared report not writable, Yes", Viewer::Working, nullptr, true, kButtonYes, false, true, true},
+  };
+  for (const auto& c : cases) {
+    PreparationRun run(SmallInstallation());
+    std::string dir = run.installed.ProgramDir();
+    PutViewer(dir, c.viewer);
+    if (c.bFRView) run.context().FirmIni.WriteString("Main", "bFRView", c.bFRView);
+    if (c.preparedFileBlocked) fs::create_directory(dir + "ved.frp");
+    run.installed.ui.answers = {c.failureAnswer, kButtonNo};
+    run.bank.RunPreparation(0);
+
+    EXPECT_EQ(fs::exists(dir + "viewer_ran.txt"), c.viewerRuns) << c.what;
+    if (c.viewerRuns) {
+      std::string ran = ReadBytes(dir + "viewer_ran.txt");
+      EXPECT_EQ(ran, fs::path(dir).parent_path().string() + "\nved.frp\n") << c.what;
+      EXPECT_EQ(ReadBytes(dir + "ved.frp"), "prepared frRepPlBank rows 3") << c.what;
+    }
+    std::vector<std::string> questions;
+    if (c.failureAsked) questions.push_back(W(kViewerFailure));
+    questions.push_back(W(kDataFileQuestion));
+    EXPECT_EQ(run.installed.ui.questions, questions) << c.what;
+    EXPECT_EQ(run.reports.plBank.showCount, c.engineShows ? 1 : 0) << c.what;
+  }
+}
+#endif
+
+// A generated installation: every variable the templates print, for every
+// employee, against the generated data.
+TEST(Preparation, WholeRunSetsEveryVariableForEveryEmployee) {
+  sample::SampleOptions options;
+  options.employees = 24;
+  options.seed = 7;
+  const sample::Installation installation = sample::MakeSampleInstallation(options);
+  for (int mode : {0, 1}) {
+    PreparationRun run(installation);
+    IniFile& ini = run.context().FirmIni;
+    ini.WriteInteger("Main", "iLastMes", 3);
+    ini.WriteString("Main", "sFilSpis", "1=1");
+    ini.WriteInteger("Bank", "iFilBik", 0);
+    for (int record = 1; record <= static_cast<int>(installation.spis.rows.size()); ++record) {
+      run.installed.library.amounts[record] = Money::FromKopecks(record * 100000 - 500000);
+      run.installed.library.deductions[record] = Money::FromKopecks(record * 1000);
+    }
+    run.bank.RunPreparation(mode);
+    const WalkingReport& report = mode == 0 ? run.reports.plBank : run.reports.forOpen;
+
+    size_t expectedRows = 0;
+    for (const sample::Row& row : installation.spis.rows) expectedRows += row.deleted ? 0 : 1;
+    ASSERT_EQ(report.rows.size(), expectedRows);
+    for (const PrintedRow& printed : report.rows) {
+      const size_t index = static_cast<size_t>(printed.recordNumber - 1);
+      const sample::TableData& spis = installation.spis;
+      const std::string unic = spis.Get(index, "UNIC");
+      const std::string hired = spis.Get(index, "DATA_IN");
+      const bool computed = hired.empty() || hired < "20100401";
+      const Money amount = computed ? run.installed.library.amounts[printed.recordNumber] : Money{};
+      const Money inHand = amount.IsPositive() ? amount : Money{};
+      std::string account, card, address;
+      bool cardFound = false;
+      for (size_t e = 0; e < installation.extSpis.rows.size() && !cardFound && !unic.empty(); ++e)
+        if (!installation.extSpis.rows[e].deleted && installation.extSpis.Get(e, "UNIC") == unic) {
+          account = installation.extSpis.Get(e, "BNK_SCHET");
+          card = installation.extSpis.Get(e, "BNK_CARD");
+          cardFound = true;
+        }
+      bool ankFound = false;
+      for (size_t a = 0; a < installation.ank.rows.size() && !ankFound && !unic.empty(); ++a)
+        if (!installation.ank.rows[a].deleted && installation.ank.Get(a, "UNIC") == unic) {
+          address = installation.ank.Get(a, "FT_ADRESS");
+          ankFound = true;
+        }
+      for (char& ch : address)
+        if (ch == ',') ch = ' ';
+      auto first = [](const std::string& text) { return text.substr(0, 1); };
+      const std::string who = spis.Get(index, "TAB_N");
+      const auto& values = printed.values;
+      auto text = [&](const char* name) {
+        auto it = values.find(name);
+        return it != values.end() && std::holds_alternative<Cp1251String>(it->second)
+                   ? std::get<Cp1251String>(it->second)
+                   : std::string("<missing>");
+      };
+      auto money = [&](const char* name) {
+        auto it = values.find(name);
+        return it != values.end() && std::holds_alternative<Money>(it->second) ? std::get<Money>(it->second)
+                                                                                : Money::FromRoubles(-999);
+      };
+      auto flag = [&](const char* name) {
+        auto it = values.find(name);
+        return it != values.end() && std::holds_alternative<bool>(it->second) && std::get<bool>(it->second);
+      };
+
+      EXPECT_EQ(text("FamIO"), spis.Get(index, "SURNAME") + " " + first(spis.Get(index, "NAME")) + ". " +
+                                   first(spis.Get(index, "PATRON")) + ".")
+          << who;
+      EXPECT_EQ(money("InHand"), inHand) << who;
+      EXPECT_EQ(flag("NotViewMan"), !inHand.IsPositive()) << who;
+      EXPECT_EQ(flag("bViewMan"), computed && amount.IsPositive()) << who;
+      EXPECT_NE(text("SumPropis"), "") << who;
+      EXPECT_EQ(text("SCH_MAN"), computed ? (account.empty() ? W("Не указан № для БИК") : account) : "") << who;
+      EXPECT_EQ(text("KART_MAN"), computed ? card : "") << who;
+      EXPECT_EQ(text("KodVidDoxIspList"), computed ? "1" : "") << who;
+      EXPECT_EQ(money("YdIspList"),
+                computed ? run.installed.library.deductions[printed.recordNumber] : Money{})
+          << who;
+      if (mode == 1) {
+        EXPECT_EQ(text("ADRFACT"), address) << who;
+        EXPECT_NE(text("ADRPASP"), "<missing>") << who;
+      } else {
+        EXPECT_EQ(values.count("ADRFACT"), 0u) << who;
+        EXPECT_EQ(values.count("ADRPASP"), 0u) << who;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sirta::test
