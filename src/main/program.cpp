@@ -26,16 +26,29 @@ int main(int argc, char** argv) {
   const bool answerYes = unattended ? UnattendedUserInterface::AnswersYes(*unattended) : true;
 
 #ifdef SIRTA_WITH_QT
-  // Unattended runs still render reports into PDF files, which needs a
-  // QApplication but no display.
-  if (unattended) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  UseFixedNumberFormats();
+  std::unique_ptr<QApplication> application;
+  // Makes the application on first need; Qt sets the C locale from the
+  // environment then, which the fixed number formats undo.
+  auto startQt = [&]() {
+    if (application) return;
+    application = std::make_unique<QApplication>(argc, argv);
+    UseFixedNumberFormats();
+  };
   std::unique_ptr<UserInterface> ui;
-  if (unattended)
-    ui = std::make_unique<UnattendedUserInterface>(std::cerr, answerYes, &WriteReportPdf);
-  else
+  if (unattended) {
+    // No display: reports are rendered into PDF files offscreen. Qt starts
+    // only when a report is written, so runs that end early print nothing
+    // but their own messages.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ui = std::make_unique<UnattendedUserInterface>(std::cerr, answerYes,
+                                                   [&](const PreparedReport& report, const std::string& path) {
+                                                     startQt();
+                                                     WriteReportPdf(report, path);
+                                                   });
+  } else {
+    startQt();
     ui = std::make_unique<QtUserInterface>();
+  }
 #else
   // Without Qt there is no screen: every run is unattended.
   auto ui = std::make_unique<UnattendedUserInterface>(std::cerr, answerYes);
