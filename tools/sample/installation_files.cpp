@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "common/look.h"
 #include "common/paths.h"
 
 namespace sirta::sample {
@@ -70,6 +71,9 @@ void WriteIndexFiles(const std::string&, const std::string&, const std::vector<I
   // The table engine creates them once it can; until then tables go without.
 }
 
-void WriteSkinFiles(const std::string&) {}
+void WriteSkinFiles(const std::string& skinsDirectory) {
+  CreateDirectoryOrThrow(skinsDirectory);
+  WriteStandardSkins(skinsDirectory);
+}
 
 }  // namespace sirta::sample
