@@ -1,0 +1,379 @@
+// The report engine with fixed metrics over in-memory records: display
+// formats, positions of the bands, page breaks, growing bands, running
+// numbers and sums, expressions and variables.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "common/errors.h"
+#include "reports/dmod_rep.h"
+#include "reports/report_engine.h"
+#include "reports/stored_templates.h"
+
+namespace sirta {
+namespace {
+
+// Employees held in memory, walked like the master-data source.
+struct Employees {
+  struct Person {
+    std::map<std::string, ReportValue> fields;  // ApTSpis fields
+    std::map<std::string, ReportValue> ank;     // ApTAnk fields; empty: no questionnaire
+    Money inHand;
+  };
+  std::vector<Person> people;
+  size_t current = 0;
+  ReportVariables variables;
+
+  void Add(const char* surname, Money inHand) {
+    Person person;
+    person.fields["SURNAME"] = Win1251(surname);
+    person.fields["NAME"] = Win1251("Иван");
+    person.fields["PATRON"] = Win1251("Петрович");
+    person.inHand = inHand;
+    people.push_back(std::move(person));
+  }
+
+  ReportData Data(UserFunctionHandler functions = {}) {
+    ReportData data;
+    data.first = [this] { current = 0; };
+    data.next = [this] { ++current; };
+    data.eof = [this] { return current >= people.size(); };
+    data.onRecord = [this] {
+      variables.Set("InHand", people[current].inHand);
+      variables.Set("SCH_MAN", Cp1251String("40817810000000000") + std::to_string(current));
+    };
+    data.field = [this](const std::string& table, const std::string& field, ValueKind kind) -> ReportValue {
+      const auto& source = table == "ApTSpis" ? people[current].fields : people[current].ank;
+      auto it = source.find(field);
+      if (it != source.end()) return it->second;
+      if (table != "ApTSpis" && table != "ApTAnk" && table != "ApTFirma") throw SirtaError("no table " + table);
+      switch (kind) {
+        case ValueKind::Logical: return false;
+        case ValueKind::Date: return std::int32_t{0};
+        case ValueKind::Number: return Money();
+        default: return Cp1251String();
+      }
+    };
+    data.variables = &variables;
+    data.userFunction = std::move(functions);
+    return data;
+  }
+};
+
+// The text boxes of a page whose first line is `text`.
+std::vector<const PreparedText*> Find(const PreparedPage& page, const Cp1251String& text) {
+  std::vector<const PreparedText*> found;
+  for (const auto& box : page.texts)
+    if (!box.lines.empty() && box.lines.front() == text) found.push_back(&box);
+  return found;
+}
+
+const PreparedText& One(const PreparedPage& page, const char* utf8) {
+  auto found = Find(page, Win1251(utf8));
+  if (found.size() != 1) throw std::runtime_error(std::string("not exactly one box: ") + utf8);
+  return *found.front();
+}
+
+// Row numbers in the "№ №" column (left 72, in a box) of a page, in order.
+std::vector<int> RowNumbers(const PreparedPage& page) {
+  std::vector<int> numbers;
+  for (const auto& box : page.texts)
+    if (box.left == 72 && box.width == 40 && box.frames == kFrameBox && !box.lines.empty() &&
+        std::isdigit(static_cast<unsigned char>(box.lines.front()[0])))
+      numbers.push_back(std::stoi(box.lines.front()));
+  return numbers;
+}
+
+TEST(ReportFormats, DisplayFormatsAsTheFormsPrintThem) {
+  struct Case {
+    ReportValue value;
+    DisplayFormat format;
+    bool hideZeros;
+    const char* expected;
+  };
+  const DayNumber march15 = ToDayNumber(2010, 3, 15);
+  const Case cases[] = {
+      {Money::FromKopecks(123450), DisplayFormat::Number, false, "1 234,50"},
+      {Money::FromTicks(12345678915), DisplayFormat::Number, false, "1 234 567,89"},  // 1234567.8915 rounds down
+      {Money::FromTicks(50), DisplayFormat::Number, false, "0,01"},                   // half a kopeck rounds up
+      {Money::FromKopecks(-100000), DisplayFormat::Number, false, "-1 000,00"},
+      {Money(), DisplayFormat::Number, false, "0,00"},
+      {Money(), DisplayFormat::Number, true, ""},
+      {std::int32_t{999}, DisplayFormat::Number, false, "999,00"},
+      {Cp1251String("1234.5"), DisplayFormat::Number, false, "1 234,50"},
+      {Win1251("Итого"), DisplayFormat::Number, false, "Итого"},
+      {std::int32_t{march15}, DisplayFormat::DateLong, false, "15 марта 2010"},
+      {std::int32_t{ToDayNumber(2010, 1, 1)}, DisplayFormat::DateLong, false, "1 января 2010"},
+      {std::int32_t{ToDayNumber(2011, 12, 31)}, DisplayFormat::DateLong, false, "31 декабря 2011"},
+      {std::int32_t{march15}, DisplayFormat::DateDotted, false, "15.03.2010"},
+      {std::int32_t{0}, DisplayFormat::DateDotted, true, ""},
+      {std::int32_t{0}, DisplayFormat::DateDotted, false, "30.12.1899"},
+      {std::int32_t{march15}, DisplayFormat::DateDotted, true, "15.03.2010"},
+      {Money::FromKopecks(1050), DisplayFormat::None, false, "10.5"},
+      {true, DisplayFormat::None, false, "True"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatValue(c.value, c.format, c.hideZeros), Win1251(c.expected)) << c.expected;
+}
+
+TEST(ReportLayout, TitleHeaderRowsAndSummaryStandWhereTheFormPutsThem) {
+  Employees employees;
+  employees.Add("Иванов", Money::FromKopecks(100000));
+  employees.Add("Петров", Money::FromKopecks(23450));
+  employees.Add("Сидоров", Money::FromKopecks(10000));
+  employees.variables.Set("N_REESTR", Cp1251String("12"));
+  employees.variables.Set("RecCount", std::int32_t{3});
+  employees.variables.Set("DateSost", std::int32_t{ToDayNumber(2010, 3, 15)});
+  PreparedReport report = PrepareReport(RegisterTemplate(), employees.Data());
+
+  ASSERT_EQ(report.pages.size(), 1u);
+  const PreparedPage& page = report.pages[0];
+  EXPECT_EQ(page.paperWidth, 2100);
+  EXPECT_EQ(page.paperHeight, 2970);
+  // title at its design top 116
+  EXPECT_EQ(One(page, "Реестр №").left, 73);
+  EXPECT_EQ(One(page, "Реестр №").top, 116 + 24);
+  EXPECT_EQ(One(page, "12").top, 116 + 24);
+  EXPECT_EQ(One(page, "12").frames, kFrameBottom);
+  EXPECT_EQ(One(page, "15 марта 2010").left, 328);
+  // the page header keeps its design gap below the title
+  EXPECT_EQ(One(page, "№ №").top, 356);
+  EXPECT_EQ(One(page, "Сумма").left, 556);  // wrapped: "Сумма" / "перечислений"
+  EXPECT_EQ(One(page, "Сумма").lines.size(), 2u);
+  // rows one under the other from the data band's design top
+  EXPECT_EQ(One(page, "Иванов Иван Петрович").top, 408);
+  EXPECT_EQ(One(page, "Петров Иван Петрович").top, 432);
+  EXPECT_EQ(One(page, "Сидоров Иван Петрович").top, 456);
+  EXPECT_EQ(One(page, "1 000,00").horizontal, HorizontalAlignment::Right);
+  EXPECT_EQ(One(page, "234,50").top, 432);
+  EXPECT_EQ(RowNumbers(page), (std::vector<int>{1, 2, 3}));
+  // the summary follows the last row with its design gap of 12
+  EXPECT_EQ(One(page, "Итого").top, 480 + 12);
+  auto threes = Find(page, "3");  // the row number and the count
+  ASSERT_EQ(threes.size(), 2u);
+  EXPECT_EQ(threes[1]->left, 112);
+  EXPECT_EQ(threes[1]->top, 492 + 20);
+  EXPECT_EQ(One(page, "1 334,50").top, 492 + 40);
+  auto signatures = Find(page, Win1251("(подпись)"));
+  ASSERT_EQ(signatures.size(), 2u);
+  EXPECT_EQ(signatures[0]->frames, kFrameTop);
+  EXPECT_EQ(signatures[1]->top, 492 + 176);
+}
+
+// Rows on the first page of the register: data from 408, 24 units a row,
+// the page ending kBottomMargin above the paper's edge; the last row needs
+// room for the gap of 12 and the summary of 188 below it.
+TEST(ReportLayout, LastRowIsNeverSeparatedFromTheSummary) {
+  const double bottom = TenthsOfMillimetreToUnits(2970) - kBottomMargin;
+  const int rowsWithSummary = static_cast<int>((bottom - 408 - 12 - 188) / 24);
+  const int rowsPerFirstPage = static_cast<int>((bottom - 408) / 24);
+  ASSERT_LT(rowsWithSummary, rowsPerFirstPage);
+
+  struct Case {
+    int rows;
+    size_t pages;
+    std::vector<int> lastPageRows;
+  };
+  const Case cases[] = {
+      {rowsWithSummary, 1, {}},                               // exactly one page
+      {rowsWithSummary + 1, 2, {rowsWithSummary + 1}},        // the last row moves over with the summary
+      {rowsPerFirstPage + 1, 2, {rowsPerFirstPage + 1}},      // page 1 full, one row left
+  };
+  for (const auto& c : cases) {
+    Employees employees;
+    for (int i = 0; i < c.rows; ++i) employees.Add("Кузнецов", Money::FromRoubles(1));
+    PreparedReport report = PrepareReport(RegisterTemplate(), employees.Data());
+    ASSERT_EQ(report.pages.size(), c.pages) << c.rows;
+    const PreparedPage& last = report.pages.back();
+    EXPECT_EQ(Find(last, Win1251("Итого")).size(), 1u);
+    if (c.pages > 1) {
+      EXPECT_EQ(RowNumbers(last), c.lastPageRows) << c.rows;
+      // under a repeated column head at the top of the page
+      EXPECT_EQ(One(last, "№ №").top, 116);
+      EXPECT_EQ(One(last, Cp1251String(std::to_string(c.rows)).c_str()).top, 116 + 40 + 12);
+      EXPECT_TRUE(Find(last, Win1251("Реестр №")).empty());
+    }
+  }
+}
+
+TEST(ReportLayout, ManyPagesNumberRowsAndSumAcrossPages) {
+  Employees employees;
+  Money total;
+  for (int i = 1; i <= 150; ++i) {
+    employees.Add("Смирнов", Money::FromKopecks(i * 101));
+    total += Money::FromKopecks(i * 101);
+  }
+  PreparedReport report = PrepareReport(RegisterTemplate(), employees.Data());
+  ASSERT_GT(report.pages.size(), 4u);
+  std::vector<int> all;
+  const double bottom = TenthsOfMillimetreToUnits(2970) - kBottomMargin;
+  for (const auto& page : report.pages) {
+    EXPECT_EQ(Find(page, Win1251("Ф.И.О. работника")).size(), 1u);
+    for (const auto& box : page.texts) EXPECT_LE(box.top + box.height, bottom + 1e-6);
+    auto rows = RowNumbers(page);
+    all.insert(all.end(), rows.begin(), rows.end());
+  }
+  std::vector<int> expected(150);
+  for (int i = 0; i < 150; ++i) expected[i] = i + 1;
+  EXPECT_EQ(all, expected);
+  EXPECT_EQ(Find(report.pages.back(), FormatValue(total, DisplayFormat::Number, false)).size(), 1u);
+}
+
+TEST(ReportLayout, LongNameGrowsItsRowAndTheWholeRowKeepsOneHeight) {
+  Employees employees;
+  employees.Add("Константинопольский-Преображенский-Христорождественский", Money::FromRoubles(5));
+  employees.Add("Орлов", Money::FromRoubles(6));
+  PreparedReport report = PrepareReport(RegisterTemplate(), employees.Data());
+  const PreparedPage& page = report.pages.at(0);
+  const PreparedText* name = nullptr;
+  for (const auto& box : page.texts)
+    if (box.left == 112 && box.top == 408) name = &box;
+  ASSERT_NE(name, nullptr);
+  ASSERT_GE(name->lines.size(), 2u);
+  EXPECT_GT(name->height, 24);
+  for (const auto& box : page.texts)
+    if (box.top == 408) EXPECT_EQ(box.height, name->height);
+  EXPECT_EQ(One(page, "Орлов Иван Петрович").top, 408 + name->height);
+}
+
+TEST(ReportLayout, WordsWrapAtBlanksAndOverlongWordsBetweenCharacters) {
+  FixedFontMetrics metrics;
+  auto lines = WrapText(Win1251("Адрес места жительства"), 60, 8, false, metrics);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.front(), Win1251("Адрес"));
+  for (const auto& line : lines) EXPECT_LE(metrics.TextWidth(line, 8, false), 60);
+  auto broken = WrapText(Win1251("подразделен."), 24, 8, false, metrics);
+  ASSERT_GE(broken.size(), 2u);
+  Cp1251String joined;
+  for (const auto& piece : broken) joined += piece;
+  EXPECT_EQ(joined, Win1251("подразделен."));
+}
+
+TEST(ReportExpressions, ProgramValuesOverTemplateDefaults) {
+  ReportTemplate report;
+  report.name = "test";
+  TemplateBand band;
+  band.kind = BandKind::ReportTitle;
+  band.height = 20;
+  for (const char* text : {"[N_Kard]", "<[FioDir]>", "[N_Schet]", "[IF(1 = 1, 'да', 'нет')]", "[RecCount - 2]"}) {
+    TemplateField field;
+    field.width = 300;
+    field.height = 20;
+    field.lines = {Win1251(text)};
+    band.fields.push_back(field);
+    field.top += 20;
+  }
+  report.bands.push_back(band);
+  report.variables = {{"Man", true, {}}, {"N_Kard", false, "0"}, {"N_Schet", false, "0"}, {"FioDir", false, {}}};
+  Employees employees;
+  employees.variables.Set("n_schet", Cp1251String("40817"));
+  employees.variables.Set("RECCOUNT", std::int32_t{5});
+  PreparedReport prepared = PrepareReport(report, employees.Data());
+  std::vector<Cp1251String> printed;
+  for (const auto& box : prepared.pages.at(0).texts) printed.push_back(box.lines.at(0));
+  EXPECT_EQ(printed, (std::vector<Cp1251String>{"0", "<>", "40817", Win1251("да"), "3"}));
+}
+
+TEST(ReportExpressions, AnUnknownExpressionNamesTheField) {
+  const char* bad[] = {"[DModBank.Foo.\"X\"]", "[NOSUCH(1)]", "[SUM(InHand]", "[LINE#2]", "[A + ]"};
+  for (const char* text : bad) {
+    ReportTemplate report;
+    report.name = "frRepPlBank";
+    TemplateBand band;
+    band.kind = BandKind::ReportSummary;
+    band.height = 20;
+    TemplateField field;
+    field.width = 100;
+    field.height = 20;
+    field.lines = {Win1251("Итог: ") + text};
+    band.fields.push_back(field);
+    report.bands.push_back(band);
+    Employees employees;
+    try {
+      PrepareReport(report, employees.Data());
+      ADD_FAILURE() << text;
+    } catch (const SirtaError& error) {
+      std::string message = error.what();
+      EXPECT_NE(message.find("frRepPlBank"), std::string::npos) << message;
+      EXPECT_NE(message.find(Win1251("Итог: ")), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(ReportExpressions, ReportFunctionsOfTheModule) {
+  AppContext context;
+  MasterDataSource source;
+  TDModRep module(context, source);
+  ReportTemplate report;
+  report.name = "test";
+  TemplateBand band;
+  band.kind = BandKind::ReportTitle;
+  band.height = 20;
+  TemplateField field;
+  field.width = 700;
+  field.height = 20;
+  field.lines = {"[SUM_PROPIS(1000)]", "[sum_propis(Total)]"};
+  band.fields.push_back(field);
+  report.bands.push_back(band);
+  Employees employees;
+  employees.variables.Set("Total", Money::FromKopecks(250));
+  ReportData data = employees.Data([&module](auto&&... arguments) { module.frRepPlBankUserFunction(arguments...); });
+  PreparedReport prepared = PrepareReport(report, data);
+  const auto& lines = prepared.pages.at(0).texts.at(0).lines;
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], Win1251("Одна тысяча руб. 00 коп."));
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 7), Win1251("50 коп."));
+  // other names leave the result empty: the engine reports the field
+  std::optional<ReportValue> result;
+  module.frRepPlBankUserFunction("OTHER", "1", "", "", result, [](const Cp1251String&) { return ReportValue(); });
+  EXPECT_FALSE(result.has_value());
+}
+
+TEST(ReportLayout, AccountOpeningListCells) {
+  Employees employees;
+  employees.Add("Андреева", Money());
+  employees.people[0].fields["MAN"] = false;
+  employees.people[0].fields["REZIDENT"] = true;
+  employees.people[0].ank["INDEX"] = Cp1251String("1");
+  employees.Add("Борисов", Money());
+  employees.people[1].fields["MAN"] = true;
+  employees.people[1].fields["DAT_BORN"] = std::int32_t{ToDayNumber(1980, 5, 7)};
+  employees.people[1].ank["INDEX"] = Cp1251String("2");
+  // addresses as the per-record values set them
+  auto base = employees.Data();
+  ReportData data = base;
+  data.onRecord = [&] {
+    base.onRecord();
+    employees.variables.Set("ADRPASP", Win1251("Москва, ул. Тверская") + std::to_string(employees.current));
+    employees.variables.Set("ADRFACT", Win1251("Факт") + std::to_string(employees.current));
+  };
+  PreparedReport report = PrepareReport(AccountOpeningTemplate(), data);
+  ASSERT_EQ(report.pages.size(), 1u);
+  const PreparedPage& page = report.pages[0];
+  EXPECT_EQ(page.paperWidth, 2970);
+  auto cellAt = [&](int left, double top) -> Cp1251String {
+    for (const auto& box : page.texts)
+      if (box.left == left && box.top == top) {
+        Cp1251String joined;
+        for (const auto& line : box.lines) joined += (joined.empty() ? "" : "|") + line;
+        return joined;
+      }
+    return "<none>";
+  };
+  EXPECT_EQ(cellAt(252, 296), Win1251("Ж"));
+  EXPECT_EQ(cellAt(252, 320), Win1251("М"));
+  EXPECT_EQ(cellAt(276, 296), "");  // no birth date
+  EXPECT_EQ(cellAt(276, 320), "07.05.1980");
+  EXPECT_EQ(cellAt(644, 296), "True");
+  EXPECT_EQ(cellAt(644, 320), "False");
+  EXPECT_EQ(cellAt(576, 296), Win1251("сотру|дник"));  // a narrow column breaks the word
+  EXPECT_EQ(cellAt(508, 296), "");
+  EXPECT_EQ(cellAt(664, 296), Win1251("Факт0"));                   // INDEX 1: the actual address
+  EXPECT_EQ(cellAt(664, 320).substr(0, 6), Win1251("Москва"));    // otherwise the home address
+  EXPECT_EQ(cellAt(40, 240), Win1251("N|п/п"));
+  EXPECT_EQ(cellAt(72, 92 + 52).substr(0, 3), Win1251("от "));
+}
+
+}  // namespace
+}  // namespace sirta
