@@ -826,13 +826,14 @@ std::string KeyText(const Value& value, int numericWidth, int numericDecimals) {
   switch (value.type) {
     case ValueType::Character: return value.text;
     case ValueType::Numeric: {
+      // Numbers are kept with leading zeros; a negative one has its digits
+      // turned around ('0' -> ',' ... '9' -> '#') so that it sorts before
+      // every positive one and larger magnitudes sort first.
       std::string text = NumberText(value.number, numericWidth, numericDecimals);
-      // Clipper keeps negative numbers in order by turning their digits around.
-      if (value.number < 0) {
-        for (auto& c : text) {
-          if (c >= '0' && c <= '9') c = static_cast<char>(0x5C - c);
-          else if (c == '-') c = ' ';
-        }
+      bool negative = text.find('-') != std::string::npos;
+      for (auto& c : text) {
+        if (c == ' ' || c == '-') c = '0';
+        if (negative && c >= '0' && c <= '9') c = static_cast<char>(0x5C - c);
       }
       return text;
     }

@@ -53,3 +53,13 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 }
 
 }  // namespace sirta::test
+
+#include "tables/xbase_expression.h"
+
+namespace sirta::test {
+std::string UpperOem(const std::string& oem) { return xbase::UpperText(oem, true); }
+}  // namespace sirta::test
+
+namespace sirta {
+std::string UpperText1251(const std::string& ansi) { return xbase::UpperText(ansi, false); }
+}  // namespace sirta

@@ -29,3 +29,13 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
 }  // namespace sirta::test
+
+namespace sirta::test {
+// Upper case of code page 866 letters, as an index key holds them.
+std::string UpperOem(const std::string& oem);
+}  // namespace sirta::test
+
+namespace sirta {
+// Upper case of a Windows-1251 text.
+std::string UpperText1251(const std::string& ansi);
+}  // namespace sirta

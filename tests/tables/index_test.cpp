@@ -1,0 +1,257 @@
+// Index files: creation, walking in key order, seeking, and reading by an
+// independent xBase reader.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "common/codepage.h"
+#include "common/errors.h"
+#include "tables/ntx_index.h"
+#include "tables/support/table_fixture.h"
+#include "tables/table.h"
+
+namespace sirta {
+namespace {
+
+using test::PeopleTable;
+using test::TempDir;
+
+// Surnames in random order, enough for a tree of three levels.
+std::vector<std::string> RandomSurnames(size_t count, unsigned seed) {
+  static const char* const kStems[] = {"Иванов", "Петров", "Сидоров", "Ёлкин", "Абрамов", "Яковлев",
+                                       "Smith",  "Brown",  "ёжиков",  "Жуков", "Щукин",   "Эйхман"};
+  std::mt19937 random(seed);
+  std::vector<std::string> names;
+  for (size_t i = 0; i < count; ++i) {
+    std::string name = Win1251(kStems[random() % std::size(kStems)]);
+    name += std::to_string(random() % 1000);
+    names.push_back(name);
+  }
+  return names;
+}
+
+class IndexTest : public ::testing::Test {
+ protected:
+  void Open(const sample::TableData& data) {
+    sample::WriteDbf(data, dir.File(data.fileName));
+    table.SetDirectory(dir.Path());
+    table.SetFileName(data.fileName);
+    table.Open();
+    table.SetTranslation(true);
+  }
+  std::vector<std::string> WalkField(const char* field) {
+    std::vector<std::string> values;
+    for (table.First(); !table.Eof(); table.Skip()) values.push_back(table.FieldText(field));
+    return values;
+  }
+  TempDir dir;
+  Table table{"ApTPeople"};
+};
+
+TEST_F(IndexTest, CreatedIndexWalksInKeyOrderAndSeeks) {
+  auto names = RandomSurnames(700, 7);
+  Open(PeopleTable(names));
+  table.CreateIndex("people.ntx", "UPPER(SURNAME)", false);
+  table.SetOrder(1);
+  EXPECT_EQ(table.IndexKeyExpression(1), "UPPER(SURNAME)");
+
+  // Expected order: the OEM bytes of the upper-cased names, equal keys by record.
+  std::vector<std::pair<std::string, size_t>> expected;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string key = AnsiToOem(names[i]);
+    key.resize(25, ' ');
+    expected.push_back({test::UpperOem(key), i + 1});
+  }
+  std::sort(expected.begin(), expected.end());
+  std::vector<long> walked;
+  for (table.First(); !table.Eof(); table.Skip()) walked.push_back(table.RecNo());
+  ASSERT_EQ(walked.size(), names.size());
+  for (size_t i = 0; i < walked.size(); ++i) EXPECT_EQ(walked[i], static_cast<long>(expected[i].second)) << i;
+
+  // Backwards from the end gives the reverse order.
+  table.First();
+  table.Skip(static_cast<int>(names.size()) - 1);
+  EXPECT_EQ(table.RecNo(), walked.back());
+  table.Skip(-1);
+  EXPECT_EQ(table.RecNo(), walked[walked.size() - 2]);
+
+  // Seeks: 1251 text, upper case as the key, partial keys allowed.
+  const std::string target = names[123];
+  ASSERT_TRUE(table.Seek(UpperText1251(target)));
+  EXPECT_EQ(UpperText1251(table.FieldText("SURNAME")), UpperText1251(target));
+  ASSERT_TRUE(table.Seek(UpperText1251(target.substr(0, 3))));
+  EXPECT_EQ(UpperText1251(table.FieldText("SURNAME")).substr(0, 3), UpperText1251(target.substr(0, 3)));
+  // From a found record the walk goes on in key order.
+  long found = table.RecNo();
+  auto at = std::find(walked.begin(), walked.end(), found);
+  ASSERT_NE(at, walked.end());
+  table.Skip();
+  if (at + 1 != walked.end()) EXPECT_EQ(table.RecNo(), *(at + 1));
+
+  // A failed seek leaves the table at the end, where fields read blank.
+  EXPECT_FALSE(table.Seek(Win1251("НЕТТАКОГО")));
+  EXPECT_TRUE(table.Eof());
+  EXPECT_EQ(table.FieldText("SURNAME"), "");
+  EXPECT_EQ(table.FieldMoney("SUMMA"), Money());
+}
+
+TEST_F(IndexTest, GoToThenSkipFollowsTheIndex) {
+  Open(PeopleTable({"D", "B", "A", "C"}));
+  table.CreateIndex("people.ntx", "SURNAME", false);
+  table.SetOrder(1);
+  table.GoTo(2);  // "B"
+  table.Skip();
+  EXPECT_EQ(table.FieldText("SURNAME"), "C");
+  table.Skip();
+  EXPECT_EQ(table.FieldText("SURNAME"), "D");
+  table.Skip();
+  EXPECT_TRUE(table.Eof());
+}
+
+TEST_F(IndexTest, DeletedAndFilteredRecordsAreSkippedBySeekAndWalk) {
+  auto data = PeopleTable({"SAME", "SAME", "SAME", "OTHER"});
+  data.rows[0].deleted = true;
+  Open(data);
+  table.CreateIndex("people.ntx", "SURNAME", false);
+  table.SetOrder(1);
+  ASSERT_TRUE(table.Seek("SAME"));
+  EXPECT_EQ(table.RecNo(), 2);
+  table.SetFilter("RECNO() <> 2");
+  ASSERT_TRUE(table.Seek("SAME"));
+  EXPECT_EQ(table.RecNo(), 3);
+  table.SetFilter("RECNO() = 1");
+  EXPECT_FALSE(table.Seek("SAME"));
+  EXPECT_TRUE(table.Eof());
+  table.SetFilter("");
+  EXPECT_EQ(WalkField("SURNAME"), (std::vector<std::string>{"OTHER", "SAME", "SAME"}));
+}
+
+TEST_F(IndexTest, UniqueIndexKeepsTheFirstRecordOfEachKey) {
+  Open(PeopleTable({"b", "A", "B", "a", "c"}));
+  table.CreateIndex("people.ntx", "UPPER(SURNAME)", true);
+  table.SetOrder(1);
+  std::vector<long> records;
+  for (table.First(); !table.Eof(); table.Skip()) records.push_back(table.RecNo());
+  EXPECT_EQ(records, (std::vector<long>{2, 1, 5}));
+}
+
+TEST_F(IndexTest, EmptyTableGivesAnEmptyIndex) {
+  Open(PeopleTable({}));
+  table.CreateIndex("people.ntx", "TAB_N", false);
+  table.SetOrder(1);
+  table.First();
+  EXPECT_TRUE(table.Eof());
+  EXPECT_FALSE(table.Seek("1"));
+}
+
+TEST_F(IndexTest, OrderZeroOrMissingIndexIsPhysicalOrder) {
+  Open(PeopleTable({"B", "A"}));
+  table.SetOrder(1);
+  EXPECT_EQ(table.Order(), 0);
+  EXPECT_EQ(WalkField("SURNAME"), (std::vector<std::string>{"B", "A"}));
+  EXPECT_THROW(table.Seek("A"), TableError);
+  table.CreateIndex("people.ntx", "SURNAME", false);
+  table.SetOrder(1);
+  EXPECT_EQ(WalkField("SURNAME"), (std::vector<std::string>{"A", "B"}));
+  table.SetOrder(0);
+  EXPECT_EQ(WalkField("SURNAME"), (std::vector<std::string>{"B", "A"}));
+}
+
+TEST_F(IndexTest, DescendFlagReversesTheWalk) {
+  Open(PeopleTable({"B", "A", "C", "A"}));
+  table.CreateIndex("people.ntx", "SURNAME", false);
+  table.CloseAllIndexes();
+  std::string bytes = test::ReadFileBytes(dir.File("people.ntx"));
+  bytes[280] = 1;
+  test::WriteFileBytes(dir.File("people.ntx"), bytes);
+  table.OpenIndex("PEOPLE.NTX");
+  table.SetOrder(1);
+  EXPECT_EQ(WalkField("SURNAME"), (std::vector<std::string>{"C", "B", "A", "A"}));
+  ASSERT_TRUE(table.Seek("A"));
+  EXPECT_EQ(table.FieldText("SURNAME"), "A");
+}
+
+TEST_F(IndexTest, NumericAndDateKeys) {
+  auto data = PeopleTable({"A", "B", "C"});
+  data.rows[0].values["SUMMA"] = "-5.50";
+  data.rows[1].values["SUMMA"] = "-12.00";
+  data.rows[2].values["SUMMA"] = "3.00";
+  data.rows[0].values["BORN"] = "19990101";
+  data.rows[1].values["BORN"] = "";
+  data.rows[2].values["BORN"] = "19700101";
+  Open(data);
+  table.CreateIndex("summa.ntx", "SUMMA", false);
+  table.CreateIndex("born.ntx", "BORN", false);
+  table.SetOrder(1);
+  EXPECT_EQ(WalkField("SURNAME"), (std::vector<std::string>{"B", "A", "C"}));
+  table.SetOrder(2);
+  EXPECT_EQ(WalkField("SURNAME"), (std::vector<std::string>{"B", "C", "A"}));
+  ASSERT_TRUE(table.Seek("1970"));
+  EXPECT_EQ(table.FieldText("SURNAME"), "C");
+}
+
+TEST_F(IndexTest, KeySizeThatDisagreesWithTheExpressionIsRefused) {
+  Open(PeopleTable({"A"}));
+  table.CreateIndex("people.ntx", "TAB_N", false);
+  table.CloseAllIndexes();
+  std::string bytes = test::ReadFileBytes(dir.File("people.ntx"));
+  std::string expression = "SURNAME";
+  std::copy(expression.begin(), expression.end(), bytes.begin() + 22);
+  bytes[22 + expression.size()] = 0;
+  test::WriteFileBytes(dir.File("people.ntx"), bytes);
+  try {
+    table.OpenIndex("people.ntx");
+    FAIL();
+  } catch (const TableError& error) {
+    EXPECT_NE(std::string(error.what()).find("people.ntx"), std::string::npos);
+  }
+  EXPECT_EQ(table.IndexCount(), 0);
+}
+
+TEST_F(IndexTest, CreationReplacesAnOldFileAndLeavesNoTemporaryFile) {
+  Open(PeopleTable({"B", "A"}));
+  test::WriteFileBytes(dir.File("PEOPLE.NTX"), "broken");
+  table.CreateIndex("people.ntx", "SURNAME", false);
+  table.SetOrder(1);
+  EXPECT_EQ(WalkField("SURNAME"), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(table.IndexFilePath(1), dir.File("PEOPLE.NTX"));
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 2);
+}
+
+// Our index files read by Debian's XBase::Index (libdbd-xbase-perl).
+TEST_F(IndexTest, PerlXBaseReadsOurIndexInOrder) {
+  if (std::system("perl -MXBase::Index -e 1 >/dev/null 2>&1") != 0) GTEST_SKIP() << "XBase::Index is not installed";
+  auto names = RandomSurnames(1500, 11);
+  Open(PeopleTable(names));
+  table.CreateIndex("people.ntx", "TAB_N", false);
+  table.CreateIndex("names.ntx", "UPPER(SURNAME)", true);
+  for (int position : {1, 2}) {
+    const std::string output = dir.File("perl.txt");
+    const std::string script = dir.File("read.pl");
+    std::ofstream(script) << "use XBase::Index; my $i = XBase::Index->new($ARGV[0], type => 'C') or die;"
+                             "$i->prepare_select; while (my ($k, $v) = $i->fetch) { print \"$v\\n\"; }";
+    std::string command = "perl " + script + " " + table.IndexFilePath(position) + " > " + output;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(output);
+    std::vector<long> perlOrder;
+    for (long number; in >> number;) perlOrder.push_back(number);
+    table.SetOrder(position);
+    std::vector<long> ourOrder;
+    for (table.First(); !table.Eof(); table.Skip()) ourOrder.push_back(table.RecNo());
+    EXPECT_EQ(perlOrder, ourOrder) << position;
+    EXPECT_GT(ourOrder.size(), 100u);
+  }
+}
+
+}  // namespace
+}  // namespace sirta
