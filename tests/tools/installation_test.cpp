@@ -9,6 +9,7 @@
 #include "common/codepage.h"
 #include "common/day_number.h"
 #include "sample/installation.h"
+#include "tables/table.h"
 #include "tools/support/read_dbf.h"
 
 namespace fs = std::filesystem;
@@ -286,6 +287,47 @@ TEST_F(InstallationTest, SampleEmployeesLookReal) {
   for (const char* kind : {"NОКЛАД", "NПРЕМИЯ", "UНДФЛ", "UАЛИМ", "UИСПЛ", "UАВАНС"})
     EXPECT_TRUE(kinds.count(Win1251(kind))) << kind;
   for (const auto& [unic, kopecks] : net) EXPECT_GT(kopecks, 0) << unic;
+}
+
+TEST_F(InstallationTest, IndexFilesAreWrittenWithTheirKeys) {
+  SampleOptions options;
+  options.employees = 80;
+  WriteSampleInstallation(options, Dir("p"), true, false);
+  const Installation inst = MakeSampleInstallation(options);
+  const std::string year = Dir("p/ORG1/work/YEAR2010/"), work = Dir("p/ORG1/work/"), ank = Dir("p/ORG1/ank/");
+  struct Case {
+    std::string directory, table, index, key;
+  } cases[] = {{year, "SPIS.DBF", "spis_fio.ntx", "UPPER(SURNAME+NAME+PATRON)"},
+               {year, "SPIS.DBF", "spis_otf.ntx", "SHOP+UPPER(SURNAME)"},
+               {year, "SPIS.DBF", "spis_uni.ntx", "UNIC"},
+               {year, "EXT_SPIS.DBF", "ext_spis.ntx", "UNIC"},
+               {ank, "ANK.DBF", "ank.ntx", "UNIC"},
+               {work, "SHOP.DBF", "SHOP.NTX", "KOD"}};
+  for (const auto& c : cases) {
+    sirta::Table table("t");
+    table.SetDirectory(c.directory);
+    table.SetFileName(c.table);
+    table.Open();
+    table.OpenIndex(c.index);
+    table.SetOrder(1);
+    EXPECT_EQ(table.IndexKeyExpression(1), c.key) << c.index;
+    long walked = 0;
+    for (table.First(); !table.Eof(); table.Skip()) ++walked;
+    EXPECT_EQ(walked, table.RecordCount()) << c.index;
+    EXPECT_GT(walked, 0) << c.index;
+  }
+  // The employee's card record is found by his UNIC.
+  sirta::Table ext("t");
+  ext.SetDirectory(year);
+  ext.SetFileName("EXT_SPIS.DBF");
+  ext.Open();
+  ext.OpenIndex("ext_spis.ntx");
+  ext.SetOrder(1);
+  for (size_t r = 0; r < inst.extSpis.rows.size(); ++r) {
+    if (inst.extSpis.rows[r].deleted) continue;
+    ASSERT_TRUE(ext.Seek(inst.extSpis.Get(r, "UNIC")));
+    EXPECT_EQ(ext.FieldText("BNK_SCHET"), inst.extSpis.Get(r, "BNK_SCHET"));
+  }
 }
 
 TEST_F(InstallationTest, EmptyFirmDirectoryAndTheYear1998) {

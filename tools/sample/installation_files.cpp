@@ -6,6 +6,7 @@
 
 #include "common/look.h"
 #include "common/paths.h"
+#include "tables/table.h"
 
 namespace sirta::sample {
 namespace {
@@ -67,8 +68,18 @@ void WriteInstallationIni(const Installation& installation, const InstallationPa
   WriteFileThroughTemp(paths.programDir + "MYORG.INI", IniText(installation.orgIni, paths.programDir));
 }
 
-void WriteIndexFiles(const std::string&, const std::string&, const std::vector<IndexDef>&) {
-  // The table engine creates them once it can; until then tables go without.
+void WriteIndexFiles(const std::string& directory, const std::string& tableFile, const std::vector<IndexDef>& indexes) {
+  if (indexes.empty()) return;
+  Table table("sample");
+  table.SetDirectory(directory);
+  table.SetFileName(tableFile);
+  try {
+    table.Open();
+    for (const auto& index : indexes) table.CreateIndex(index.fileName, index.keyExpression, index.unique);
+    table.Close();
+  } catch (const std::exception& error) {
+    throw std::runtime_error("cannot create the index files of " + directory + tableFile + ": " + error.what());
+  }
 }
 
 void WriteSkinFiles(const std::string& skinsDirectory) {

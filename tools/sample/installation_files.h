@@ -23,8 +23,8 @@ void CreateDirectoryOrThrow(const std::string& directory);
 // file and a rename.
 void WriteInstallationIni(const Installation& installation, const InstallationPaths& paths);
 std::string IniText(const IniData& ini, const std::string& programDir);
-// Creates the index files of a written table with the table engine; an
-// engine that cannot yet create them leaves them out.
+// Creates the index files of a written table with the table engine; raises
+// naming the table when it cannot.
 void WriteIndexFiles(const std::string& directory, const std::string& tableFile, const std::vector<IndexDef>& indexes);
 void WriteSkinFiles(const std::string& skinsDirectory);
 
