@@ -143,8 +143,8 @@ void ReferencePayrollLibrary::SpisGoTo(std::int32_t recordNumber) {
     auto table = std::make_unique<Table>("VeSpis");
     table->SetDirectory(YearDirectory(context_));
     table->SetFileName("SPIS.DBF");
-    table->SetTranslation(true);
     table->Open();
+    table->SetTranslation(true);  // Open starts untranslated
     state_->spis = std::move(table);
   }
   Table& spis = *state_->spis;
@@ -181,9 +181,9 @@ static const std::vector<LedgerEntry>* EntriesOf(AppContext& context, bool& load
     Table table("VeLedger");
     table.SetDirectory(YearDirectory(context));
     table.SetFileName("LEDGER.DBF");
-    table.SetTranslation(true);
     try {
       table.Open();
+      table.SetTranslation(true);
       LoadEntries(table, ledger);
     } catch (const SirtaError& error) {
       ledger.clear();
@@ -253,8 +253,8 @@ void ReferencePayrollLibrary::SelectKodYder() {
     Table kinds("VeSprYder");
     kinds.SetDirectory(directory);
     kinds.SetFileName("SPR_YDER.DBF");
-    kinds.SetTranslation(true);
     kinds.Open();
+    kinds.SetTranslation(true);
     for (kinds.First(); !kinds.Eof(); kinds.Skip()) {
       const Cp1251String code = Trim(kinds.FieldText("KOD_YDER"));
       if (code.empty()) continue;

@@ -1,0 +1,278 @@
+#include "tables/reference_library.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "common/errors.h"
+#include "common/file_utils.h"
+#include "common/support/fake_ui.h"
+#include "sample/installation.h"
+
+namespace fs = std::filesystem;
+
+namespace sirta {
+namespace {
+
+using test_support::FakeUi;
+
+Money M(const char* text) { return *Money::Parse(text); }
+
+}  // namespace
+
+void PrintTo(Money amount, std::ostream* out) { *out << amount.Ticks() << " ticks"; }
+
+namespace {
+
+struct LedgerRow {
+  const char* unic;
+  int month, half;
+  const char* type;
+  const char* kind;
+  const char* amount;
+  bool deleted = false;
+};
+
+// Employee 1 in March: first half 10000 accrued, 1300 tax; second half
+// 12500.5050 accrued, 12825.1891 withheld (tax, advance, alimony, writ).
+const LedgerRow kLedger[] = {
+    {"00000001", 3, 1, "N", "ОКЛАД", "10000"},
+    {"00000001", 3, 1, "U", "НДФЛ", "1300"},
+    {"00000001", 3, 2, "N", "ОКЛАД", "10000"},
+    {"00000001", 3, 2, "N", "ПРЕМИЯ", "2500.505"},
+    {"00000001", 3, 2, "U", "НДФЛ", "1625.0657"},
+    {"00000001", 3, 2, "U", "АВАНС", "8700"},
+    {"00000001", 3, 2, "U", "АЛИМ", "2000.1234"},
+    {"00000001", 3, 2, "U", "ИСПЛ", "500"},
+    {"00000001", 3, 2, "U", "АЛИМ", "777", true},  // deleted: not counted
+    {"00000001", 2, 2, "N", "ОКЛАД", "9999"},       // another month
+    {"00000001", 2, 2, "U", "АЛИМ", "1.5"},
+    {"00000002", 3, 2, "N", "ОКЛАД", "5000"},
+    {"00000002", 3, 2, "U", "алим", "100"},         // codes match in any letter case
+    {"00000002", 3, 2, "N", "КОРР", "-50.25"},     // a correction
+};
+
+class ReferenceLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    dir_ = fs::temp_directory_path() / ("sirta_library_" + std::to_string(random()));
+    fs::create_directories(dir_ / "org" / "work" / "year");
+    context_.values.ProgramDir = dir_.string() + "/";
+    context_.values.FirmDir = "org\\";
+    context_.values.YearDir = "org\\work\\year\\";
+    context_.FirmIni = IniFile((dir_ / "org" / "VELTA.INI").string());
+    context_.ui = &ui_;
+    SetPeriod(3, false);
+
+    sample::TableData spis;
+    spis.fileName = "SPIS.DBF";
+    spis.fields = {{"UNIC", 'C', 8, 0}, {"SURNAME", 'C', 20, 0}};
+    for (const char* unic : {"00000001", "00000002", "00000003"}) spis.AddRow().values["UNIC"] = unic;
+    sample::WriteDbf(spis, (dir_ / "org" / "work" / "year" / "SPIS.DBF").string());
+    WriteLedger(std::vector<LedgerRow>(std::begin(kLedger), std::end(kLedger)));
+
+    sample::TableData kinds;
+    kinds.fileName = "SPR_YDER.DBF";
+    kinds.fields = {{"KOD_YDER", 'C', 8, 0}, {"NAME", 'C', 40, 0}, {"VEDOM", 'C', 2, 0}};
+    for (auto [code, name] : {std::pair{"АЛИМ", "Алименты"}, {"ИСПЛ", "Исполнительный лист"}, {"ПРОФ", "Профсоюз"}}) {
+      auto& row = kinds.AddRow();
+      row.values["KOD_YDER"] = Win1251(code);
+      row.values["NAME"] = Win1251(name);
+    }
+    sample::WriteDbf(kinds, (dir_ / "org" / "work" / "SPR_YDER.DBF").string());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void WriteLedger(const std::vector<LedgerRow>& rows) {
+    sample::TableData ledger;
+    ledger.fileName = "LEDGER.DBF";
+    ledger.fields = {{"UNIC", 'C', 8, 0}, {"MONTH", 'N', 2, 0}, {"HALF", 'N', 1, 0},
+                     {"TYPE", 'C', 1, 0}, {"KOD", 'C', 8, 0},   {"SUMMA", 'N', 15, 4}};
+    for (const auto& r : rows) {
+      auto& row = ledger.AddRow();
+      row.values = {{"UNIC", r.unic},        {"MONTH", std::to_string(r.month)}, {"HALF", std::to_string(r.half)},
+                    {"TYPE", r.type},        {"KOD", Win1251(r.kind)},          {"SUMMA", r.amount}};
+      row.deleted = r.deleted;
+    }
+    sample::WriteDbf(ledger, (dir_ / "org" / "work" / "year" / "LEDGER.DBF").string());
+  }
+  void SetPeriod(int month, bool firstHalf) {
+    context_.FirmIni.WriteInteger("Main", "iLastMes", month);
+    context_.FirmIni.WriteBool("Vedom", "b1Half", firstHalf);
+  }
+  std::string LogText() const {
+    const fs::path log = dir_ / "bank_files.log";
+    return fs::exists(log) ? ReadWholeFile(log.string()) : std::string();
+  }
+
+  fs::path dir_;
+  FakeUi ui_;
+  AppContext context_;
+};
+
+TEST_F(ReferenceLibraryTest, AmountsOfTheCurrentEmployee) {
+  ReferencePayrollLibrary library(context_);
+  library.VeltaDataModCreat();
+  struct Case {
+    std::int32_t record;
+    int month;
+    bool firstHalf;
+    const char* kinds;
+    const char* inHand;
+    const char* alimony;  // SumInHandVid("АЛИМ", 1)
+  } cases[] = {
+      {1, 3, false, "", "8375.3159", "2000.1234"},  // 22500.505 - 14125.1891
+      {1, 3, true, "", "8700", "0"},
+      {1, 3, false, "АЛИМ", "2000.1234", "2000.1234"},
+      {1, 3, false, "АЛИМ    ИСПЛ    ", "2500.1234", "2000.1234"},
+      {1, 3, false, "        ", "0", "2000.1234"},  // a list that names no kind
+      {1, 2, false, "", "9997.5", "1.5"},
+      {1, 12, false, "", "0", "0"},
+      {2, 3, false, "", "4849.75", "100"},
+      {3, 3, false, "", "0", "0"},   // no amounts in the ledger
+      {99, 3, false, "", "0", "0"},  // no such record
+  };
+  for (const auto& c : cases) {
+    SetPeriod(c.month, c.firstHalf);
+    library.SpisGoTo(c.record);
+    EXPECT_EQ(library.SumInHand(Win1251(c.kinds)), M(c.inHand)) << c.record << " " << c.month << " " << c.kinds;
+    EXPECT_EQ(library.SumInHandVid(Win1251("АЛИМ"), 1), M(c.alimony)) << c.record << " " << c.month;
+  }
+  // no month in the settings: December
+  WriteFileAtomically(context_.FirmIni.Path(), "");
+  library.SpisGoTo(1);
+  EXPECT_EQ(library.SumInHand(""), Money());
+}
+
+TEST_F(ReferenceLibraryTest, TheAnswerDoesNotDependOnTheHalfMonthList) {
+  ReferencePayrollLibrary library(context_);
+  library.VeltaDataModCreat();
+  SetPeriod(3, true);
+  library.SpisGoTo(1);
+  const Money before = library.SumInHand("");
+  library.GetListSumNY(library.MakeListSumNY_OnHalf(5, 5, false, 0));
+  EXPECT_EQ(library.SumInHand(""), before);
+  EXPECT_EQ(before, M("8700"));
+}
+
+TEST_F(ReferenceLibraryTest, HalfMonthListsAndTheirHandles) {
+  ReferencePayrollLibrary library(context_);
+  library.VeltaDataModCreat();
+  library.SpisGoTo(1);
+  const std::int32_t handle = library.MakeListSumNY_OnHalf(3, 3, false, 0);
+  const std::int32_t list = library.GetListSumNY(handle);
+  library.SpisGoTo(2);  // the list stays with the employee it was made for
+  const std::int32_t secondList = library.GetListSumNY(library.MakeListSumNY_OnHalf(3, 3, true, 0));
+  struct Case {
+    std::int32_t list;
+    const char* kinds;
+    int from, to;
+    const char* amount;
+  } cases[] = {
+      {list, "АЛИМ", 6, 6, "2000.1234"},  {list, "АЛИМ", 5, 5, "0"},        {list, "НДФЛ", 5, 6, "2925.0657"},
+      {list, "НДФЛ", 5, 5, "1300"},       {list, "АЛИМ", 1, 24, "2001.6234"}, {list, "АЛИМ,ИСПЛ", 6, 6, "2500.1234"},
+      {list, "", 1, 24, "0"},             {list, "АЛИМ", 6, 5, "0"},        {secondList, "АЛИМ", 6, 6, "100"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(library.SumYderHalfForKod(Win1251(c.kinds), c.from, c.to, c.list), M(c.amount))
+        << c.kinds << " " << c.from << ".." << c.to;
+
+  EXPECT_THROW(library.GetListSumNY(0), SirtaError);
+  EXPECT_THROW(library.GetListSumNY(-7), SirtaError);
+  EXPECT_THROW(library.GetListSumNY(list), SirtaError);  // a list is not a handle
+  EXPECT_THROW(library.SumYderHalfForKod("", 1, 2, handle), SirtaError);
+  EXPECT_THROW(library.SumYderHalfForKod("", 1, 2, 123456), SirtaError);
+
+  // the data module is idempotent; its end forgets the lists
+  library.VeltaDataModCreat();
+  EXPECT_EQ(library.GetListSumNY(handle), list);
+  library.VeltaDataModDestroy();
+  library.VeltaDataModDestroy();
+  EXPECT_THROW(library.GetListSumNY(handle), SirtaError);
+}
+
+TEST_F(ReferenceLibraryTest, ALedgerThatCannotBeReadIsAnError) {
+  {
+    ReferencePayrollLibrary library(context_);
+    fs::remove(dir_ / "org" / "work" / "year" / "LEDGER.DBF");
+    library.SpisGoTo(1);
+    EXPECT_THROW(library.SumInHand(""), TableError);
+  }
+  for (auto bad : {LedgerRow{"00000001", 13, 1, "N", "ОКЛАД", "1"}, LedgerRow{"00000001", 3, 3, "N", "ОКЛАД", "1"},
+                   LedgerRow{"00000001", 3, 1, "X", "ОКЛАД", "1"}}) {
+    WriteLedger({kLedger[0], bad});
+    ReferencePayrollLibrary library(context_);
+    library.SpisGoTo(1);
+    try {
+      library.SumInHand("");
+      ADD_FAILURE() << "no error";
+    } catch (const TableError& error) {
+      EXPECT_NE(std::string(error.what()).find("LEDGER.DBF"), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST_F(ReferenceLibraryTest, RegionNames) {
+  ReferencePayrollLibrary library(context_);
+  struct Case {
+    const char* code;
+    const char* name;
+  } cases[] = {
+      {"77", "Москва г"},          {"78", "Санкт-Петербург г"}, {"50", "Московская обл"}, {"16", "Татарстан Респ"},
+      {"23", "Краснодарский край"}, {"86", "Ханты-Мансийский Автономный округ - Югра АО"}, {"79", "Еврейская Аобл"},
+      {"7", "Кабардино-Балкарская Респ"}, {" 7", "Кабардино-Балкарская Респ"}, {"92", "Севастополь г"},
+      {"00", ""}, {"93", ""}, {"ab", ""}, {"", ""}, {"777", ""}, {"-1", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(library.zRegionName(c.code), Win1251(c.name)) << c.code;
+  const std::vector<Cp1251String> kinds = {Win1251("Респ"), Win1251("край"), Win1251("обл"),
+                                           Win1251("г"),    Win1251("АО"),   Win1251("Аобл")};
+  for (int code = 1; code <= 89; ++code) {
+    const Cp1251String name = library.zRegionName(std::string(code < 10 ? "0" : "") + std::to_string(code));
+    ASSERT_FALSE(name.empty()) << code;
+    const Cp1251String last = name.substr(name.rfind(' ') + 1);
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), last), kinds.end()) << code;
+  }
+}
+
+TEST_F(ReferenceLibraryTest, SelectKodYderKeepsTheMarks) {
+  ReferencePayrollLibrary library(context_);
+  const fs::path marks = dir_ / "org" / "work" / "YDER_SEL.TXT";
+  ui_.markAnswer = [](const std::vector<bool>& marked) {
+    EXPECT_EQ(marked, (std::vector<bool>{false, false, false}));
+    return std::vector<bool>{true, false, true};
+  };
+  library.SelectKodYder();
+  ASSERT_EQ(ui_.markLists.size(), 1u);
+  ASSERT_EQ(ui_.markLists[0].size(), 3u);
+  EXPECT_EQ(ui_.markLists[0][1], Win1251("ИСПЛ      Исполнительный лист"));
+  EXPECT_EQ(ReadWholeFile(marks.string()), Win1251("АЛИМ\r\nПРОФ\r\n"));
+
+  // the next dialog starts from the stored marks; cancelling changes nothing
+  ui_.markAnswer = [](const std::vector<bool>& marked) -> std::optional<std::vector<bool>> {
+    EXPECT_EQ(marked, (std::vector<bool>{true, false, true}));
+    return std::nullopt;
+  };
+  library.SelectKodYder();
+  EXPECT_EQ(ReadWholeFile(marks.string()), Win1251("АЛИМ\r\nПРОФ\r\n"));
+}
+
+TEST_F(ReferenceLibraryTest, CallAskFileRecordsExistingFilesOnly) {
+  ReferencePayrollLibrary library(context_);
+  const std::string file = (dir_ / "0000012z.xml").string();
+  WriteFileAtomically(file, "<x/>");
+  library.CallAskFile(file);
+  library.CallAskFile(file);
+  const std::string log = LogText();
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
+  EXPECT_NE(log.find("\t" + file + "\r\n"), std::string::npos) << log;
+  // "dd.mm.yyyy hh:mm:ss" before the tab
+  EXPECT_EQ(log.find('\t'), 19u);
+
+  EXPECT_THROW(library.CallAskFile((dir_ / "missing.xml").string()), IoError);
+  EXPECT_EQ(LogText(), log);
+}
+
+}  // namespace
+}  // namespace sirta
