@@ -1,0 +1,42 @@
+#pragma once
+// The modal preview of a prepared report: zoom, paging, printing through the
+// system's print dialog, saving as PDF, closing.
+#include <QDialog>
+
+#include "reports/prepared_report.h"
+
+class QLabel;
+class QScrollArea;
+
+namespace sirta {
+
+class ReportPageView;
+
+class ReportPreviewDialog : public QDialog {
+ public:
+  explicit ReportPreviewDialog(const PreparedReport& report, QWidget* parent = nullptr);
+
+  int PageIndex() const { return pageIndex_; }
+  double Zoom() const { return zoom_; }
+  void ShowPage(int index);  // 0-based, clamped
+  void SetZoom(double zoom);  // 1.0: the paper's real size on screen
+  void FitWidth();
+  void Print();
+  // Asks for a file name and writes the PDF; false when cancelled or failed.
+  bool SavePdf();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void UpdateView();
+
+  const PreparedReport& report_;
+  int pageIndex_ = 0;
+  double zoom_ = 1.0;
+  ReportPageView* view_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QLabel* pageLabel_ = nullptr;
+};
+
+}  // namespace sirta

@@ -1,0 +1,23 @@
+#pragma once
+// Drawing prepared reports with Qt: one page on any paint device, whole
+// reports on a printer or into a PDF file. "Arial" is served by Liberation
+// Sans where Arial itself is missing (the same metrics).
+#include <QString>
+
+class QPainter;
+class QPrinter;
+
+namespace sirta {
+
+class PreparedReport;
+struct PreparedPage;
+
+// The family that draws "Arial" on this machine.
+QString ReportFontFamily();
+// Draws a page with its top-left paper corner at the painter's origin;
+// pixelsPerUnit device pixels for one template unit.
+void RenderReportPage(QPainter& painter, const PreparedPage& page, double pixelsPerUnit);
+// Prints pages first..last (1-based, 0: all) on a set-up printer.
+void PrintReport(const PreparedReport& report, QPrinter& printer, int firstPage = 0, int lastPage = 0);
+
+}  // namespace sirta
