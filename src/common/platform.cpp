@@ -124,4 +124,16 @@ std::optional<std::string> EnvironmentVariable(const char* name) {
   return std::string(value);
 }
 
+bool HasDisplay() {
+#if defined(_WIN32) || defined(__APPLE__)
+  return true;
+#else
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+#endif
+}
+
 }  // namespace sirta

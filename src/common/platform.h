@@ -19,6 +19,9 @@ std::optional<int> StartProcessAndWait(const std::string& program, const std::ve
                                        const std::string& workingDirectory);
 // Clears the read-only attribute (or gives the owner write permission).
 bool MakeFileWritable(const std::string& path);
+// Whether windows can be shown: always on Windows and macOS; elsewhere when
+// an X11 or Wayland display, or a Qt platform plugin, is named.
+bool HasDisplay();
 // Environment variable, nothing when unset.
 std::optional<std::string> EnvironmentVariable(const char* name);
 

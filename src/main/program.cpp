@@ -1,6 +1,7 @@
 // sirta-bank: started by the payroll program with a mode word and a record
 // number. With SIRTA_UNATTENDED set it needs no display: messages go to
 // standard error and previews to PDF files.
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -18,7 +19,9 @@
 #include "ui/report_preview.h"
 #endif
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunMain(int& argc, char** argv) {
   using namespace sirta;
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const std::string executablePath = ExecutablePath(argc > 0 ? argv[0] : nullptr);
@@ -46,6 +49,12 @@ int main(int argc, char** argv) {
                                                      WriteReportPdf(report, path);
                                                    });
   } else {
+    // Qt would end the process without a word when there is no screen.
+    if (!HasDisplay()) {
+      std::cerr << "Нет экрана для окон программы. Для работы без экрана задайте переменную окружения "
+                   "SIRTA_UNATTENDED=1.\n";
+      return 1;
+    }
     startQt();
     ui = std::make_unique<QtUserInterface>();
   }
@@ -55,4 +64,19 @@ int main(int argc, char** argv) {
 #endif
 
   return RunProgram(arguments, executablePath, *ui, &MakeProgramRunModules);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // RunProgram shows every error of a run; this catches what happens before
+  // there is anything to show it with.
+  try {
+    return RunMain(argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << "Ошибка: " << error.what() << "\n";
+  } catch (...) {
+    std::cerr << "Непредвиденная ошибка\n";
+  }
+  return 1;
 }

@@ -29,13 +29,13 @@ class RealProgram : public ::testing::Test {
     fs::copy_file(SIRTA_BANK_EXE, installation_ / "sirta-bank");
   }
 
-  Outcome Run(const std::string& arguments) {
+  Outcome Run(const std::string& arguments, const std::string& environment = "SIRTA_UNATTENDED=1") {
 #ifdef _WIN32
     (void)arguments;
     return {};
 #else
     const std::string errorFile = logs_ / "stderr.txt";
-    const std::string command = "cd '" + logs_.Path() + "' && SIRTA_UNATTENDED=1 '" + installation_.Path() +
+    const std::string command = "cd '" + logs_.Path() + "' && " + environment + " '" + installation_.Path() +
                                 "sirta-bank' " + arguments + " 2>'" + errorFile + "' >/dev/null";
     int raw = std::system(command.c_str());
     Outcome outcome;
@@ -96,6 +96,21 @@ TEST_F(RealProgram, MissingTablesEndWithStatus1AndAMessage) {
   Outcome outcome = Run("REESTR_BANK 1");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.errorOutput.find("Ошибка"), std::string::npos) << outcome.errorOutput;
+}
+
+TEST_F(RealProgram, WithoutADisplayItNeverCrashes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "runs through a POSIX shell";
+#endif
+  Outcome outcome = Run("", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u SIRTA_UNATTENDED");
+  // A build with windows says how to run without them; one without runs
+  // unattended anyway.
+  if (outcome.status == 1) {
+    EXPECT_NE(outcome.errorOutput.find("SIRTA_UNATTENDED=1"), std::string::npos) << outcome.errorOutput;
+  } else {
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.errorOutput.find("Сирта XML"), std::string::npos) << outcome.errorOutput;
+  }
 }
 
 }  // namespace
