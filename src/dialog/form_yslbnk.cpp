@@ -166,6 +166,11 @@ TFormYslBnk::TFormYslBnk(AppContext& context) : context_(context) {
   LoadEntries(RxDBLookupComboBik, catalogue ? &catalogue->ApTBik : nullptr,
               [](Table& table) { return CodeAndName(table, "KOD"); });
   LoadKindLists();
+  // Lists no rule greys keep the colour of an enabled edit.
+  for (TLookupCombo* list : {&DBLooComShop, &DBLookComboSpis, &RxDBLookupComboBik, &RxDBLoComVidNY,
+                             &RxDBLookupComboIspList})
+    list->colour = EditColor(context_, true);
+  for (TComboBox* box : {&ComboBoxHalf, &ComboBoxMes, &ComboBoxKodIspList}) box->colour = EditColor(context_, true);
 
   FormCreate();
 }

@@ -53,6 +53,7 @@ TEST(ConditionsOpening, EmptySettingsSalaryCredit) {
     EXPECT_EQ(form.FontName, "MS Sans Serif");
     EXPECT_FALSE(form.DBLooComShop.enabled);
     EXPECT_EQ(form.DBLooComShop.colour, EditColor(setup.context, false));
+    EXPECT_EQ(form.RxDBLookupComboIspList.colour, EditColor(setup.context, true));
     EXPECT_EQ(form.ActivePage, 0);
     // Variant of the salary credit.
     EXPECT_TRUE(form.GroupBoxMes.visible && form.RadioGroupBik.visible && form.RadioGroupVidNY.visible &&
