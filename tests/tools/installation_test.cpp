@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -328,6 +329,22 @@ TEST_F(InstallationTest, IndexFilesAreWrittenWithTheirKeys) {
     ASSERT_TRUE(ext.Seek(inst.extSpis.Get(r, "UNIC")));
     EXPECT_EQ(ext.FieldText("BNK_SCHET"), inst.extSpis.Get(r, "BNK_SCHET"));
   }
+}
+
+TEST_F(InstallationTest, RewritingRemovesIndexFilesThatNoLongerMatch) {
+  SampleOptions options;
+  options.employees = 10;
+  WriteSampleInstallation(options, Dir("p"), true, false);
+  const fs::path year = root_ / "p/ORG1/work/YEAR2010";
+  std::ofstream(root_ / "p/ORG1/work/Spr_Yder.ntx") << "left by the program";
+  Installation inst = MakeSampleInstallation(options);
+  inst.writeIndexes = false;
+  WriteInstallation(inst, Dir("p"));
+  for (const char* index : {"spis_fio.ntx", "spis_otf.ntx", "spis_uni.ntx", "ext_spis.ntx"})
+    EXPECT_FALSE(fs::exists(year / index)) << index;
+  EXPECT_FALSE(fs::exists(root_ / "p/ORG1/ank/ank.ntx"));
+  EXPECT_FALSE(fs::exists(root_ / "p/ORG1/work/Spr_Yder.ntx"));
+  EXPECT_TRUE(fs::exists(year / "SPIS.DBF"));
 }
 
 TEST_F(InstallationTest, EmptyFirmDirectoryAndTheYear1998) {

@@ -170,19 +170,25 @@ void WriteInstallation(const Installation& installation, const std::string& prog
 
   WriteInstallationIni(installation, paths);
 
-  auto table = [&](const TableData& data, const std::string& dir, const std::vector<IndexDef>& indexes) {
+  // Index files left from an earlier installation in the same place would
+  // no longer match the new table, so they go first; the program creates
+  // those of SPR_YDER and BIK again when they are missing.
+  auto table = [&](const TableData& data, const std::string& dir, const std::vector<IndexDef>& indexes,
+                   std::vector<std::string> stale) {
     if (data.fileName.empty()) return;
+    for (const auto& index : indexes) stale.push_back(index.fileName);
+    RemoveFilesIgnoringCase(dir, stale);
     WriteDbf(data, dir + data.fileName);
     if (installation.writeIndexes) WriteIndexFiles(dir, data.fileName, indexes);
   };
-  table(installation.spis, paths.yearDir, installation.spisIndexes);
-  table(installation.extSpis, paths.yearDir, installation.extSpisIndexes);
-  table(installation.ledger, paths.yearDir, {});
-  table(installation.firma, paths.workDir, {});
-  table(installation.shop, paths.workDir, installation.shopIndexes);
-  table(installation.sprYder, paths.workDir, {});
-  table(installation.ank, paths.ankDir, installation.ankIndexes);
-  table(installation.bik, paths.kladrDir, {});
+  table(installation.spis, paths.yearDir, installation.spisIndexes, {"spis_fio.ntx", "spis_otf.ntx", "spis_uni.ntx"});
+  table(installation.extSpis, paths.yearDir, installation.extSpisIndexes, {"ext_spis.ntx"});
+  table(installation.ledger, paths.yearDir, {}, {});
+  table(installation.firma, paths.workDir, {}, {});
+  table(installation.shop, paths.workDir, installation.shopIndexes, {"SHOP.NTX"});
+  table(installation.sprYder, paths.workDir, {}, {"spr_yder.ntx", "yder_ved.ntx", "spr_yder_kod.ntx"});
+  table(installation.ank, paths.ankDir, installation.ankIndexes, {"ank.ntx"});
+  table(installation.bik, paths.kladrDir, {}, {"BIK.NTX"});
 
   if (installation.writeSkins) WriteSkinFiles(paths.programDir + "Skins");
 }

@@ -82,6 +82,16 @@ void WriteIndexFiles(const std::string& directory, const std::string& tableFile,
   }
 }
 
+void RemoveFilesIgnoringCase(const std::string& directory, const std::vector<std::string>& fileNames) {
+  for (const auto& name : fileNames) {
+    while (auto found = FindPathIgnoringCase(directory + name)) {
+      std::error_code error;
+      if (!std::filesystem::remove(std::filesystem::path(*found), error) || error)
+        throw std::runtime_error("cannot remove " + *found);
+    }
+  }
+}
+
 void WriteSkinFiles(const std::string& skinsDirectory) {
   CreateDirectoryOrThrow(skinsDirectory);
   WriteStandardSkins(skinsDirectory);

@@ -27,5 +27,7 @@ std::string IniText(const IniData& ini, const std::string& programDir);
 // naming the table when it cannot.
 void WriteIndexFiles(const std::string& directory, const std::string& tableFile, const std::vector<IndexDef>& indexes);
 void WriteSkinFiles(const std::string& skinsDirectory);
+// Removes these files of the directory, whatever their letter case on disk.
+void RemoveFilesIgnoringCase(const std::string& directory, const std::vector<std::string>& fileNames);
 
 }  // namespace sirta::sample

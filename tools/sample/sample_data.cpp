@@ -646,6 +646,8 @@ void WriteSampleInstallation(const SampleOptions& options, const std::string& pr
   WriteInstallation(inst, programDir);
 
   const InstallationPaths paths = PathsOf(inst, programDir);
+  RemoveFilesIgnoringCase(paths.yearDir, {"spis_fio.ntx", "spis_otf.ntx", "spis_uni.ntx", "ext_spis.ntx"});
+  RemoveFilesIgnoringCase(paths.ankDir, {"ank.ntx"});
   DbfWriter spisOut(spis.fields, paths.yearDir + spis.fileName, spis.lastUpdate);
   DbfWriter extOut(extSpis.fields, paths.yearDir + extSpis.fileName, extSpis.lastUpdate);
   DbfWriter ankOut(ank.fields, paths.ankDir + ank.fileName, ank.lastUpdate);
