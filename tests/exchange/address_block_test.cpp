@@ -4,7 +4,7 @@
 
 #include "common/codepage.h"
 #include "exchange/address_block.h"
-#include "exchange_fixture.h"
+#include "exchange/support/exchange_fixture.h"
 
 namespace sirta::exchange_test {
 namespace {

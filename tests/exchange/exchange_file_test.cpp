@@ -9,7 +9,7 @@
 #include "common/paths.h"
 #include "exchange/exchange_settings.h"
 #include "exchange/working_files.h"
-#include "exchange_fixture.h"
+#include "exchange/support/exchange_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -239,6 +239,22 @@ TEST(ExchangeFile, SelectionIsWalkedAndTheFilterRemoved) {
   EXPECT_EQ(run.library.writKinds, (std::vector<Cp1251String>{W("ИСП"), W("ИСП")}));
   EXPECT_TRUE(run.catalogue->ApTSpis.Filter().empty());
   EXPECT_EQ(Entries(ReadBytes(run.ProgramDir() + "0000001z.XML")).size(), 2u);
+}
+
+// Bytes XML does not allow are dropped; TAB stays; the rest is kept as it is.
+TEST(ExchangeFile, ControlBytesAreDroppedFromValues) {
+  sample::Installation inst = BaseInstallation();
+  AddEmployee(inst, {.tabNumber = "1", .surname = "Ива\x01нов\tМ\x1f", .name = "Ив\x1aан", .patronymic = "'\"'"});
+  ExchangeRun run(inst);
+  run.library.net = {{1, Money::FromRoubles(1)}};
+  run.Write(0);
+  const std::string path = run.ProgramDir() + "0000001z.XML";
+  EXPECT_EQ(XmlLintComplaint(path), "");
+  const auto entries = Entries(ReadBytes(path));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].at(W("Фамилия")), W("Иванов\tМ"));
+  EXPECT_EQ(entries[0].at(W("Имя")), W("Иван"));
+  EXPECT_EQ(entries[0].at(W("Отчество")), "'\"'");
 }
 
 // A generated installation: every entry read back and compared with its row.

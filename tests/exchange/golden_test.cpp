@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "common/codepage.h"
-#include "exchange_fixture.h"
+#include "exchange/support/exchange_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -70,21 +70,21 @@ class RecordingUi : public UserInterface {
 
 // One employee row with the fields the exchange documents read (texts in UTF-8).
 struct Employee {
-  std::string tabNumber, surname, name, patronymic;
+  std::string tabNumber{}, surname{}, name{}, patronymic{};
   std::string passport = "45 01 123456";
   std::string documentKind = "21";
   std::string birthDate = "19800115";  // YYYYMMDD
   bool male = true;
   std::string postcode = "0";
-  std::string region = "50", district, town, locality, street, house, building, flat;
+  std::string region = "50", district{}, town{}, locality{}, street{}, house{}, building{}, flat{};
   std::string shop = "1";
 };
 // Adds the row (with UNIC "U" + tabNumber) and returns its physical record number.
 std::int32_t AddEmployee(sample::Installation& installation, const Employee& employee);
 void AddCardAccount(sample::Installation& installation, const std::string& tabNumber, const std::string& account);
 struct Questionnaire {
-  std::string issuedBy, departmentCode, issueDate;  // issueDate YYYYMMDD
-  std::string birthCountry, birthRegion, birthDistrict, birthLocality;  // MR_STATE, MR_DISTR, MR_REGION, MR_PUNKT
+  std::string issuedBy{}, departmentCode{}, issueDate{};  // issueDate YYYYMMDD
+  std::string birthCountry{}, birthRegion{}, birthDistrict{}, birthLocality{};  // MR_STATE, MR_DISTR, MR_REGION, MR_PUNKT
 };
 void AddQuestionnaire(sample::Installation& installation, const std::string& tabNumber, const Questionnaire& q);
 // The organisation's one record.
