@@ -26,7 +26,10 @@ namespace sirta {
 
 namespace {
 
-const char kNoAccountText[] = "Не указан № для БИК";
+const Cp1251String& NoAccountText() {
+  static const Cp1251String text = Win1251("Не указан № для БИК");
+  return text;
+}
 
 struct ModeForms {
   ReportComponent& report;
@@ -215,7 +218,7 @@ void TDModBank::FillRecordValues() {
     std::int32_t listRef = library.GetListSumNY(library.MakeListSumNY_OnHalf(lastMonth, lastMonth, firstHalf, 0));
 
     Cp1251String account = FindCardAccountFor(context_, settings.filBik, settings.bikMan);
-    if (account.empty()) account = Win1251(kNoAccountText);
+    if (account.empty()) account = NoAccountText();
     variables.Set("bViewMan", amount.IsPositive());
     variables.Set("SCH_MAN", account);
     variables.Set("KART_MAN", CardNumber(context_));

@@ -113,7 +113,8 @@ struct CardRecord {
 
 struct CardCache {
   bool valid = false;
-  std::string tablePath;
+  std::string directory, fileName;  // as the table component names the file
+  std::string tablePath;            // as found on disk
   FileStamp tableStamp;
   std::string indexPath;
   FileStamp indexStamp;
@@ -139,6 +140,8 @@ bool RebuildCardCache(Table& table, CardCache& cache, const std::string& tablePa
   FileStamp before = StampOf(tablePath);
   if (!table.IsOpen()) table.Open();
   if (!table.IsOpen()) return false;
+  cache.directory = table.Directory();
+  cache.fileName = table.FileName();
   cache.tablePath = tablePath;
   cache.tableStamp = before;
   if (ControlledByUnic(table)) {
@@ -167,8 +170,12 @@ const CardRecord* CurrentCardRecord(AppContext& context) {
   Table& table = context.catalogue->ApTExtSpis;
   std::string key = UnicKey(context.catalogue->ApTSpis);
   CardCache& cache = TheCardCache();
-  std::string tablePath = TablePathOnDisk(table);
+  // The file's letter case on disk is looked up again only when the table
+  // names another file or the one found has gone.
+  bool sameFile = cache.valid && cache.directory == table.Directory() && cache.fileName == table.FileName();
+  std::string tablePath = sameFile ? cache.tablePath : TablePathOnDisk(table);
   bool ready = CardCacheIsCurrent(cache, tablePath);
+  if (!ready && sameFile) tablePath = TablePathOnDisk(table);
   if (!ready) {
     try {
       ready = RebuildCardCache(table, cache, tablePath);
