@@ -73,7 +73,7 @@ TEST_F(InstallationTest, TablesHaveThePayrollProgramsStructure) {
       {&inst.spis, "FACE_PI", 'N', 6, 0},    {&inst.spis, "INSERT", 'N', 1, 0},   {&inst.spis, "DAT_BORN", 'D', 8, 0},
       {&inst.spis, "MAN", 'L', 1, 0},        {&inst.spis, "PASP", 'C', 24, 0},    {&inst.firma, "NAME", 'C', 240, 0},
       {&inst.ledger, "SUMMA", 'N', 15, 4},   {&inst.ledger, "MONTH", 'N', 2, 0},  {&inst.ledger, "KOD", 'C', 8, 0},
-      {&inst.bik, "KOD", 'C', 8, 0},         {&inst.extSpis, "BIK_1", 'C', 9, 0}, {&inst.ank, "PSP_DATE", 'D', 8, 0},
+      {&inst.bik, "KOD", 'C', 9, 0},         {&inst.extSpis, "BIK_1", 'C', 9, 0}, {&inst.ank, "PSP_DATE", 'D', 8, 0},
       {&inst.ank, "INDEX", 'N', 1, 0},       {&inst.sprYder, "VEDOM", 'C', 2, 0},
   };
   for (const auto& e : expects) {

@@ -7,7 +7,9 @@
 
 namespace sirta::sample {
 
-constexpr int kBikCodeWidth = 8;
+// Bank identification codes have nine digits; the bank directory holds
+// them whole, so a bank chosen in the dialog matches the card table.
+constexpr int kBikCodeWidth = 9;
 
 std::vector<FieldDef> SpisFields();
 std::vector<FieldDef> FirmaFields();

@@ -445,8 +445,10 @@ void EmployeeGenerator::Make(std::uint64_t index, EmployeeRecords& out) {
     if (birthPlace < 8) {
       a["MR_STATE"] = bornDate.year < 1992 ? w.ussr : w.russia;
       size_t region = r.Below(static_cast<std::uint32_t>(w.birthRegions.size()));
-      a["MR_REGION"] = w.birthRegions[region];
-      a["MR_DISTR"] = w.birthDistricts[region];
+      // The payroll program keeps the region of birth in MR_DISTR and the
+      // district in MR_REGION; the bank file reads them that way round.
+      a["MR_DISTR"] = w.birthRegions[region];
+      a["MR_REGION"] = w.birthDistricts[region];
       a["MR_PUNKT"] = w.birthPunkts[region];
     } else if (birthPlace == 8) {
       a["MR_STATE"] = w.russia;  // the country alone
