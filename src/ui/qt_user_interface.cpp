@@ -40,6 +40,7 @@ struct OriginalLook {
   QPalette palette;
   QString styleName;
   QString styleSheet;
+  bool skinned = false;  // a skin has changed the look since
 };
 
 OriginalLook& Original() {
@@ -203,11 +204,14 @@ void QtUserInterface::ApplySkin(const Skin* skin) {
   if (!qApp) return;
   OriginalLook& original = Original();
   if (!skin) {
+    if (!original.skinned) return;
+    original.skinned = false;
     if (QStyle* style = QStyleFactory::create(original.styleName)) QApplication::setStyle(style);
     QApplication::setPalette(original.palette);
     qApp->setStyleSheet(original.styleSheet);
     return;
   }
+  original.skinned = true;
   // Fusion draws every control from the palette, so the skin looks the same
   // on every platform.
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
