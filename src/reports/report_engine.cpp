@@ -142,6 +142,7 @@ std::vector<Cp1251String> WrapText(const Cp1251String& text, double width, doubl
                                    const FontMetrics& metrics) {
   std::vector<Cp1251String> lines;
   auto fits = [&](const Cp1251String& candidate) { return metrics.TextWidth(candidate, sizePoints, bold) <= width + 1e-9; };
+  if (fits(text)) return {text};  // the common case: one line
   Cp1251String line;
   size_t i = 0;
   while (i < text.size()) {
