@@ -131,7 +131,9 @@ TEST(Preparation, RunWideVariablesFromSettings) {
     int lastMonth;
     const char* dateFin;
   } months[] = {{"2012", 2, "29.02.2012"}, {"2011", 2, "28.02.2011"}, {"2000", 2, "29.02.2000"},
-                {"1900", 2, "28.02.1900"}, {"2010", 4, "30.04.2010"}};
+                {"1900", 2, "28.02.1900"}, {"2010", 4, "30.04.2010"},
+                // a hand-edited month outside the year: the nearest month
+                {"2010", 13, "31.12.2010"}, {"2010", 0, "31.01.2010"}};
   run.installed.catalogue->ApTSpis.SetFilter("INSERT = 1");
   for (const auto& m : months) {
     run.context().values.ReportYear = m.year;
