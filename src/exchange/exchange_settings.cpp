@@ -17,6 +17,8 @@ ExchangeSettings ReadExchangeSettings(const AppContext& context) {
   s.bankFolder = ini.ReadString("Bank", "sPathBank", context.values.ProgramDir);
   s.writKinds = ini.ReadString("Bank", "sVidIspList", Win1251("АЛИМ"));
   s.incomeKind = ini.ReadInteger("Bank", "iIspList", 1);
+  s.cardBankChoice = ini.ReadInteger("Bank", "iFilBik", 0);
+  if (s.cardBankChoice != 0) s.chosenBik = ini.ReadString("Bank", "sBikMan", "");
   s.stateDate = ini.ReadInteger("Main", "iDateSost", 0);
   s.lastMonth = ini.ReadInteger("Main", "iLastMes", 12);
   s.firstHalf = ini.ReadBool("Vedom", "b1Half", false);

@@ -21,6 +21,8 @@ struct ExchangeSettings {
   std::string bankFolder;          // [Bank] sPathBank, ProgramDir
   Cp1251String writKinds;          // [Bank] sVidIspList, "АЛИМ"
   int incomeKind = 1;              // [Bank] iIspList, 1
+  int cardBankChoice = 0;          // [Bank] iFilBik, 0: the salary bank
+  Cp1251String chosenBik;          // [Bank] sBikMan, empty
   DayNumber stateDate = 0;         // [Main] iDateSost, 0
   int lastMonth = 12;              // [Main] iLastMes, 12
   bool firstHalf = false;          // [Vedom] b1Half, false

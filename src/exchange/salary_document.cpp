@@ -22,7 +22,7 @@ Cp1251String WriteSalaryEntry(AppContext& context, const ExchangeSettings& setti
   XmlElement(text, t.patronymic, spis.FieldText("PATRON"));
   XmlElement(text, t.bankOffice, settings.bankOffice);
   XmlElement(text, t.bankBranch, settings.bankBranch);
-  XmlElement(text, t.account, FindCardAccount(context));
+  XmlElement(text, t.account, FindCardAccountFor(context, settings.cardBankChoice, settings.chosenBik));
   XmlElement(text, t.amount, MoneyText(amount));
   // Rounded before the test, so that a withholding below half a kopeck does
   // not show up as "0.00".

@@ -241,6 +241,32 @@ TEST(ExchangeFile, SelectionIsWalkedAndTheFilterRemoved) {
   EXPECT_EQ(Entries(ReadBytes(run.ProgramDir() + "0000001z.XML")).size(), 2u);
 }
 
+// The account of the bank chosen in the dialog, or of the salary bank.
+TEST(ExchangeFile, AccountFollowsTheBankChoice) {
+  struct Case {
+    const char* filBik;
+    const char* bikMan;
+    const char* account;
+  } cases[] = {{"0", "", "40817810000000000001"},
+               {"1", "044525225", "40817810000000000002"},
+               {"1", "044525593", "40817810000000000001"},
+               {"1", "000000000", ""}};
+  for (const Case& c : cases) {
+    sample::Installation inst = WithEmployees(1);
+    AddCardAccount(inst, "1", "40817810000000000001");
+    inst.extSpis.rows.back().values["BIK_2"] = "044525225";
+    inst.extSpis.rows.back().values["CARD_2"] = "40817810000000000002";
+    inst.firmIni.Set("Bank", "iFilBik", c.filBik);
+    inst.firmIni.Set("Bank", "sBikMan", c.bikMan);
+    ExchangeRun run(inst);
+    PayEveryone(run, 1, Money::FromRoubles(5));
+    run.Write(0);
+    const auto entries = Entries(ReadBytes(run.ProgramDir() + "0000001z.XML"));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].at(W("ЛицевойСчет")), c.account) << c.filBik << " " << c.bikMan;
+  }
+}
+
 // Bytes XML does not allow are dropped; TAB stays; the rest is kept as it is.
 TEST(ExchangeFile, ControlBytesAreDroppedFromValues) {
   sample::Installation inst = BaseInstallation();
