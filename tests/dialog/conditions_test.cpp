@@ -17,6 +17,12 @@ namespace {
 
 const DayNumber kState = ConditionsInstallation::kStateDate;
 
+// The bank codes of the generated bank table.
+std::string BankCodeOfRow(size_t row) {
+  static const sample::Installation banks = sample::MakeSampleInstallation({.employees = 0});
+  return BankCode(banks, row);
+}
+
 int EntryWithKey(const TLookupCombo& list, const std::string& key) {
   for (size_t i = 0; i < list.entries.size(); ++i)
     if (list.entries[i].key == key) return static_cast<int>(i);
@@ -74,7 +80,7 @@ TEST(ConditionsOpening, EmptySettingsSalaryCredit) {
 TEST(ConditionsOpening, FilledSettingsOpeningAccounts) {
   ConditionsInstallation setup;
   setup.Open("");
-  IniSections ini = FilledSettings(setup.context.values.ProgramDir);
+  IniSections ini = FilledSettings(setup);
   SetKey(ini, "Main", "iRaschMes2010", "11");
   SetKey(ini, "Main", "iFilSpis", "1");
   SetKey(ini, "Bank", "iIspList", "7");
@@ -159,7 +165,7 @@ TEST(ConditionsOpening, StoredIntegersOutsideTheirLists) {
 TEST(ConditionsOpening, StoredValuesTheListsNoLongerHoldAreReported) {
   ConditionsInstallation setup;
   setup.Open("");
-  IniSections ini = FilledSettings(setup.context.values.ProgramDir);
+  IniSections ini = FilledSettings(setup);
   SetKey(ini, "Main", "iFilSpis", "1");
   SetKey(ini, "Main", "sShop", "7");  // a deleted department
   SetKey(ini, "Bank", "iFilBik", "1");
@@ -379,10 +385,10 @@ TEST(ConditionsSaving, RulesWrittenToTheSettingsFile) {
       {"card account at a chosen bank", nullptr, 0,
        [](auto& f) {
          f.ClickRadioGroupBik(1);
-         f.ChooseBank(Entry(f.RxDBLookupComboBik, "04452522"));
+         f.ChooseBank(EntryWithKey(f.RxDBLookupComboBik, BankCodeOfRow(1)));
        },
        [](auto& ini) {
-         SetKey(ini, "Bank", "sBikMan", "04452522 ");
+         SetKey(ini, "Bank", "sBikMan", StoredBankCode(BankCodeOfRow(1)));
          SetKey(ini, "Bank", "iFilBik", "1");
        },
        {}},
@@ -461,7 +467,7 @@ TEST(ConditionsSaving, RulesWrittenToTheSettingsFile) {
          SetKey(ini, "Vedom", "sVidNY", "GONE");
          SetKey(ini, "Bank", "iFilBik", "1");
        },
-       1, nullptr, [](auto& ini) { SetKey(ini, "Bank", "sBikMan", "04452559 "); }, {}},
+       1, nullptr, [](auto& ini) { SetKey(ini, "Bank", "sBikMan", StoredBankCode(BankCodeOfRow(0))); }, {}},
   };
 
   for (const auto& c : cases) {
@@ -469,7 +475,7 @@ TEST(ConditionsSaving, RulesWrittenToTheSettingsFile) {
     ConditionsInstallation setup(8);
     setup.installation.shop.AddRow().values = {{"KOD", "12"}, {"NAME", Win1251("Двенадцатый отдел")}};
     setup.Open("");
-    IniSections stored = FilledSettings(setup.context.values.ProgramDir);
+    IniSections stored = FilledSettings(setup);
     if (c.stored) c.stored(stored);
     const std::string before = IniText(stored);
     std::ofstream(setup.FirmIniPath(), std::ios::binary | std::ios::trunc) << before;

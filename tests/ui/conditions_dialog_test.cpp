@@ -28,8 +28,9 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "conditions_dialog_test";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: at exit Qt's own globals may already be gone.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -106,7 +107,7 @@ void Type(QLineEdit* edit, const QString& text) {
 TEST(ConditionsWindow, SalaryCreditShowsStoredValuesAndSavesChanges) {
   ConditionsInstallation setup(8);
   setup.Open("");
-  IniSections stored = FilledSettings(setup.context.values.ProgramDir);
+  IniSections stored = FilledSettings(setup);
   std::ofstream(setup.FirmIniPath(), std::ios::binary | std::ios::trunc) << IniText(stored);
 
   const bool ok = RunDialog(setup, 0, [&](QDialog* dialog) {
@@ -158,7 +159,7 @@ TEST(ConditionsWindow, SalaryCreditShowsStoredValuesAndSavesChanges) {
 TEST(ConditionsWindow, OpeningAccountsHidesTheAmountsAndEscapeStoresNothing) {
   ConditionsInstallation setup(8);
   setup.Open("");
-  const std::string before = IniText(FilledSettings(setup.context.values.ProgramDir));
+  const std::string before = IniText(FilledSettings(setup));
   std::ofstream(setup.FirmIniPath(), std::ios::binary | std::ios::trunc) << before;
 
   const bool ok = RunDialog(setup, 1, [&](QDialog* dialog) {
@@ -189,7 +190,9 @@ TEST(ConditionsWindow, AFailedCheckKeepsTheWindowOpen) {
   });
   EXPECT_TRUE(ok);
   EXPECT_EQ(setup.ui.Texts(), std::vector<Cp1251String>{Win1251("Банк не выбран")});
-  EXPECT_NE(setup.FirmIniText().find("sBikMan=04452522 \r\n"), std::string::npos);
+  EXPECT_NE(setup.FirmIniText().find("sBikMan=" + StoredBankCode(BankCode(setup.installation, 1)) + "\r\n"),
+            std::string::npos)
+      << setup.FirmIniText();
 }
 
 TEST(ConditionsWindow, LargerFontsGrowTheWindowInsteadOfClipping) {

@@ -2,6 +2,7 @@
 // A generated installation opened the way a run opens it, with a recording
 // screen and payroll library, for the tests of the conditions dialog.
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -183,9 +184,20 @@ class ConditionsInstallation {
   std::unique_ptr<TDModSpis> catalogue;
 };
 
+// A bank code as the bank table holds it (cut to its field).
+inline std::string BankCode(const sample::Installation& installation, size_t row) {
+  size_t width = 9;
+  for (const auto& field : installation.bik.fields)
+    if (field.name == "KOD") width = static_cast<size_t>(field.length);
+  return installation.bik.Get(row, "KOD").substr(0, width);
+}
+// How the dialog stores a bank code: nine characters.
+inline std::string StoredBankCode(const std::string& code) { return code + std::string(9 - std::min<size_t>(9, code.size()), ' '); }
+
 // Every key the dialog reads or writes, in a fixed order, with values the
 // lists hold.
-inline IniSections FilledSettings(const std::string& programDir) {
+inline IniSections FilledSettings(const ConditionsInstallation& setup) {
+  const std::string programDir = setup.context.values.ProgramDir;
   return {
       {"Main",
        {{"iFilSpis", "3"},
@@ -207,7 +219,7 @@ inline IniSections FilledSettings(const std::string& programDir) {
         {"sFileNameBank", "CardBank.txt"},
         {"sPathBank", programDir + "exchange"},
         {"sVidVkl", "01"},
-        {"sBikMan", "04452559"},
+        {"sBikMan", BankCode(setup.installation, 0)},
         {"iFilBik", "0"}}},
       {"BankAlfa",
        {{"sKodFirm", "K123"},
