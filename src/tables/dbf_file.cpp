@@ -13,6 +13,7 @@ namespace {
 
 constexpr size_t kBlockBytes = 64 * 1024;
 constexpr size_t kCacheBlocks = 8;
+constexpr size_t kSmallBlockBytes = 4096;
 
 std::uint32_t Le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 std::uint32_t Le32(const unsigned char* p) {
@@ -133,22 +134,37 @@ void DbfFile::ReadHeader(bool initial) {
 
 const char* DbfFile::Record(long recordNumber) {
   if (!open_ || recordNumber < 1 || recordNumber > recordCount_) return nullptr;
-  long index = recordNumber - 1;
-  long first = index / recordsPerBlock_ * recordsPerBlock_;
-  if (cache_.empty()) cache_.resize(kCacheBlocks);
-  Block& block = cache_[static_cast<size_t>(first / recordsPerBlock_) % kCacheBlocks];
-  if (block.first != first) {
-    long wanted = std::min(recordsPerBlock_, recordCount_ - first);
-    block.bytes.resize(static_cast<size_t>(wanted) * recordLength_);
-    stream_.clear();
-    stream_.seekg(static_cast<std::streamoff>(headerLength_) + static_cast<std::streamoff>(first) * recordLength_);
-    stream_.read(block.bytes.data(), static_cast<std::streamsize>(block.bytes.size()));
-    // The file may have shrunk since the header was read: keep what arrived.
-    block.count = static_cast<long>(stream_.gcount() / recordLength_);
-    block.first = first;
+  const long index = recordNumber - 1;
+  const bool sequential = index == lastIndex_ + 1;
+  lastIndex_ = index;
+  for (size_t i = 0; i < cache_.size(); ++i) {
+    size_t slot = (lastHit_ + i) % cache_.size();
+    const Block& block = cache_[slot];
+    if (block.first >= 0 && index >= block.first && index < block.first + block.count) {
+      lastHit_ = slot;
+      return block.bytes.data() + static_cast<size_t>(index - block.first) * recordLength_;
+    }
   }
-  if (index - first >= block.count) return nullptr;
-  return block.bytes.data() + static_cast<size_t>(index - first) * recordLength_;
+  // A walk in physical order reads large blocks; a walk in index order jumps
+  // about the file and reads only a few records around the one asked for.
+  if (cache_.empty()) cache_.resize(kCacheBlocks);
+  Block& block = cache_[nextSlot_];
+  lastHit_ = nextSlot_;
+  nextSlot_ = (nextSlot_ + 1) % cache_.size();
+  long wanted = sequential || index == 0 ? recordsPerBlock_ : std::max<long>(1, static_cast<long>(kSmallBlockBytes / recordLength_));
+  wanted = std::min(wanted, recordCount_ - index);
+  block.bytes.resize(static_cast<size_t>(wanted) * recordLength_);
+  stream_.clear();
+  stream_.seekg(static_cast<std::streamoff>(headerLength_) + static_cast<std::streamoff>(index) * recordLength_);
+  stream_.read(block.bytes.data(), static_cast<std::streamsize>(block.bytes.size()));
+  // The file may have shrunk since the header was read: keep what arrived.
+  block.count = static_cast<long>(stream_.gcount() / recordLength_);
+  block.first = index;
+  if (block.count == 0) {
+    block.first = -1;
+    return nullptr;
+  }
+  return block.bytes.data();
 }
 
 }  // namespace sirta

@@ -59,6 +59,9 @@ class DbfFile {
   long recordCount_ = 0;
   long recordsPerBlock_ = 1;
   std::vector<Block> cache_;
+  size_t nextSlot_ = 0;
+  size_t lastHit_ = 0;
+  long lastIndex_ = -2;
 };
 
 }  // namespace sirta

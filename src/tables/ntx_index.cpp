@@ -261,68 +261,73 @@ std::uint32_t NtxIndex::CurrentRecord() {
 
 namespace {
 
-// Writes pages one after another; page 0 is the header, written last.
+// Writes pages one after another through a large buffer; page 0 is the
+// header, written last.
 class PageWriter {
  public:
-  PageWriter(std::ofstream& stream, const NtxLayout& layout) : stream_(stream), layout_(layout) {}
+  PageWriter(std::ofstream& stream, const NtxLayout& layout) : stream_(stream), layout_(layout) {
+    buffer_.reserve(kBufferBytes);
+  }
 
-  // One page with the given entries and children (children.size() ==
-  // entries + 1, or empty for a leaf). Returns its offset.
-  std::uint32_t Write(const char* keys, const std::uint32_t* records, const std::vector<std::uint32_t>& children,
-                      size_t first, size_t count, size_t firstChild) {
-    unsigned char page[NtxIndex::kPageSize] = {};
+  // One page with the given entries and, unless it is a leaf, their children
+  // (one more than the entries). Returns its offset.
+  std::uint32_t Write(const NtxKeyRef* entries, size_t count, const std::uint32_t* children) {
+    const size_t at = buffer_.size();
+    buffer_.resize(at + NtxIndex::kPageSize, 0);
+    unsigned char* page = reinterpret_cast<unsigned char*>(buffer_.data() + at);
     PutLe16(page, static_cast<std::uint32_t>(count));
     const size_t itemsStart = 2 + 2 * static_cast<size_t>(layout_.maxItem + 1);
     for (int slot = 0; slot <= layout_.maxItem; ++slot)
       PutLe16(page + 2 + 2 * slot, static_cast<std::uint32_t>(itemsStart + slot * layout_.itemSize));
     for (size_t i = 0; i <= count; ++i) {
       unsigned char* item = page + itemsStart + i * layout_.itemSize;
-      PutLe32(item, children.empty() ? 0 : children[firstChild + i]);
+      PutLe32(item, children ? children[i] : 0);
       if (i < count) {
-        PutLe32(item + 4, records[first + i]);
-        std::memcpy(item + 8, keys + (first + i) * layout_.keySize, static_cast<size_t>(layout_.keySize));
+        PutLe32(item + 4, entries[i].record);
+        std::memcpy(item + 8, entries[i].key, static_cast<size_t>(layout_.keySize));
       }
     }
-    stream_.write(reinterpret_cast<const char*>(page), sizeof page);
+    if (buffer_.size() >= kBufferBytes) Flush();
     std::uint32_t offset = next_;
     next_ += NtxIndex::kPageSize;
     return offset;
   }
 
+  void Flush() {
+    stream_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+  }
+
  private:
+  static constexpr size_t kBufferBytes = 1 << 20;
   std::ofstream& stream_;
   NtxLayout layout_;
+  std::vector<char> buffer_;
   std::uint32_t next_ = NtxIndex::kPageSize;
 };
 
 // Builds one level: `count` entries (with count + 1 children unless this is
-// the leaf level) are cut into pages of nearly equal fill, each page followed
-// by one entry that moves up to the next level. Returns the offsets of the
-// pages written; the entries moved up are appended to upKeys/upRecords.
-std::vector<std::uint32_t> WriteLevel(PageWriter& writer, const NtxLayout& layout, const char* keys,
-                                      const std::uint32_t* records, size_t count,
-                                      const std::vector<std::uint32_t>& children, std::vector<char>& upKeys,
-                                      std::vector<std::uint32_t>& upRecords) {
+// the leaf level) are cut into pages of nearly equal fill, each page but the
+// last followed by one entry that moves up to the next level. Returns the
+// offsets of the pages written; the entries moved up go to `up`.
+std::vector<std::uint32_t> WriteLevel(PageWriter& writer, const NtxLayout& layout, const NtxKeyRef* entries,
+                                      size_t count, const std::vector<std::uint32_t>& children,
+                                      std::vector<NtxKeyRef>& up) {
   const size_t max = static_cast<size_t>(layout.maxItem);
-  size_t pages = (count + 1 + max) / (max + 1);  // ceil((count + 1) / (max + 1))
-  if (pages == 0) pages = 1;
-  size_t inPages = count - (pages - 1);
-  size_t base = inPages / pages;
-  size_t extra = inPages % pages;
+  const size_t pages = std::max<size_t>(1, (count + 1 + max) / (max + 1));  // ceil((count + 1) / (max + 1))
+  const size_t inPages = count - (pages - 1);
+  const size_t base = inPages / pages;
+  const size_t extra = inPages % pages;
   std::vector<std::uint32_t> offsets;
   offsets.reserve(pages);
   size_t position = 0;
   size_t child = 0;
   for (size_t page = 0; page < pages; ++page) {
-    size_t fill = base + (page < extra ? 1 : 0);
-    offsets.push_back(writer.Write(keys, records, children, position, fill, child));
+    const size_t fill = base + (page < extra ? 1 : 0);
+    offsets.push_back(writer.Write(entries + position, fill, children.empty() ? nullptr : children.data() + child));
     position += fill;
     child += fill + 1;
-    if (page + 1 < pages) {
-      upKeys.insert(upKeys.end(), keys + position * layout.keySize, keys + (position + 1) * layout.keySize);
-      upRecords.push_back(records[position]);
-      ++position;
-    }
+    if (page + 1 < pages) up.push_back(entries[position++]);
   }
   return offsets;
 }
@@ -330,16 +335,15 @@ std::vector<std::uint32_t> WriteLevel(PageWriter& writer, const NtxLayout& layou
 }  // namespace
 
 void WriteNtxFile(const std::string& path, const std::string& keyExpression, int keySize, int keyDecimals,
-                  bool unique, const char* keys, const std::uint32_t* records, std::size_t count) {
+                  bool unique, const NtxKeyRef* entries, std::size_t count) {
   if (keySize < 1 || keySize > 256)
     throw TableError(Win1251("Недопустимая длина ключа индекса ") + path + ": " + std::to_string(keySize));
   if (keyExpression.size() > 255)
     throw TableError(Win1251("Слишком длинное ключевое выражение индекса ") + path);
-  NtxLayout layout = NtxLayoutFor(keySize);
+  const NtxLayout layout = NtxLayoutFor(keySize);
 
-  std::filesystem::path target(path);
   std::random_device device;
-  std::string temporary = path + "." + std::to_string(device() % 1000000) + ".tmp";
+  const std::string temporary = path + "." + std::to_string(device() % 1000000) + ".tmp";
   std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
   auto fail = [&]() {
     stream.close();
@@ -354,34 +358,29 @@ void WriteNtxFile(const std::string& path, const std::string& keyExpression, int
 
   PageWriter writer(stream, layout);
   std::vector<std::uint32_t> children;
-  std::vector<char> levelKeys;
-  std::vector<std::uint32_t> levelRecords;
-  const char* currentKeys = keys;
-  const std::uint32_t* currentRecords = records;
+  std::vector<NtxKeyRef> level;
+  const NtxKeyRef* current = entries;
   size_t currentCount = count;
   std::uint32_t root = 0;
   while (true) {
-    std::vector<char> upKeys;
-    std::vector<std::uint32_t> upRecords;
-    std::vector<std::uint32_t> offsets =
-        WriteLevel(writer, layout, currentKeys, currentRecords, currentCount, children, upKeys, upRecords);
-    if (!stream) fail();
+    std::vector<NtxKeyRef> up;
+    std::vector<std::uint32_t> offsets = WriteLevel(writer, layout, current, currentCount, children, up);
     if (offsets.size() == 1) {
       root = offsets.front();
       break;
     }
     children = std::move(offsets);
-    levelKeys = std::move(upKeys);
-    levelRecords = std::move(upRecords);
-    currentKeys = levelKeys.data();
-    currentRecords = levelRecords.data();
-    currentCount = levelRecords.size();
+    level = std::move(up);
+    current = level.data();
+    currentCount = level.size();
   }
+  writer.Flush();
+  if (!stream) fail();
 
-  PutLe16(header, 6);       // Clipper 5 signature
-  PutLe16(header + 2, 1);   // indexing version
+  PutLe16(header, 6);      // Clipper 5 signature
+  PutLe16(header + 2, 1);  // indexing version
   PutLe32(header + 4, root);
-  PutLe32(header + 8, 0);   // no free pages
+  PutLe32(header + 8, 0);  // no free pages
   PutLe16(header + 12, static_cast<std::uint32_t>(layout.itemSize));
   PutLe16(header + 14, static_cast<std::uint32_t>(keySize));
   PutLe16(header + 16, static_cast<std::uint32_t>(keyDecimals));
@@ -397,7 +396,7 @@ void WriteNtxFile(const std::string& path, const std::string& keyExpression, int
   if (!stream) fail();
 
   std::error_code error;
-  std::filesystem::rename(temporary, target, error);
+  std::filesystem::rename(temporary, std::filesystem::path(path), error);
   if (error) {
     std::filesystem::remove(temporary, error);
     throw TableError(Win1251("Не удалось записать индексный файл ") + path);

@@ -77,9 +77,10 @@ class NtxIndex {
   bool backward_ = false;
 };
 
-struct NtxEntry {
+// One entry to write: the key (keySize bytes) and its record number.
+struct NtxKeyRef {
+  const char* key;
   std::uint32_t record;
-  std::string key;
 };
 
 struct NtxLayout {
@@ -90,11 +91,10 @@ struct NtxLayout {
 };
 NtxLayout NtxLayoutFor(int keySize);
 
-// Writes a complete NTX file. `keys` holds `count` keys of keySize bytes
-// back to back and `records` their record numbers, both already in index
-// order (and without repeated keys for a unique index). Writes a temporary
-// file beside `path` and renames it; raises TableError naming the file.
+// Writes a complete NTX file from entries already in index order (and
+// without repeated keys for a unique index). Writes a temporary file beside
+// `path` and renames it over `path`; raises TableError naming the file.
 void WriteNtxFile(const std::string& path, const std::string& keyExpression, int keySize, int keyDecimals,
-                  bool unique, const char* keys, const std::uint32_t* records, std::size_t count);
+                  bool unique, const NtxKeyRef* entries, std::size_t count);
 
 }  // namespace sirta

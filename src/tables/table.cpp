@@ -364,6 +364,10 @@ void Table::CreateIndex(const std::string& fileName, const std::string& keyExpre
   const size_t keySize = keyOf(blank.data(), 0).size();
   if (keySize < 1 || keySize > 256)
     throw TableError(Win1251("Недопустимая длина ключа \"") + keyExpression + Win1251("\" для индекса ") + path);
+  // Keys made of character fields are copied straight from the record.
+  bool upper = false;
+  std::vector<int> keyFields;
+  const bool direct = key.IsFieldConcatenation(upper, keyFields);
 
   s.dbf.RefreshHeader();
   const long count = s.dbf.RecordCount();
@@ -374,51 +378,72 @@ void Table::CreateIndex(const std::string& fileName, const std::string& keyExpre
   for (long number = 1; number <= count; ++number) {
     const char* bytes = s.dbf.Record(number);
     if (!bytes) break;
-    std::string text = keyOf(bytes, number);
-    text.resize(keySize, ' ');
-    keys.insert(keys.end(), text.begin(), text.end());
+    const size_t at = keys.size();
+    if (direct) {
+      for (int field : keyFields) {
+        const DbfField& f = s.dbf.Fields()[static_cast<size_t>(field)];
+        keys.insert(keys.end(), bytes + f.offset, bytes + f.offset + f.length);
+      }
+      if (upper) xbase::UpperInPlace(keys.data() + at, keySize, true);
+    } else {
+      std::string text = keyOf(bytes, number);
+      text.resize(keySize, ' ');
+      keys.insert(keys.end(), text.begin(), text.end());
+    }
     records.push_back(static_cast<std::uint32_t>(number));
   }
 
-  // Sort by key, equal keys in record order; the first eight bytes of each key
-  // are compared as one number before the rest.
+  // Sort by key, equal keys in record order. The first sixteen bytes of each
+  // key are compared as two numbers before the rest is looked at.
   struct SortItem {
-    std::uint64_t prefix;
-    std::uint32_t index;
+    std::uint64_t high;
+    std::uint64_t low;
+    const char* key;
+    std::uint32_t record;
   };
   std::vector<SortItem> order(records.size());
   for (size_t i = 0; i < records.size(); ++i) {
-    std::uint64_t prefix = 0;
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(keys.data() + i * keySize);
-    for (size_t b = 0; b < 8; ++b) prefix = (prefix << 8) | (b < keySize ? bytes[b] : 0);
-    order[i] = {prefix, static_cast<std::uint32_t>(i)};
+    const char* current = keys.data() + i * keySize;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(current);
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    for (size_t b = 0; b < 8; ++b) high = (high << 8) | (b < keySize ? bytes[b] : 0);
+    for (size_t b = 8; b < 16; ++b) low = (low << 8) | (b < keySize ? bytes[b] : 0);
+    order[i] = {high, low, current, records[i]};
   }
-  const char* keyData = keys.data();
-  std::sort(order.begin(), order.end(), [&](const SortItem& a, const SortItem& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (keySize > 8) {
-      int result = std::memcmp(keyData + a.index * keySize + 8, keyData + b.index * keySize + 8, keySize - 8);
-      if (result != 0) return result < 0;
-    }
-    return a.index < b.index;
+  records.clear();
+  records.shrink_to_fit();
+  // First by the sixteen bytes alone, which touches no key; then each run of
+  // equal beginnings by the whole key, a few keys at a time.
+  std::sort(order.begin(), order.end(), [](const SortItem& a, const SortItem& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return a.record < b.record;
   });
-  std::vector<char> sortedKeys;
-  std::vector<std::uint32_t> sortedRecords;
-  sortedKeys.reserve(keys.size());
-  sortedRecords.reserve(records.size());
-  for (size_t i = 0; i < order.size(); ++i) {
-    const char* current = keyData + order[i].index * keySize;
-    if (unique && i > 0 && std::memcmp(current, keyData + order[i - 1].index * keySize, keySize) == 0) continue;
-    sortedKeys.insert(sortedKeys.end(), current, current + keySize);
-    sortedRecords.push_back(records[order[i].index]);
+  if (keySize > 16) {
+    for (size_t begin = 0; begin < order.size();) {
+      size_t end = begin + 1;
+      while (end < order.size() && order[end].high == order[begin].high && order[end].low == order[begin].low) ++end;
+      if (end - begin > 1)
+        std::sort(order.begin() + static_cast<std::ptrdiff_t>(begin), order.begin() + static_cast<std::ptrdiff_t>(end),
+                  [keySize](const SortItem& a, const SortItem& b) {
+                    int result = std::memcmp(a.key + 16, b.key + 16, keySize - 16);
+                    if (result != 0) return result < 0;
+                    return a.record < b.record;
+                  });
+      begin = end;
+    }
   }
-  keys.clear();
-  keys.shrink_to_fit();
+  std::vector<NtxKeyRef> entries;
+  entries.reserve(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (unique && i > 0 && std::memcmp(order[i].key, order[i - 1].key, keySize) == 0) continue;
+    entries.push_back({order[i].key, order[i].record});
+  }
   order.clear();
   order.shrink_to_fit();
 
-  WriteNtxFile(path, keyExpression, static_cast<int>(keySize), 0, unique, sortedKeys.data(), sortedRecords.data(),
-               sortedRecords.size());
+  WriteNtxFile(path, keyExpression, static_cast<int>(keySize), 0, unique, entries.data(), entries.size());
   OpenIndex(path);
 }
 

@@ -806,6 +806,30 @@ bool Expression::Test(const RecordSource& record) const {
   return xbase::Evaluate(*root_, record).logical;
 }
 
+namespace {
+bool CollectFields(const Node& node, std::vector<int>& fields) {
+  if (node.kind == NodeKind::Field && node.type == ValueType::Character) {
+    fields.push_back(node.field);
+    return true;
+  }
+  if (node.kind == NodeKind::Binary && node.op == Op::Add && node.type == ValueType::Character)
+    return CollectFields(*node.args[0], fields) && CollectFields(*node.args[1], fields);
+  return false;
+}
+}  // namespace
+
+bool Expression::IsFieldConcatenation(bool& upper, std::vector<int>& fields) const {
+  fields.clear();
+  upper = false;
+  if (!root_) return false;
+  const Node* node = root_.get();
+  if (node->kind == NodeKind::Call && node->func == Func::Upper) {
+    upper = true;
+    node = node->args[0].get();
+  }
+  return CollectFields(*node, fields);
+}
+
 std::string NumberText(double number, int width, int decimals) {
   if (width <= 0) return "";
   char buffer[512];
@@ -843,21 +867,37 @@ std::string KeyText(const Value& value, int numericWidth, int numericDecimals) {
   return "";
 }
 
+namespace {
+struct CaseTable {
+  unsigned char upper[2][256];  // [oem][byte]
+  CaseTable() {
+    for (int oem = 0; oem < 2; ++oem)
+      for (int byte = 0; byte < 256; ++byte) {
+        unsigned char c = static_cast<unsigned char>(byte);
+        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+        else if (oem) {
+          if (c >= 0xA0 && c <= 0xAF) c = static_cast<unsigned char>(c - 0x20);
+          else if (c >= 0xE0 && c <= 0xEF) c = static_cast<unsigned char>(c - 0x50);
+          else if (c == 0xF1) c = 0xF0;
+        } else {
+          if (c >= 0xE0) c = static_cast<unsigned char>(c - 0x20);
+          else if (c == 0xB8) c = 0xA8;
+        }
+        upper[oem][byte] = c;
+      }
+  }
+};
+const CaseTable kCase;
+}  // namespace
+
+void UpperInPlace(char* text, std::size_t size, bool oem) {
+  const unsigned char* table = kCase.upper[oem ? 1 : 0];
+  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
+}
+
 std::string UpperText(std::string_view text, bool oem) {
   std::string out(text);
-  for (auto& ch : out) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
-    else if (oem) {
-      if (c >= 0xA0 && c <= 0xAF) c = static_cast<unsigned char>(c - 0x20);
-      else if (c >= 0xE0 && c <= 0xEF) c = static_cast<unsigned char>(c - 0x50);
-      else if (c == 0xF1) c = 0xF0;
-    } else {
-      if (c >= 0xE0) c = static_cast<unsigned char>(c - 0x20);
-      else if (c == 0xB8) c = 0xA8;
-    }
-    ch = static_cast<char>(c);
-  }
+  UpperInPlace(out.data(), out.size(), oem);
   return out;
 }
 

@@ -60,6 +60,9 @@ class Expression {
   Value Evaluate(const RecordSource& record) const;
   // For logical expressions.
   bool Test(const RecordSource& record) const;
+  // Whether the expression is character fields joined by "+", maybe inside
+  // UPPER(): index keys of that shape are built straight from the record.
+  bool IsFieldConcatenation(bool& upper, std::vector<int>& fields) const;
 
  private:
   std::string text_;
@@ -76,5 +79,6 @@ std::string DateKeyText(DayNumber date);
 // Upper/lower case of Latin and Cyrillic letters of the given code page.
 std::string UpperText(std::string_view text, bool oem);
 std::string LowerText(std::string_view text, bool oem);
+void UpperInPlace(char* text, std::size_t size, bool oem);
 
 }  // namespace sirta::xbase
