@@ -31,6 +31,8 @@ std::string Upper(const std::string& text) {
 void DbfFile::Open(const std::string& path) {
   Close();
   path_ = path;
+  // Records are cached here; the stream's own buffer would only copy twice.
+  stream_.rdbuf()->pubsetbuf(nullptr, 0);
   stream_.open(path, std::ios::binary | std::ios::in);
   if (!stream_) throw TableError(Win1251("Не удалось открыть файл таблицы ") + path);
   try {

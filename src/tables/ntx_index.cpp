@@ -58,6 +58,7 @@ void NtxIndex::Open(const std::string& path) {
   std::error_code error;
   fileSize_ = std::filesystem::file_size(path, error);
   if (error) throw TableError(Win1251("Не удалось открыть индексный файл ") + path);
+  stream_.rdbuf()->pubsetbuf(nullptr, 0);  // pages are cached here
   stream_.open(path, std::ios::binary | std::ios::in);
   if (!stream_) throw TableError(Win1251("Не удалось открыть индексный файл ") + path);
   unsigned char header[kPageSize];

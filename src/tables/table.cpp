@@ -398,38 +398,36 @@ void Table::CreateIndex(const std::string& fileName, const std::string& keyExpre
   struct SortItem {
     std::uint64_t high;
     std::uint64_t low;
-    const char* key;
-    std::uint32_t record;
+    std::uint32_t index;  // of the key in `keys`, which is also record order
   };
   std::vector<SortItem> order(records.size());
   for (size_t i = 0; i < records.size(); ++i) {
-    const char* current = keys.data() + i * keySize;
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(current);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(keys.data() + i * keySize);
     std::uint64_t high = 0;
     std::uint64_t low = 0;
     for (size_t b = 0; b < 8; ++b) high = (high << 8) | (b < keySize ? bytes[b] : 0);
     for (size_t b = 8; b < 16; ++b) low = (low << 8) | (b < keySize ? bytes[b] : 0);
-    order[i] = {high, low, current, records[i]};
+    order[i] = {high, low, static_cast<std::uint32_t>(i)};
   }
-  records.clear();
-  records.shrink_to_fit();
   // First by the sixteen bytes alone, which touches no key; then each run of
   // equal beginnings by the whole key, a few keys at a time.
   std::sort(order.begin(), order.end(), [](const SortItem& a, const SortItem& b) {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
-    return a.record < b.record;
+    return a.index < b.index;
   });
+  const char* keyData = keys.data();
   if (keySize > 16) {
     for (size_t begin = 0; begin < order.size();) {
       size_t end = begin + 1;
       while (end < order.size() && order[end].high == order[begin].high && order[end].low == order[begin].low) ++end;
       if (end - begin > 1)
         std::sort(order.begin() + static_cast<std::ptrdiff_t>(begin), order.begin() + static_cast<std::ptrdiff_t>(end),
-                  [keySize](const SortItem& a, const SortItem& b) {
-                    int result = std::memcmp(a.key + 16, b.key + 16, keySize - 16);
+                  [keyData, keySize](const SortItem& a, const SortItem& b) {
+                    int result = std::memcmp(keyData + size_t{a.index} * keySize + 16,
+                                             keyData + size_t{b.index} * keySize + 16, keySize - 16);
                     if (result != 0) return result < 0;
-                    return a.record < b.record;
+                    return a.index < b.index;
                   });
       begin = end;
     }
@@ -437,8 +435,9 @@ void Table::CreateIndex(const std::string& fileName, const std::string& keyExpre
   std::vector<NtxKeyRef> entries;
   entries.reserve(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
-    if (unique && i > 0 && std::memcmp(order[i].key, order[i - 1].key, keySize) == 0) continue;
-    entries.push_back({order[i].key, order[i].record});
+    const char* current = keyData + size_t{order[i].index} * keySize;
+    if (unique && !entries.empty() && std::memcmp(current, entries.back().key, keySize) == 0) continue;
+    entries.push_back({current, records[order[i].index]});
   }
   order.clear();
   order.shrink_to_fit();
