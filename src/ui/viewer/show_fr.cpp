@@ -1,7 +1,9 @@
 // ShowFR: shows a prepared report file ("ShowFR ved.frp", the name relative
 // to the working directory) in the report preview, where it can be printed
 // or saved as PDF. "ShowFR ved.frp --pdf out.pdf" writes the PDF without a
-// window. Exit status 0, or 1 when the file could not be shown.
+// window. Started by an unattended run (SIRTA_UNATTENDED set), it writes
+// the PDF beside the report file ("ved.pdf") instead of waiting for a person
+// to close a window. Exit status 0, or 1 when the file could not be shown.
 #include <QApplication>
 #include <QMessageBox>
 
@@ -10,6 +12,7 @@
 
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "common/platform.h"
 #include "reports/prepared_report_file.h"
 #include "ui/report_preview.h"
 
@@ -20,6 +23,8 @@ QString FromAnsi(const std::string& text) { return QString::fromUtf8(sirta::Ansi
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  const bool unattendedRun = sirta::EnvironmentVariable("SIRTA_UNATTENDED").has_value();
+  if (unattendedRun) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   const QString caption = QString::fromUtf8("Просмотр отчета");
   const QStringList arguments = application.arguments();
@@ -29,6 +34,10 @@ int main(int argc, char* argv[]) {
       pdfFile = arguments[++i];
     else if (reportFile.isEmpty())
       reportFile = arguments[i];
+  }
+  if (unattendedRun && pdfFile.isEmpty() && !reportFile.isEmpty()) {
+    const int dot = reportFile.lastIndexOf(QLatin1Char('.'));
+    pdfFile = (dot > 0 ? reportFile.left(dot) : reportFile) + QStringLiteral(".pdf");
   }
   const bool unattended = !pdfFile.isEmpty();
   auto fail = [&](const QString& message) {
@@ -48,6 +57,7 @@ int main(int argc, char* argv[]) {
   if (unattended) {
     try {
       sirta::WriteReportPdf(report, pdfFile.toLocal8Bit().toStdString());
+      if (unattendedRun) std::cerr << "PDF: " << pdfFile.toStdString() << std::endl;
     } catch (const sirta::SirtaError& error) {
       return fail(FromAnsi(error.what()));
     }
