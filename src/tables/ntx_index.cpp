@@ -307,6 +307,15 @@ class PageWriter {
   std::uint32_t next_ = NtxIndex::kPageSize;
 };
 
+// Asks the processor to fetch a key about to be copied (no effect elsewhere).
+inline void Prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
 // Builds one level: `count` entries (with count + 1 children unless this is
 // the leaf level) are cut into pages of nearly equal fill, each page but the
 // last followed by one entry that moves up to the next level. Returns the
@@ -325,6 +334,9 @@ std::vector<std::uint32_t> WriteLevel(PageWriter& writer, const NtxLayout& layou
   size_t child = 0;
   for (size_t page = 0; page < pages; ++page) {
     const size_t fill = base + (page < extra ? 1 : 0);
+    // The keys lie in record order, scattered: fetch the next page's early.
+    for (size_t ahead = position + fill + 1; ahead < std::min(count, position + 2 * fill + 2); ++ahead)
+      Prefetch(entries[ahead].key);
     offsets.push_back(writer.Write(entries + position, fill, children.empty() ? nullptr : children.data() + child));
     position += fill;
     child += fill + 1;

@@ -108,6 +108,14 @@ bool ParseLogical(std::string_view raw) {
   return c == 'T' || c == 't' || c == 'Y' || c == 'y';
 }
 
+inline void PrefetchKey(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
 // A record as the expression evaluator sees it.
 class RawRecord : public xbase::RecordSource {
  public:
@@ -421,7 +429,9 @@ void Table::CreateIndex(const std::string& fileName, const std::string& keyExpre
     for (size_t begin = 0; begin < order.size();) {
       size_t end = begin + 1;
       while (end < order.size() && order[end].high == order[begin].high && order[end].low == order[begin].low) ++end;
-      if (end - begin > 1)
+      if (end - begin > 1) {
+        // Ask for all the run's keys at once rather than one miss at a time.
+        for (size_t i = begin; i < end; ++i) PrefetchKey(keyData + size_t{order[i].index} * keySize + 16);
         std::sort(order.begin() + static_cast<std::ptrdiff_t>(begin), order.begin() + static_cast<std::ptrdiff_t>(end),
                   [keyData, keySize](const SortItem& a, const SortItem& b) {
                     int result = std::memcmp(keyData + size_t{a.index} * keySize + 16,
@@ -429,6 +439,7 @@ void Table::CreateIndex(const std::string& fileName, const std::string& keyExpre
                     if (result != 0) return result < 0;
                     return a.index < b.index;
                   });
+      }
       begin = end;
     }
   }
