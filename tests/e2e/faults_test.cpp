@@ -230,7 +230,9 @@ TEST_F(Faults, StoppedWhileWritingTheExchangeFile) {
       ExchangeDocument doc = ReadExchange(path);
       EXPECT_TRUE(doc.problems.empty()) << ::testing::PrintToString(doc.problems);
       EXPECT_EQ(doc.trailer["КоличествоЗаписей"], std::to_string(doc.entries.size()));
-      if (auto lint = XmlLint(path)) EXPECT_TRUE(lint->first) << lint->second;
+      if (auto lint = XmlLint(path)) {
+      EXPECT_TRUE(lint->first) << lint->second;
+    }
     }
   }
 }

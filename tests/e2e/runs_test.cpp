@@ -109,7 +109,9 @@ TEST_P(Runs, EverythingARunLeavesAgrees) {
   ASSERT_TRUE(Exists(exchangePath)) << exchangePath << "\n" << run.errorText;
   ExchangeDocument doc = ReadExchange(exchangePath);
   EXPECT_TRUE(doc.problems.empty()) << ::testing::PrintToString(doc.problems);
-  if (auto lint = XmlLint(exchangePath)) EXPECT_TRUE(lint->first) << lint->second;
+  if (auto lint = XmlLint(exchangePath)) {
+      EXPECT_TRUE(lint->first) << lint->second;
+    }
   EXPECT_EQ(doc.listElement, mode == 0 ? "ЗачислениеЗарплаты" : "ОткрытиеСчетов");
 
   IniFile firm(program.FirmIniPath());
@@ -147,9 +149,12 @@ TEST_P(Runs, EverythingARunLeavesAgrees) {
     actual.push_back(row);
   }
   const std::string shapeName = shape.name;
-  if (shapeName != "EmptySelection") EXPECT_FALSE(selection.empty()) << "the shape selects nobody";
-  if (shapeName != "EmptySelection" && shapeName != "EverybodyHiredLater")
+  if (shapeName != "EmptySelection") {
+    EXPECT_FALSE(selection.empty()) << "the shape selects nobody";
+  }
+  if (shapeName != "EmptySelection" && shapeName != "EverybodyHiredLater") {
     EXPECT_FALSE(expected.empty()) << "the shape writes no entry";
+  }
   if (shapeName == "EverybodyHiredLater") EXPECT_TRUE(expected.empty() || mode == 1);
   std::sort(expected.begin(), expected.end());
   std::sort(actual.begin(), actual.end());
@@ -190,7 +195,9 @@ TEST_P(Runs, EverythingARunLeavesAgrees) {
       EXPECT_NE(at, std::string::npos) << "out of order: " << EntryValue(entry, "Фамилия").value_or("");
       if (at != std::string::npos) last = at;
     }
-    if (mode == 0 && !selection.empty()) EXPECT_NE(text.find(PrintedAmount(total)), std::string::npos) << text;
+    if (mode == 0 && !selection.empty()) {
+      EXPECT_NE(text.find(PrintedAmount(total)), std::string::npos) << text;
+    }
   } else {
     EXPECT_TRUE(Exists(program.PdfPath(mode)));
   }
