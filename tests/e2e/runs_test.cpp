@@ -155,7 +155,9 @@ TEST_P(Runs, EverythingARunLeavesAgrees) {
   if (shapeName != "EmptySelection" && shapeName != "EverybodyHiredLater") {
     EXPECT_FALSE(expected.empty()) << "the shape writes no entry";
   }
-  if (shapeName == "EverybodyHiredLater") EXPECT_TRUE(expected.empty() || mode == 1);
+  if (shapeName == "EverybodyHiredLater") {
+    EXPECT_TRUE(expected.empty() || mode == 1);
+  }
   std::sort(expected.begin(), expected.end());
   std::sort(actual.begin(), actual.end());
   EXPECT_EQ(actual, expected);
@@ -209,8 +211,9 @@ TEST_P(Runs, EverythingARunLeavesAgrees) {
   for (const auto& [section, keys] : firmBefore)
     for (const auto& [key, value] : keys) {
       ASSERT_TRUE(after[section].count(key)) << section << " " << key;
-      if (key != "SFILSPIS" && key != "IDATEPP" && key != "SSHOP")
+      if (key != "SFILSPIS" && key != "IDATEPP" && key != "SSHOP") {
         EXPECT_EQ(after[section][key], value) << section << " " << key;
+      }
     }
   const std::string filter = Trimmed(after["MAIN"]["SFILSPIS"]);
   switch (firm.ReadInteger("Main", "iFilSpis", 3)) {
