@@ -81,8 +81,7 @@ void NtxIndex::Open(const std::string& path) {
     if (root_ < kPageSize || static_cast<std::uint64_t>(root_) + kPageSize > fileSize_)
       Damaged("корневая страница вне файла");
     const char* expression = reinterpret_cast<const char*>(header + 22);
-    size_t length = strnlen(expression, 256);
-    keyExpression_.assign(expression, length);
+    keyExpression_.assign(expression, std::find(expression, expression + 256, '\0'));
     while (!keyExpression_.empty() && keyExpression_.back() == ' ') keyExpression_.pop_back();
     unique_ = header[278] != 0;
     descending_ = header[280] != 0;

@@ -514,7 +514,6 @@ void Table::Skip(int count) {
       else s.SettlePhysical(s.dbf.RecordCount(), false);
       continue;
     }
-    long before = s.recordNumber;
     if (index) {
       bool valid = forward ? s.IndexNext(*index) : s.IndexPrev(*index);
       s.SettleOnIndex(*index, valid, forward);
@@ -525,7 +524,6 @@ void Table::Skip(int count) {
       // Before the first record: stay on the first one, as xBase does.
       if (index) s.SettleOnIndex(*index, s.IndexFirst(*index), true);
       else s.SettlePhysical(1, true);
-      (void)before;
       return;
     }
   }
