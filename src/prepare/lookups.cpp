@@ -37,11 +37,13 @@ struct FileStamp {
 FileStamp StampOf(const std::string& path) {
   FileStamp stamp;
   if (path.empty()) return stamp;
+  // One status call per file: a directory entry keeps size and time.
   std::error_code error;
-  fs::path file(path);
-  stamp.size = fs::file_size(file, error);
+  fs::directory_entry entry(fs::path(path), error);
   if (error) return FileStamp{};
-  stamp.modified = fs::last_write_time(file, error);
+  stamp.size = entry.file_size(error);
+  if (error) return FileStamp{};
+  stamp.modified = entry.last_write_time(error);
   if (error) return FileStamp{};
   stamp.exists = true;
   return stamp;
