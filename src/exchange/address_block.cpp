@@ -20,8 +20,8 @@ void WriteLocalityPart(Cp1251String& buffer, const Cp1251String& group, const Cp
                        const Cp1251String& shortTag, const Cp1251String& text) {
   const auto [name, abbreviation] = SplitAtLastSpace(text, 255, 255);
   XmlTag(buffer, group);
-  XmlElement(buffer, nameTag, name);
-  XmlElement(buffer, shortTag, abbreviation);
+  ExchangeElement(buffer, nameTag, name);
+  ExchangeElement(buffer, shortTag, abbreviation);
   XmlEndTag(buffer, group);
 }
 
@@ -30,7 +30,7 @@ void WriteSingleGroup(Cp1251String& buffer, const Cp1251String& group, const Cp1
                       const Cp1251String& value) {
   if (Trim(value).empty()) return;
   XmlTag(buffer, group);
-  XmlElement(buffer, inner, value);
+  ExchangeElement(buffer, inner, value);
   XmlEndTag(buffer, group);
 }
 
@@ -78,16 +78,16 @@ void WriteAddressGroup(Cp1251String& buffer, const Cp1251String& group, const Ta
   const ExchangeTags& t = Tags();
   XmlTag(buffer, group);
   const auto postcode = source.FieldInteger("FACE_PI");
-  XmlElement(buffer, t.postcode, postcode > 0 ? std::to_string(postcode) : std::string());
+  ExchangeElement(buffer, t.postcode, postcode > 0 ? std::to_string(postcode) : std::string());
   XmlTag(buffer, t.country);
-  XmlElement(buffer, t.countryName, t.russianFederation);
+  ExchangeElement(buffer, t.countryName, t.russianFederation);
   XmlEndTag(buffer, t.country);
   buffer += localityBlock;
-  XmlElement(buffer, t.house, source.FieldText("HOUSE"));
+  ExchangeElement(buffer, t.house, source.FieldText("HOUSE"));
   const Cp1251String building = source.FieldText("KOR");
-  if (!Trim(building).empty()) XmlElement(buffer, t.building, building);
+  if (!Trim(building).empty()) ExchangeElement(buffer, t.building, building);
   const Cp1251String flat = source.FieldText("FLAT");
-  if (!Trim(flat).empty()) XmlElement(buffer, t.flat, flat);
+  if (!Trim(flat).empty()) ExchangeElement(buffer, t.flat, flat);
   XmlEndTag(buffer, group);
 }
 

@@ -80,6 +80,19 @@ ExchangeTags MakeTags() {
 
 }  // namespace
 
+Cp1251String Writable1251(const Cp1251String& value) {
+  if (value.find('\x98') == Cp1251String::npos) return value;
+  Cp1251String out = value;
+  for (char& c : out)
+    if (c == '\x98') c = '?';
+  return out;
+}
+
+void ExchangeElement(Cp1251String& buffer, const Cp1251String& tag, const Cp1251String& value) {
+  if (value.find('\x98') == Cp1251String::npos) XmlElement(buffer, tag, value);
+  else XmlElement(buffer, tag, Writable1251(value));
+}
+
 const ExchangeTags& Tags() {
   static const ExchangeTags tags = MakeTags();
   return tags;

@@ -23,11 +23,18 @@ struct ExchangeTags {
 
 const ExchangeTags& Tags();
 
+// Byte 0x98 is the one byte Windows-1251 leaves without a character (an OEM
+// pseudo-graphic read from a table becomes it); a parser reading the file in
+// that code page stops there, so it is written as "?".
+Cp1251String Writable1251(const Cp1251String& value);
+// XmlElement with the value made writable first.
+void ExchangeElement(Cp1251String& buffer, const Cp1251String& tag, const Cp1251String& value);
+
 // The end tag line of an element.
 inline void XmlEndTag(Cp1251String& buffer, const Cp1251String& name) { XmlTag(buffer, "/" + name); }
 // One attribute as it follows the element name: a blank, name="value".
 inline Cp1251String XmlAttribute(const Cp1251String& name, const Cp1251String& value) {
-  return " " + name + "=\"" + XmlAttributeValue(value) + "\"";
+  return " " + name + "=\"" + XmlAttributeValue(Writable1251(value)) + "\"";
 }
 
 }  // namespace sirta

@@ -18,17 +18,17 @@ void WriteIdentityDocument(Cp1251String& text, AppContext& context, const Table&
   const ExchangeTags& t = Tags();
   Table& ank = context.catalogue->ApTAnk;
   XmlTag(text, t.identityDocument);
-  XmlElement(text, t.documentKind, t.passportRf);
+  ExchangeElement(text, t.documentKind, t.passportRf);
   // PASP holds "series number": the series is "12 34", the number starts at
   // the seventh character.
   const Cp1251String passport = spis.FieldText("PASP");
-  XmlElement(text, t.series, passport.substr(0, 5));
-  XmlElement(text, t.number, passport.size() > 6 ? passport.substr(6, 100) : Cp1251String());
-  XmlElement(text, t.issueDate, IsoDateText(AnkFieldDate(context, ank, "PSP_DATE")));
-  XmlElement(text, t.issuedBy, ReplaceAll(AnkFieldText(context, ank, "MBD"), ",", " "));
+  ExchangeElement(text, t.series, passport.substr(0, 5));
+  ExchangeElement(text, t.number, passport.size() > 6 ? passport.substr(6, 100) : Cp1251String());
+  ExchangeElement(text, t.issueDate, IsoDateText(AnkFieldDate(context, ank, "PSP_DATE")));
+  ExchangeElement(text, t.issuedBy, ReplaceAll(AnkFieldText(context, ank, "MBD"), ",", " "));
   const Cp1251String departmentCode = AnkFieldText(context, ank, "PSP_KPDR");
-  if (!Trim(departmentCode).empty()) XmlElement(text, t.departmentCode, departmentCode);
-  XmlElement(text, t.documentKindCode, spis.FieldText("KOD_DOC"));
+  if (!Trim(departmentCode).empty()) ExchangeElement(text, t.departmentCode, departmentCode);
+  ExchangeElement(text, t.documentKindCode, spis.FieldText("KOD_DOC"));
   XmlEndTag(text, t.identityDocument);
 }
 
@@ -46,30 +46,30 @@ Cp1251String WriteOpeningEntry(AppContext& context, const ExchangeSettings& sett
   Cp1251String text;
   text.reserve(4096);
   XmlTag(text, t.employee + XmlAttribute(t.employeeNumber, std::to_string(count + 1)));
-  XmlElement(text, t.surname, surname);
-  XmlElement(text, t.name, name);
-  XmlElement(text, t.patronymic, spis.FieldText("PATRON"));
-  XmlElement(text, t.bankOffice, settings.bankOffice);
-  XmlElement(text, t.bankBranch, settings.bankBranch.substr(0, 4));
+  ExchangeElement(text, t.surname, surname);
+  ExchangeElement(text, t.name, name);
+  ExchangeElement(text, t.patronymic, spis.FieldText("PATRON"));
+  ExchangeElement(text, t.bankOffice, settings.bankOffice);
+  ExchangeElement(text, t.bankBranch, settings.bankBranch.substr(0, 4));
   XmlTag(text, t.depositKind);
   WriteIdentityDocument(text, context, spis);
-  XmlElement(text, t.birthDate, IsoDateText(spis.FieldDate("DAT_BORN")));
-  XmlElement(text, t.sex, spis.FieldLogical("MAN") ? t.male : t.female);
+  ExchangeElement(text, t.birthDate, IsoDateText(spis.FieldDate("DAT_BORN")));
+  ExchangeElement(text, t.sex, spis.FieldLogical("MAN") ? t.male : t.female);
 
   WriteAddressGroup(text, t.workAddress, firma, AddressBlockOf(library, firma));
-  XmlElement(text, t.position, t.employeePosition);
+  ExchangeElement(text, t.position, t.employeePosition);
   text += WritePlaceOfBirth(context);
   // Registration and residence are the same address in the payroll tables.
   const Cp1251String home = AddressBlockOf(library, spis);
   WriteAddressGroup(text, t.registrationAddress, spis, home);
   WriteAddressGroup(text, t.residenceAddress, spis, home);
 
-  if (!settings.accountantPhone.empty()) XmlElement(text, t.workPhone, settings.accountantPhone);
-  XmlElement(text, t.homePhone, "0000000000");
+  if (!settings.accountantPhone.empty()) ExchangeElement(text, t.workPhone, settings.accountantPhone);
+  ExchangeElement(text, t.homePhone, "0000000000");
   text += WriteEmbossedName(name, surname);
-  XmlElement(text, t.resident, "true");
-  XmlElement(text, t.citizenship, t.russia);
-  XmlElement(text, t.populationCategory, "207");
+  ExchangeElement(text, t.resident, "true");
+  ExchangeElement(text, t.citizenship, t.russia);
+  ExchangeElement(text, t.populationCategory, "207");
   XmlEndTag(text, t.employee);
   return text;
 }
@@ -80,8 +80,8 @@ Cp1251String WriteOpeningFooter(int count) {
   Cp1251String text;
   XmlEndTag(text, t.openingList);
   XmlTag(text, t.controlSums);
-  XmlElement(text, t.recordCount, std::to_string(count));
-  XmlElement(text, t.total, "0");
+  ExchangeElement(text, t.recordCount, std::to_string(count));
+  ExchangeElement(text, t.total, "0");
   XmlEndTag(text, t.controlSums);
   XmlEndTag(text, t.root);
   return text;

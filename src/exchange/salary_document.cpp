@@ -17,17 +17,17 @@ Cp1251String WriteSalaryEntry(AppContext& context, const ExchangeSettings& setti
   Cp1251String text;
   text.reserve(512);
   XmlTag(text, t.employee + XmlAttribute(t.employeeNumber, std::to_string(count + 1)));
-  XmlElement(text, t.surname, spis.FieldText("SURNAME"));
-  XmlElement(text, t.name, spis.FieldText("NAME"));
-  XmlElement(text, t.patronymic, spis.FieldText("PATRON"));
-  XmlElement(text, t.bankOffice, settings.bankOffice);
-  XmlElement(text, t.bankBranch, settings.bankBranch);
-  XmlElement(text, t.account, FindCardAccountFor(context, settings.cardBankChoice, settings.chosenBik));
-  XmlElement(text, t.amount, MoneyText(amount));
+  ExchangeElement(text, t.surname, spis.FieldText("SURNAME"));
+  ExchangeElement(text, t.name, spis.FieldText("NAME"));
+  ExchangeElement(text, t.patronymic, spis.FieldText("PATRON"));
+  ExchangeElement(text, t.bankOffice, settings.bankOffice);
+  ExchangeElement(text, t.bankBranch, settings.bankBranch);
+  ExchangeElement(text, t.account, FindCardAccountFor(context, settings.cardBankChoice, settings.chosenBik));
+  ExchangeElement(text, t.amount, MoneyText(amount));
   // Rounded before the test, so that a withholding below half a kopeck does
   // not show up as "0.00".
   const Money withheld = context.library->SumInHandVid(settings.writKinds, 1).RoundedToKopecks();
-  if (withheld.IsPositive()) XmlElement(text, t.withheld, MoneyText(withheld));
+  if (withheld.IsPositive()) ExchangeElement(text, t.withheld, MoneyText(withheld));
   XmlEndTag(text, t.employee);
   return text;
 }
@@ -37,11 +37,11 @@ Cp1251String WriteSalaryFooter(const ExchangeSettings& settings, int count, Mone
   const ExchangeTags& t = Tags();
   Cp1251String text;
   XmlEndTag(text, t.salaryList);
-  XmlElement(text, t.creditKind, "01");
-  XmlElement(text, t.incomeKind, std::to_string(settings.incomeKind > 0 ? settings.incomeKind : 1));
+  ExchangeElement(text, t.creditKind, "01");
+  ExchangeElement(text, t.incomeKind, std::to_string(settings.incomeKind > 0 ? settings.incomeKind : 1));
   XmlTag(text, t.controlSums);
-  XmlElement(text, t.recordCount, std::to_string(count));
-  XmlElement(text, t.total, MoneyText(total));
+  ExchangeElement(text, t.recordCount, std::to_string(count));
+  ExchangeElement(text, t.total, MoneyText(total));
   XmlEndTag(text, t.controlSums);
   XmlEndTag(text, t.root);
   return text;

@@ -267,20 +267,33 @@ TEST(ExchangeFile, AccountFollowsTheBankChoice) {
   }
 }
 
-// Bytes XML does not allow are dropped; TAB stays; the rest is kept as it is.
-TEST(ExchangeFile, ControlBytesAreDroppedFromValues) {
-  sample::Installation inst = BaseInstallation();
-  AddEmployee(inst, {.tabNumber = "1", .surname = "Ива\x01нов\tМ\x1f", .name = "Ив\x1aан", .patronymic = "'\"'"});
-  ExchangeRun run(inst);
-  run.library.net = {{1, Money::FromRoubles(1)}};
-  run.Write(0);
-  const std::string path = run.ProgramDir() + "0000001z.XML";
-  EXPECT_EQ(XmlLintComplaint(path), "");
-  const auto entries = Entries(ReadBytes(path));
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].at(W("Фамилия")), W("Иванов\tМ"));
-  EXPECT_EQ(entries[0].at(W("Имя")), W("Иван"));
-  EXPECT_EQ(entries[0].at(W("Отчество")), "'\"'");
+// Bytes XML does not allow are dropped, TAB stays, the one byte Windows-1251
+// has no character for (an OEM pseudo-graphic in the table) becomes "?"; the
+// rest is kept as it is.
+TEST(ExchangeFile, BytesAParserRejectsAreMended) {
+  for (int mode : {0, 1}) {
+    sample::Installation inst = BaseInstallation();
+    AddEmployee(inst, {.tabNumber = "1", .surname = "Ива\x01нов\tМ\x1f", .name = "Ив\x1aан",
+                       .patronymic = "'\"'", .street = "Ленина\xC2\x98 ул"});
+    SetOrganisation(inst, {{"NAME", "ООО \xC2\x98Ромашка"}});
+    inst.firmIni.Set("BankAlfa", "sKodFirm", "N\x98");
+    ExchangeRun run(inst);
+    run.library.net = {{1, Money::FromRoubles(1)}};
+    run.Write(mode);
+    const std::string path = run.ProgramDir() + (mode == 0 ? "0000001z.XML" : "0000001o.XML");
+    EXPECT_EQ(XmlLintComplaint(path), "") << mode;
+    const std::string document = ReadBytes(path);
+    EXPECT_EQ(document.find('\x98'), std::string::npos) << mode;
+    const auto root = ParseLines(document).at(0).name;
+    EXPECT_EQ(AttributeOf(root, W("НаименованиеОрганизации")), W("ООО ?Ромашка"));
+    EXPECT_EQ(AttributeOf(root, W("НомерДоговора")), "N?");
+    const auto entries = Entries(document);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].at(W("Фамилия")), W("Иванов\tМ"));
+    EXPECT_EQ(entries[0].at(W("Имя")), W("Иван"));
+    EXPECT_EQ(entries[0].at(W("Отчество")), "'\"'");
+    if (mode == 1) EXPECT_EQ(entries[0].at(W("АдресПрописки/Улица/УлицаНазвание")), W("Ленина?"));
+  }
 }
 
 // A generated installation: every entry read back and compared with its row.

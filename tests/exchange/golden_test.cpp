@@ -41,13 +41,14 @@ void ExpectGolden(const std::string& goldenName, const std::string& producedPath
 
 // Salary credit: amounts skipped at zero, below half a kopeck and negative;
 // ties of the fourth decimal; withholdings; no account; characters that need
-// escaping; a register number and office code cut for the file name.
+// escaping; a register number and office code cut for the file name; the
+// branch code written whole (the opening list cuts it to four).
 TEST(ExchangeGolden, SalaryCreditEdges) {
   sample::Installation inst = BaseInstallation();
   SetOrganisation(inst, {{"NAME", "ООО \"Ромашка & Co\" <Юг>"}, {"INN", "7701234567"}});
   auto& ini = inst.firmIni;
   ini.Set("BankAlfa", "sOtdBank", "123456");
-  ini.Set("BankAlfa", "sFilBank", "0042");
+  ini.Set("BankAlfa", "sFilBank", "004217");
   ini.Set("BankAlfa", "sKodFirm", W("Д-15/7"));
   ini.Set("BankAlfa", "sNomShet", "40702810000000000001");
   ini.Set("BankAlfa", "sBIK", "044525593");
