@@ -677,7 +677,9 @@ class Engine {
       if (out.lines.size() == 1 && out.lines.front().empty()) out.lines.clear();
       if (field.rotation == 0) {
         double needed = out.lineHeight * static_cast<double>(out.lines.size());
-        if (needed > out.height + 1e-6) out.height = needed;
+        // a grown box keeps a little air above and below its text, so the
+        // lines do not touch the frame
+        if (needed > out.height + 1e-6) out.height = needed + 2 * kGrowPadding;
       }
       laid.height = std::max(laid.height, out.top + out.height);
       if (out.lines.empty() && out.frames == kFrameNone) continue;
@@ -693,6 +695,8 @@ class Engine {
 
   double GapBefore(BandKind kind) const {
     if (!previous_ || *previous_ == kind) return 0;
+    // the rows hang under the column heads: one table without a stripe
+    if (*previous_ == BandKind::PageHeader && kind == BandKind::MasterData) return 0;
     const CompiledBand* band = BandOf(kind);
     const CompiledBand* before = BandOf(*previous_);
     if (!band || !before) return 0;
@@ -725,14 +729,14 @@ class Engine {
     freshPage_ = !first;
   }
 
-  void PlaceRow(LaidBand&& row, bool last) {
+  // The last row comes with the laid-out summary: the two stay together.
+  void PlaceRow(LaidBand&& row, const LaidBand* summary) {
     double needed = row.height;
-    if (last)
-      if (const CompiledBand* summary = BandOf(BandKind::ReportSummary)) {
-        // the last row and the summary stay together
-        double gap = std::max(0, summary->band->top - (compiledData().band->top + compiledData().band->height));
-        needed += gap + summary->band->height;
-      }
+    if (summary) {
+      const TemplateBand& data = *compiledData().band;
+      double gap = std::max(0, BandOf(BandKind::ReportSummary)->band->top - (data.top + data.height));
+      needed += gap + summary->height;
+    }
     if (!Fits(BandKind::MasterData, needed) && !freshPage_) StartPage(false);
     Place(BandKind::MasterData, std::move(row));
   }
@@ -760,6 +764,8 @@ PreparedReport Engine::Run() {
   StartPage(true);
   if (const CompiledBand* title = BandOf(BandKind::ReportTitle)) Place(BandKind::ReportTitle, LayOut(*title));
   if (const CompiledBand* header = BandOf(BandKind::PageHeader)) Place(BandKind::PageHeader, LayOut(*header));
+  const CompiledBand* summary = BandOf(BandKind::ReportSummary);
+  std::optional<LaidBand> laidSummary;
   if (const CompiledBand* master = BandOf(BandKind::MasterData); master && data_.first && data_.eof) {
     // Each row is laid out when its record is current and placed once the
     // walk knows whether a next record follows: the last row is placed
@@ -774,17 +780,22 @@ PreparedReport Engine::Run() {
         if (auto money = AsMoney(value)) totals_[key] += *money;
       }
       LaidBand row = LayOut(*master);
-      if (pending) PlaceRow(std::move(*pending), false);
+      if (pending) PlaceRow(std::move(*pending), nullptr);
       pending = std::move(row);
       if (data_.next) data_.next();
       else break;
     }
-    if (pending) PlaceRow(std::move(*pending), true);
+    if (pending) {
+      // the totals are complete: the summary's real height (it may have
+      // grown) decides where the last row goes
+      if (summary) laidSummary = LayOut(*summary);
+      PlaceRow(std::move(*pending), laidSummary ? &*laidSummary : nullptr);
+    }
   }
-  if (const CompiledBand* summary = BandOf(BandKind::ReportSummary)) {
-    LaidBand laid = LayOut(*summary);
-    if (!Fits(BandKind::ReportSummary, laid.height) && !freshPage_) StartPage(false);
-    Place(BandKind::ReportSummary, std::move(laid));
+  if (summary) {
+    if (!laidSummary) laidSummary = LayOut(*summary);
+    if (!Fits(BandKind::ReportSummary, laidSummary->height) && !freshPage_) StartPage(false);
+    Place(BandKind::ReportSummary, std::move(*laidSummary));
   }
   PreparedReport prepared;
   prepared.title = report_.name;

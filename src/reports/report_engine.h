@@ -55,6 +55,7 @@ struct ReportData {
 // Layout constants in template units.
 inline constexpr double kTextPadding = 2;      // kept free left and right inside a field
 inline constexpr double kBottomMargin = 36;    // about 10 mm above the paper's bottom edge
+inline constexpr double kGrowPadding = 2;      // above and below the lines of a field that grew
 
 // Prepares the report. Raises SirtaError naming the report and the field for
 // an expression the engine does not know.

@@ -141,48 +141,54 @@ TEST(ReportLayout, TitleHeaderRowsAndSummaryStandWhereTheFormPutsThem) {
   EXPECT_EQ(One(page, "№ №").top, 356);
   EXPECT_EQ(One(page, "Сумма").left, 556);  // wrapped: "Сумма" / "перечислений"
   EXPECT_EQ(One(page, "Сумма").lines.size(), 2u);
-  // rows one under the other from the data band's design top
-  EXPECT_EQ(One(page, "Иванов Иван Петрович").top, 408);
-  EXPECT_EQ(One(page, "Петров Иван Петрович").top, 432);
-  EXPECT_EQ(One(page, "Сидоров Иван Петрович").top, 456);
+  // rows one under the other, hanging right under the column heads
+  EXPECT_EQ(One(page, "Иванов Иван Петрович").top, 396);
+  EXPECT_EQ(One(page, "Петров Иван Петрович").top, 420);
+  EXPECT_EQ(One(page, "Сидоров Иван Петрович").top, 444);
   EXPECT_EQ(One(page, "1 000,00").horizontal, HorizontalAlignment::Right);
-  EXPECT_EQ(One(page, "234,50").top, 432);
+  EXPECT_EQ(One(page, "234,50").top, 420);
   EXPECT_EQ(RowNumbers(page), (std::vector<int>{1, 2, 3}));
   // the summary follows the last row with its design gap of 12
-  EXPECT_EQ(One(page, "Итого").top, 480 + 12);
+  EXPECT_EQ(One(page, "Итого").top, 468 + 12);
   auto threes = Find(page, "3");  // the row number and the count
   ASSERT_EQ(threes.size(), 2u);
   EXPECT_EQ(threes[1]->left, 112);
-  EXPECT_EQ(threes[1]->top, 492 + 20);
-  EXPECT_EQ(One(page, "1 334,50").top, 492 + 40);
+  EXPECT_EQ(threes[1]->top, 480 + 20);
+  EXPECT_EQ(One(page, "1 334,50").top, 480 + 40);
   auto signatures = Find(page, Win1251("(подпись)"));
   ASSERT_EQ(signatures.size(), 2u);
   EXPECT_EQ(signatures[0]->frames, kFrameTop);
-  EXPECT_EQ(signatures[1]->top, 492 + 176);
+  EXPECT_EQ(signatures[1]->top, 480 + 176);
 }
 
-// Rows on the first page of the register: data from 408, 24 units a row,
-// the page ending kBottomMargin above the paper's edge; the last row needs
-// room for the gap of 12 and the summary of 188 below it.
+// Rows on the first page of the register: data from 396 (under the heads),
+// 24 units a row, the page ending kBottomMargin above the paper's edge; the
+// last row needs room for the gap of 12 and the summary of 188 below it.
 TEST(ReportLayout, LastRowIsNeverSeparatedFromTheSummary) {
   const double bottom = TenthsOfMillimetreToUnits(2970) - kBottomMargin;
-  const int rowsWithSummary = static_cast<int>((bottom - 408 - 12 - 188) / 24);
-  const int rowsPerFirstPage = static_cast<int>((bottom - 408) / 24);
+  const int rowsWithSummary = static_cast<int>((bottom - 396 - 12 - 188) / 24);
+  const int rowsPerFirstPage = static_cast<int>((bottom - 396) / 24);
   ASSERT_LT(rowsWithSummary, rowsPerFirstPage);
+  // a chief accountant's name that wraps makes the summary taller than designed
+  const char* longName = "Александровская-Константинопольская Елизавета-Мария Вильгельмовна "
+                         "Александровская-Константинопольская";
 
   struct Case {
     int rows;
+    const char* fioBux;
     size_t pages;
     std::vector<int> lastPageRows;
   };
   const Case cases[] = {
-      {rowsWithSummary, 1, {}},                               // exactly one page
-      {rowsWithSummary + 1, 2, {rowsWithSummary + 1}},        // the last row moves over with the summary
-      {rowsPerFirstPage + 1, 2, {rowsPerFirstPage + 1}},      // page 1 full, one row left
+      {rowsWithSummary, "", 1, {}},                               // exactly one page
+      {rowsWithSummary + 1, "", 2, {rowsWithSummary + 1}},        // the last row moves over with the summary
+      {rowsPerFirstPage + 1, "", 2, {rowsPerFirstPage + 1}},      // page 1 full, one row left
+      {rowsWithSummary, longName, 2, {rowsWithSummary}},          // the grown summary takes the last row along
   };
   for (const auto& c : cases) {
     Employees employees;
     for (int i = 0; i < c.rows; ++i) employees.Add("Кузнецов", Money::FromRoubles(1));
+    employees.variables.Set("FioBux", Win1251(c.fioBux));
     PreparedReport report = PrepareReport(RegisterTemplate(), employees.Data());
     ASSERT_EQ(report.pages.size(), c.pages) << c.rows;
     const PreparedPage& last = report.pages.back();
@@ -191,7 +197,7 @@ TEST(ReportLayout, LastRowIsNeverSeparatedFromTheSummary) {
       EXPECT_EQ(RowNumbers(last), c.lastPageRows) << c.rows;
       // under a repeated column head at the top of the page
       EXPECT_EQ(One(last, "№ №").top, 116);
-      EXPECT_EQ(One(last, Cp1251String(std::to_string(c.rows)).c_str()).top, 116 + 40 + 12);
+      EXPECT_EQ(One(last, Cp1251String(std::to_string(c.rows)).c_str()).top, 116 + 40);
       EXPECT_TRUE(Find(last, Win1251("Реестр №")).empty());
     }
   }
@@ -228,13 +234,14 @@ TEST(ReportLayout, LongNameGrowsItsRowAndTheWholeRowKeepsOneHeight) {
   const PreparedPage& page = report.pages.at(0);
   const PreparedText* name = nullptr;
   for (const auto& box : page.texts)
-    if (box.left == 112 && box.top == 408) name = &box;
+    if (box.left == 112 && box.top == 396) name = &box;
   ASSERT_NE(name, nullptr);
   ASSERT_GE(name->lines.size(), 2u);
-  EXPECT_GT(name->height, 24);
+  // the grown box keeps air above and below its lines
+  EXPECT_GE(name->height, name->lineHeight * static_cast<double>(name->lines.size()) + 2);
   for (const auto& box : page.texts)
-    if (box.top == 408) EXPECT_EQ(box.height, name->height);
-  EXPECT_EQ(One(page, "Орлов Иван Петрович").top, 408 + name->height);
+    if (box.top == 396) EXPECT_EQ(box.height, name->height);
+  EXPECT_EQ(One(page, "Орлов Иван Петрович").top, 396 + name->height);
 }
 
 TEST(ReportLayout, WordsWrapAtBlanksAndOverlongWordsBetweenCharacters) {
@@ -361,16 +368,16 @@ TEST(ReportLayout, AccountOpeningListCells) {
       }
     return "<none>";
   };
-  EXPECT_EQ(cellAt(252, 296), Win1251("Ж"));
-  EXPECT_EQ(cellAt(252, 320), Win1251("М"));
-  EXPECT_EQ(cellAt(276, 296), "");  // no birth date
-  EXPECT_EQ(cellAt(276, 320), "07.05.1980");
-  EXPECT_EQ(cellAt(644, 296), "True");
-  EXPECT_EQ(cellAt(644, 320), "False");
-  EXPECT_EQ(cellAt(576, 296), Win1251("сотру|дник"));  // a narrow column breaks the word
-  EXPECT_EQ(cellAt(508, 296), "");
-  EXPECT_EQ(cellAt(664, 296), Win1251("Факт0"));                   // INDEX 1: the actual address
-  EXPECT_EQ(cellAt(664, 320).substr(0, 6), Win1251("Москва"));    // otherwise the home address
+  EXPECT_EQ(cellAt(252, 292), Win1251("Ж"));
+  EXPECT_EQ(cellAt(252, 316), Win1251("М"));
+  EXPECT_EQ(cellAt(276, 292), "");  // no birth date
+  EXPECT_EQ(cellAt(276, 316), "07.05.1980");
+  EXPECT_EQ(cellAt(644, 292), "True");
+  EXPECT_EQ(cellAt(644, 316), "False");
+  EXPECT_EQ(cellAt(576, 292), Win1251("сотру|дник"));  // a narrow column breaks the word
+  EXPECT_EQ(cellAt(508, 292), "");
+  EXPECT_EQ(cellAt(664, 292), Win1251("Факт0"));                   // INDEX 1: the actual address
+  EXPECT_EQ(cellAt(664, 316).substr(0, 6), Win1251("Москва"));    // otherwise the home address
   EXPECT_EQ(cellAt(40, 240), Win1251("N|п/п"));
   EXPECT_EQ(cellAt(72, 92 + 52).substr(0, 3), Win1251("от "));
 }
