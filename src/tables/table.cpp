@@ -287,7 +287,11 @@ void Table::Open() {
   for (const auto& field : s.dbf.Fields())
     s.fieldInfos.push_back({field.name, field.type, field.length, field.decimals});
   try {
-    if (!s.filterText.empty()) s.filter = xbase::Expression::Compile(s.filterText, s.fieldInfos);
+    if (!s.filterText.empty()) {
+      s.filter = xbase::Expression::Compile(s.filterText, s.fieldInfos);
+      if (s.filter.Type() != xbase::ValueType::Logical)
+        throw TableError(Win1251("Выражение фильтра не логическое: \"") + s.filterText + "\"");
+    }
     First();
     if (afterOpen) afterOpen(*this);
     First();
@@ -353,7 +357,15 @@ void Table::CreateIndex(const std::string& fileName, const std::string& keyExpre
   RequireOpen(*this);
   State& s = *state_;
   std::string requested = JoinPath(directory_, fileName);
-  std::string path = FindFile(requested).value_or(requested);
+  std::optional<std::string> existing = FindFile(requested);
+  std::string path;
+  if (existing) {
+    path = *existing;
+  } else {
+    // A new file goes into the directory as it is spelt on disk.
+    const std::filesystem::path asked(requested);
+    path = (std::filesystem::path(ResolvePath(asked.parent_path().string())) / asked.filename()).string();
+  }
   xbase::Expression key = xbase::Expression::Compile(keyExpression, s.fieldInfos);
 
   // A single numeric field keeps its own width in the key, as STR() would.
@@ -453,7 +465,8 @@ void Table::CreateIndex(const std::string& fileName, const std::string& keyExpre
   order.clear();
   order.shrink_to_fit();
 
-  WriteNtxFile(path, keyExpression, static_cast<int>(keySize), 0, unique, entries.data(), entries.size());
+  const int keyDecimals = key.Type() == xbase::ValueType::Numeric ? numericDecimals : 0;
+  WriteNtxFile(path, keyExpression, static_cast<int>(keySize), keyDecimals, unique, entries.data(), entries.size());
   OpenIndex(path);
 }
 

@@ -2,6 +2,8 @@
 // outcome is either a result or a TableError, under the sanitizers too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include "common/errors.h"
@@ -12,7 +14,17 @@
 namespace sirta {
 namespace {
 
-constexpr int kIterations = 400;
+// A bounded run by default; SIRTA_FUZZ_ITERATIONS asks for a longer one
+// (never a shorter one; the same seeds, so a longer run repeats the default
+// run and goes on).
+int Iterations(int byDefault) {
+  const char* asked = std::getenv("SIRTA_FUZZ_ITERATIONS");
+  if (!asked || !*asked) return byDefault;
+  char* end = nullptr;
+  long value = std::strtol(asked, &end, 10);
+  if (*end != '\0' || value <= byDefault) return byDefault;
+  return static_cast<int>(std::min<long>(value, 10000000));
+}
 
 std::string Mutate(std::string bytes, std::mt19937& random) {
   if (bytes.empty()) return bytes;
@@ -72,7 +84,8 @@ TEST(FuzzTest, DamagedTablesAndIndexes) {
 
   std::mt19937 random(20240601);
   int errors = 0;
-  for (int iteration = 0; iteration < kIterations; ++iteration) {
+  const int iterations = Iterations(400);
+  for (int iteration = 0; iteration < iterations; ++iteration) {
     bool damageTable = iteration % 2 == 0;
     test::WriteFileBytes(dir.File("PEOPLE.DBF"), damageTable ? Mutate(goodTable, random) : goodTable);
     test::WriteFileBytes(dir.File("people.ntx"), damageTable ? goodIndex : Mutate(goodIndex, random));
@@ -119,7 +132,8 @@ TEST(FuzzTest, RandomExpressions) {
                                 "YEAR(", "DTOC(", "TRIM(", "\"", "{", "->"};
   std::mt19937 random(7);
   int valid = 0;
-  for (int iteration = 0; iteration < 10000; ++iteration) {
+  const int iterations = Iterations(400) * 25;
+  for (int iteration = 0; iteration < iterations; ++iteration) {
     std::string text;
     for (int i = 0, n = 1 + static_cast<int>(random() % 12); i < n; ++i) {
       text += pieces[random() % std::size(pieces)];

@@ -91,7 +91,9 @@ TEST_F(IndexTest, CreatedIndexWalksInKeyOrderAndSeeks) {
   auto at = std::find(walked.begin(), walked.end(), found);
   ASSERT_NE(at, walked.end());
   table.Skip();
-  if (at + 1 != walked.end()) EXPECT_EQ(table.RecNo(), *(at + 1));
+  if (at + 1 != walked.end()) {
+    EXPECT_EQ(table.RecNo(), *(at + 1));
+  }
 
   // A failed seek leaves the table at the end, where fields read blank.
   EXPECT_FALSE(table.Seek(Win1251("НЕТТАКОГО")));
@@ -226,6 +228,108 @@ TEST_F(IndexTest, CreationReplacesAnOldFileAndLeavesNoTemporaryFile) {
     ++files;
   }
   EXPECT_EQ(files, 2);
+}
+
+// The pages of an index file we wrote: every leaf at the same depth, every
+// page but the root at least half full, keys in order, all records present.
+struct TreeShape {
+  int depth = -1;
+  int pages = 0;
+  std::vector<std::uint32_t> records;  // in key order
+};
+
+unsigned Le16At(const std::string& bytes, size_t at) {
+  return static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+unsigned Le32At(const std::string& bytes, size_t at) {
+  return Le16At(bytes, at) | (Le16At(bytes, at + 2) << 16);
+}
+
+void WalkPage(const std::string& bytes, unsigned offset, int level, bool root, TreeShape& shape, std::string& lastKey) {
+  const unsigned keySize = Le16At(bytes, 14);
+  const unsigned maxItem = Le16At(bytes, 18);
+  const unsigned halfPage = Le16At(bytes, 20);
+  ASSERT_EQ(offset % 1024, 0u);
+  ASSERT_LE(offset + 1024, bytes.size());
+  ++shape.pages;
+  const unsigned count = Le16At(bytes, offset);
+  ASSERT_LE(count, maxItem);
+  if (!root) {
+    EXPECT_GE(count, halfPage) << "page at " << offset;
+  }
+  const unsigned firstChild = Le32At(bytes, offset + Le16At(bytes, offset + 2));
+  for (unsigned i = 0; i <= count; ++i) {
+    const size_t item = offset + Le16At(bytes, offset + 2 + 2 * i);
+    const unsigned child = Le32At(bytes, item);
+    ASSERT_EQ(child == 0, firstChild == 0) << "a page mixes leaf and inner items";
+    if (child != 0) WalkPage(bytes, child, level + 1, false, shape, lastKey);
+    if (i == count) break;
+    const std::string key = bytes.substr(item + 8, keySize);
+    EXPECT_LE(lastKey, key);
+    lastKey = key;
+    shape.records.push_back(Le32At(bytes, item + 4));
+  }
+  if (firstChild == 0) {
+    if (shape.depth < 0) shape.depth = level;
+    EXPECT_EQ(shape.depth, level) << "leaves at different depths";
+  }
+}
+
+TEST_F(IndexTest, CreatedIndexIsABalancedTreeOfWellFilledPages) {
+  // TAB_N (C 8): 55 keys a page, so these counts give one, two and three levels.
+  for (size_t count : {0u, 1u, 55u, 56u, 57u, 500u, 3200u}) {
+    table.Close();
+    std::vector<std::string> names(count, "X");
+    Open(PeopleTable(names));
+    table.CreateIndex("people.ntx", "TAB_N", false);
+    const std::string bytes = test::ReadFileBytes(table.IndexFilePath(1));
+    ASSERT_GE(bytes.size(), 2048u);
+    EXPECT_EQ(Le16At(bytes, 0), 6u);
+    EXPECT_EQ(Le16At(bytes, 12), 16u);  // item: child, record, key
+    EXPECT_EQ(Le16At(bytes, 14), 8u);
+    EXPECT_EQ(Le16At(bytes, 18), 55u);
+    EXPECT_EQ(Le16At(bytes, 20), 27u);
+    EXPECT_EQ(bytes.substr(22, 6), std::string("TAB_N\0", 6));
+    TreeShape shape;
+    std::string lastKey;
+    WalkPage(bytes, Le32At(bytes, 4), 0, true, shape, lastKey);
+    EXPECT_EQ(bytes.size(), 1024u * (1 + shape.pages)) << count;
+    std::vector<std::uint32_t> sorted = shape.records;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(sorted.size(), count);
+    for (size_t i = 0; i < count; ++i) EXPECT_EQ(sorted[i], i + 1);
+    EXPECT_EQ(shape.depth, count <= 55 ? 0 : (count <= 56 * 56 - 1 ? 1 : 2)) << count;
+  }
+}
+
+TEST_F(IndexTest, NumericKeyKeepsItsDecimalsAndIsFollowedAfterReopening) {
+  auto data = PeopleTable({"A", "B", "C"});
+  data.rows[0].values["SUMMA"] = "7.25";
+  data.rows[1].values["SUMMA"] = "7.05";
+  data.rows[2].values["SUMMA"] = "-1.50";
+  Open(data);
+  table.CreateIndex("summa.ntx", "SUMMA", false);
+  EXPECT_EQ(Le16At(test::ReadFileBytes(dir.File("summa.ntx")), 16), 2u);
+  table.CloseAllIndexes();
+  table.OpenIndex("SUMMA.NTX");
+  table.SetOrder(1);
+  EXPECT_EQ(WalkField("SURNAME"), (std::vector<std::string>{"C", "B", "A"}));
+  table.GoTo(2);
+  table.Skip();
+  EXPECT_EQ(table.FieldText("SURNAME"), "A");
+}
+
+TEST_F(IndexTest, NewIndexGoesIntoTheDirectoryAsSpeltOnDisk) {
+  std::filesystem::create_directories(dir.File("KLADR"));
+  sample::WriteDbf(PeopleTable({"B", "A"}), dir.File("KLADR/BIK.DBF"));
+  std::string windowsDir = dir.Path() + "kladr\\";
+  table.SetDirectory(windowsDir);
+  table.SetFileName("bik.dbf");
+  table.Open();
+  table.CreateIndex("BIK.NTX", "SURNAME", false);
+  table.SetOrder(1);
+  EXPECT_EQ(WalkField("SURNAME"), (std::vector<std::string>{"A", "B"}));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("KLADR/BIK.NTX")));
 }
 
 // Our index files read by Debian's XBase::Index (libdbd-xbase-perl).

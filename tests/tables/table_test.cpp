@@ -2,6 +2,9 @@
 // translation, filters, positioning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "common/codepage.h"
 #include "common/errors.h"
 #include "tables/support/table_fixture.h"
@@ -169,6 +172,50 @@ TEST_F(TableTest, BackslashDirectoryAndOpenStepsRun) {
   table.Close();
   table.Close();
   EXPECT_FALSE(table.IsOpen());
+}
+
+// Clipper stores the high byte of a character field's width in the
+// decimals byte: a 300-wide field is 44 + 256 * 1.
+TEST_F(TableTest, LongCharacterFieldsUseTheDecimalsByteAsTheHighByte) {
+  const int noteWidth = 300;
+  const int recordLength = 1 + noteWidth + 3;
+  const int headerLength = 32 + 2 * 32 + 2;
+  std::string bytes(static_cast<size_t>(headerLength), '\0');
+  bytes[0] = 0x03;
+  bytes[4] = 2;  // records
+  bytes[8] = static_cast<char>(headerLength);
+  bytes[10] = static_cast<char>(recordLength & 0xFF);
+  bytes[11] = static_cast<char>(recordLength >> 8);
+  auto field = [&](int at, const char* name, char type, int length) {
+    std::copy(name, name + std::strlen(name), bytes.begin() + at);
+    bytes[at + 11] = type;
+    bytes[at + 16] = static_cast<char>(length & 0xFF);
+    bytes[at + 17] = static_cast<char>(length >> 8);
+  };
+  field(32, "NOTE", 'C', noteWidth);
+  field(64, "KOD", 'C', 3);
+  bytes[96] = 0x0D;
+  const std::string longText = std::string(280, 'x') + "end";
+  for (const std::string& note : {longText, std::string("short")}) {
+    std::string record = " " + note;
+    record.resize(1 + noteWidth, ' ');
+    record += note == longText ? "AB1" : "CD2";
+    bytes += record;
+  }
+  bytes += '\x1A';
+  test::WriteFileBytes(dir.File("PEOPLE.DBF"), bytes);
+
+  Table table("ApTNotes");
+  OpenPeople(table);
+  EXPECT_EQ(table.FieldWidth("NOTE"), noteWidth);
+  EXPECT_EQ(table.FieldText("NOTE"), longText);
+  EXPECT_EQ(table.FieldText("KOD"), "AB1");
+  table.SetFilter("LEN(NOTE) = 300 .AND. RIGHT(TRIM(NOTE), 3) = \"end\"");
+  EXPECT_EQ(Walk(table), (std::vector<long>{1}));
+  table.SetFilter("");
+  table.Skip();
+  EXPECT_EQ(table.FieldText("NOTE"), "short");
+  EXPECT_EQ(table.FieldText("KOD"), "CD2");
 }
 
 }  // namespace
