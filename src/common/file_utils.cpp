@@ -22,7 +22,7 @@ namespace {
 std::string Existing(const std::string& fileName) { return ResolvePath(fileName); }
 
 [[noreturn]] void RaiseIo(const char* whatUtf8, const std::string& fileName) {
-  throw IoError(Win1251(whatUtf8) + fileName);
+  throw IoError(Win1251(whatUtf8) + PathText1251(fileName));
 }
 
 // A FILE* that is closed on every path; Close reports a failing close.
@@ -187,10 +187,8 @@ bool DeleteFileIfExists(const std::string& fileName) {
 
 bool RunAndWait(const RunRequest& request, UserInterface& ui, IniFile& programIni, int scaleFactor) {
   programIni.WriteInteger("Kadr", "iScaleFactor", scaleFactor);
-  // The show mode has no meaning off Windows and the platform layer opens
-  // every window normally.
   std::optional<int> failure = StartProcessAndWait(ResolvePath(request.program), request.arguments,
-                                                   request.workingDirectory);
+                                                   request.workingDirectory, request.showMode);
   if (!failure) return true;
   ui.ShowMessage(Win1251("Ошибка:") + std::to_string(*failure) +
                      Win1251(" вызова подпрограммы. Возможно она заблокирована вашим антивирусом."),

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "common/codepage.h"
+
 namespace fs = std::filesystem;
 
 namespace sirta {
@@ -117,6 +119,31 @@ bool DirectoryExists(const std::string& path) {
   auto found = FindPathIgnoringCase(path);
   std::error_code error;
   return found && fs::is_directory(fs::path(*found), error);
+}
+
+namespace {
+
+bool IsValidUtf8(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string PathText1251(const std::string& path) {
+#ifdef _WIN32
+  return path;
+#else
+  return IsValidUtf8(path) ? Utf8ToAnsi(path) : path;
+#endif
 }
 
 }  // namespace sirta

@@ -26,4 +26,10 @@ bool PathExists(const std::string& path);     // any letter case
 bool FileExists(const std::string& path);     // a regular file, any letter case
 bool DirectoryExists(const std::string& path);  // any letter case
 
+// A path as Windows-1251 text for a message or a log. On Windows paths are
+// in that code page already; elsewhere names on disk are UTF-8 and are
+// converted, while a path that is not valid UTF-8 came from the settings in
+// Windows-1251 and is kept as it is.
+std::string PathText1251(const std::string& path);
+
 }  // namespace sirta

@@ -53,25 +53,34 @@ std::string WorkingDirectory() {
   return fs::current_path(error).string();
 }
 
+std::string WindowsCommandLineArgument(const std::string& argument) {
+  std::string out = "\"";
+  std::size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+    } else {
+      // Backslashes are literal unless a quote follows them.
+      if (c == '"') out.append(backslashes + 1, '\\');
+      backslashes = 0;
+    }
+    out += c;
+  }
+  out.append(backslashes, '\\');
+  return out + "\"";
+}
+
 std::optional<int> StartProcessAndWait(const std::string& program, const std::vector<std::string>& arguments,
-                                       const std::string& workingDirectory) {
+                                       const std::string& workingDirectory, [[maybe_unused]] int showMode) {
 #ifdef _WIN32
   // CreateProcess needs one command line; every argument is quoted so that
   // nothing in it is read as a further argument.
-  auto quote = [](const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-      if (c == '"') out += '\\';
-      out += c;
-    }
-    return out + "\"";
-  };
-  std::string commandLine = quote(program);
-  for (const auto& argument : arguments) commandLine += " " + quote(argument);
+  std::string commandLine = WindowsCommandLineArgument(program);
+  for (const auto& argument : arguments) commandLine += " " + WindowsCommandLineArgument(argument);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWNORMAL;
+  startup.wShowWindow = static_cast<WORD>(showMode);
   PROCESS_INFORMATION process{};
   std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
   mutableLine.push_back('\0');
@@ -91,8 +100,8 @@ std::optional<int> StartProcessAndWait(const std::string& program, const std::ve
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  // The child changes to the working directory itself, so this process's
-  // own directory is never touched.
+  // posix_spawn has no portable way to give the child another directory:
+  // this process changes to it for the spawn and back right after.
   std::string previous = WorkingDirectory();
   if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) return errno;
   pid_t pid = 0;

@@ -14,9 +14,15 @@ std::string WorkingDirectory();
 // Starts the program with the arguments as they are (no shell, no
 // command-line interpolation) in the working directory and waits for it.
 // Returns nothing when it ran, or the system's error code when it could not
-// be started.
+// be started. showMode is the Windows show-window code of its first window
+// (1: normal); other systems open every window normally.
 std::optional<int> StartProcessAndWait(const std::string& program, const std::vector<std::string>& arguments,
-                                       const std::string& workingDirectory);
+                                       const std::string& workingDirectory, int showMode = 1);
+// One argument of a Windows command line, quoted so that the program's
+// start-up code reads it back exactly: quotes escaped, and the backslashes
+// before a quote or the closing quote doubled ("C:\BANK\" stays one
+// argument).
+std::string WindowsCommandLineArgument(const std::string& argument);
 // Clears the read-only attribute (or gives the owner write permission).
 bool MakeFileWritable(const std::string& path);
 // Whether windows can be shown: always on Windows and macOS; elsewhere when

@@ -291,14 +291,15 @@ Cp1251String ReferencePayrollLibrary::zRegionName(const Cp1251String& regionCode
 }
 
 void ReferencePayrollLibrary::CallAskFile(const std::string& fileName) {
+  const Cp1251String shown = PathText1251(fileName);
   if (!FileExists(fileName))
-    throw IoError(Win1251("Библиотеке расчёта зарплаты передан несуществующий файл ") + fileName);
+    throw IoError(Win1251("Библиотеке расчёта зарплаты передан несуществующий файл ") + shown);
   const DateTimeNumber now = NowDateTime();
   const DayNumber day = static_cast<DayNumber>(std::floor(now));
   const int seconds = static_cast<int>(std::lround((now - day) * 86400.0)) % 86400;
   const std::string stamp = DottedDateText(day) + " " + TwoDigits(seconds / 3600) + ":" +
                             TwoDigits(seconds / 60 % 60) + ":" + TwoDigits(seconds % 60);
-  WriteTextToFile(stamp + "\t" + fileName.substr(0, 255) + "\r\n", context_.values.ProgramDir + "bank_files.log");
+  WriteTextToFile(stamp + "\t" + shown.substr(0, 255) + "\r\n", context_.values.ProgramDir + "bank_files.log");
 }
 
 }  // namespace sirta

@@ -6,6 +6,8 @@
 #include <random>
 
 #include "common/errors.h"
+#include "common/paths.h"
+#include "common/platform.h"
 #include "common/support/fake_ui.h"
 #include "main/ini_file.h"
 
@@ -158,6 +160,48 @@ TEST_F(FileUtilsTest, RunAndWaitWarnsWhenTheProgramCannotStart) {
   EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
   EXPECT_EQ(ini.ReadInteger("Kadr", "iScaleFactor", 0), 100);
 }
+
+// What the Windows start-up code of the viewer reads back must be the
+// argument itself: a folder ending in a backslash used to swallow the
+// closing quote and run into the next argument.
+TEST(WindowsCommandLine, ArgumentsAreQuotedSoTheyReadBackExactly) {
+  struct Case {
+    const char* argument;
+    const char* quoted;
+  } cases[] = {
+      {"", R"("")"},
+      {"plain", R"("plain")"},
+      {"with blank", R"("with blank")"},
+      {R"(C:\BANK\ved.frp)", R"("C:\BANK\ved.frp")"},
+      {R"(C:\BANK\)", R"("C:\BANK\\")"},
+      {R"(C:\BANK\\)", R"("C:\BANK\\\\")"},
+      {R"(say "hi")", R"("say \"hi\"")"},
+      {R"(a\"b)", R"("a\\\"b")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WindowsCommandLineArgument(c.argument), c.quoted) << c.argument;
+}
+
+TEST(PathText, MessagesGetWindows1251WhateverTheNameCameFrom) {
+  const std::string fromSettings = Win1251("C:\\Банк\\z.xml");
+#ifdef _WIN32
+  EXPECT_EQ(PathText1251(fromSettings), fromSettings);
+#else
+  EXPECT_EQ(PathText1251("/tmp/Банк/z.xml"), Win1251("/tmp/Банк/z.xml"));  // a name on disk, UTF-8
+  EXPECT_EQ(PathText1251(fromSettings), fromSettings);                      // already 1251
+#endif
+  EXPECT_EQ(PathText1251("/tmp/plain.xml"), "/tmp/plain.xml");
+}
+
+#ifndef _WIN32
+TEST_F(FileUtilsTest, AnErrorNamesACyrillicFileInWindows1251) {
+  try {
+    AppendFile(Path("dest.txt"), Path("Реестр.txt"));
+    ADD_FAILURE() << "no error";
+  } catch (const IoError& error) {
+    EXPECT_NE(std::string(error.what()).find(Win1251("Реестр.txt")), std::string::npos) << error.what();
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace sirta
