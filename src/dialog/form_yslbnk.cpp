@@ -464,10 +464,13 @@ void TFormYslBnk::BitBtnHelpClick() {
 
 // ---- OK ---------------------------------------------------------------------
 
-// A list that the choice needs must show an entry of its table; otherwise the
-// run would go on with a condition that means nothing (a blank department
-// selects the whole staff, a bank code "Банк не выбран" finds no account).
-// A group the variant hides cannot be fixed by the user and is not checked.
+// A list that the choice needs must give a value; otherwise the run would go
+// on with a condition that means nothing (no department code selects the
+// whole staff, a bank code "Банк не выбран" finds no account, a blank kind
+// reads back as none and pays the whole net amount). A stored department code
+// that is blank or no longer in the list still selects employees by their
+// code, so it passes. A group the variant hides cannot be fixed by the user
+// and is not checked.
 Cp1251String TFormYslBnk::FirstFailedCheck() {
   if (RadioGroupVidNY.visible && RadioGroupVidNY.itemIndex == 1 &&
       (!RxDBLoComVidNY.readable || Trim(RxDBLoComVidNY.ShownText()).empty()))
@@ -476,7 +479,7 @@ Cp1251String TFormYslBnk::FirstFailedCheck() {
       (!RxDBLookupComboBik.readable || Trim(RxDBLookupComboBik.ShownText()).empty()))
     return Win1251("Банк не выбран");
   if (RadioGroupFilSpis.visible && RadioGroupFilSpis.itemIndex == 1 &&
-      (!DBLooComShop.readable || DBLooComShop.selected < 0)) {
+      (!DBLooComShop.readable || !DBLooComShop.hasValue)) {
     // Leaving the list greyed it; the user must be able to choose now.
     SetLookupState(DBLooComShop, true);
     return Win1251("Отдел не выбран");

@@ -90,7 +90,11 @@ class ConditionsWindow : public QDialog {
     viewGroupYd_->setVisible(form_.BitBtnViewGroupYd.visible);
     for (auto& binding : edits_) {
       QString text = ToQt(binding.model->text);
-      if (binding.widget->text() != text) binding.widget->setText(text);
+      if (binding.widget->text() != text) {
+        binding.widget->setText(text);
+        // A long value (an account number, a folder) shows its beginning.
+        binding.widget->setCursorPosition(0);
+      }
     }
     for (auto& binding : dates_) binding.widget->setDate(ToQDate(binding.model->date));
     for (auto& binding : groups_) binding.widget->setVisible(binding.model->visible);

@@ -367,10 +367,27 @@ TEST(ConditionsSaving, RulesWrittenToTheSettingsFile) {
          f.ChooseShop(-1);
        },
        nullptr, {"Отдел не выбран"}},
+      // Employees without a department, or still carrying the code of one
+      // deleted since: a real condition, stored as the code.
       {"department stored empty, nothing chosen", [](auto& ini) { SetKey(ini, "Main", "sShop", ""); }, 0,
-       [](auto& f) { f.ClickRadioGroupFilSpis(1); }, nullptr, {"Отдел не выбран"}},
+       [](auto& f) { f.ClickRadioGroupFilSpis(1); },
+       [](auto& ini) {
+         SetKey(ini, "Main", "iFilSpis", "1");
+         SetKey(ini, "Main", "sShop", "        ");
+         SetKey(ini, "Main", "sFilSpis", "SHOP = \"        \"");
+         SetKey(ini, "Main", "bShop", "1");
+       },
+       {}},
       {"department deleted since", [](auto& ini) { SetKey(ini, "Main", "sShop", "7"); }, 0,
-       [](auto& f) { f.ClickRadioGroupFilSpis(1); }, nullptr, {"Отдел не выбран"}},
+       [](auto& f) { f.ClickRadioGroupFilSpis(1); },
+       [](auto& ini) {
+         SetKey(ini, "Main", "iFilSpis", "1");
+         SetKey(ini, "Main", "sShop", "7       ");
+         SetKey(ini, "Main", "sFilSpis", "SHOP = \"7       \"");
+         SetKey(ini, "Main", "bShop", "1");
+       },
+       {}},
+
       {"one person on record 5", nullptr, 0,
        [](auto& f) {
          f.ClickRadioGroupFilSpis(2);
@@ -538,9 +555,10 @@ TEST(ConditionsSaving, EmptySettingsAreWrittenInHandlerOrder) {
 
 TEST(ConditionsSaving, ACheckThatFailsLetsTheUserChooseAndConfirm) {
   ConditionsInstallation setup;
-  setup.Open("[Main]\r\niFilSpis=1\r\nsShop=\r\n");
+  setup.Open("[Main]\r\niFilSpis=1\r\nsShop=3\r\n");
   const std::string before = setup.FirmIniText();
   setup.ui.onDialog = [&](TFormYslBnk& form) {
+    form.ChooseShop(-1);
     form.DBLooComShopExit();
     EXPECT_FALSE(form.PressOk());
     EXPECT_EQ(setup.FirmIniText(), before);
@@ -551,6 +569,18 @@ TEST(ConditionsSaving, ACheckThatFailsLetsTheUserChooseAndConfirm) {
   ASSERT_TRUE(AskConditions(setup.context, 0));
   EXPECT_EQ(setup.ui.Texts(), std::vector<Cp1251String>{Win1251("Отдел не выбран")});
   EXPECT_NE(setup.FirmIniText().find("sFilSpis=SHOP = \"2       \"\r\n"), std::string::npos);
+}
+
+TEST(ConditionsSaving, AnUnreadableDepartmentListStoresNoDepartment) {
+  ConditionsInstallation setup;
+  setup.Open("[Main]\r\niFilSpis=1\r\nsShop=3\r\n");
+  setup.catalogue->ApTShop.Close();
+  const std::string before = setup.FirmIniText();
+  setup.ui.onDialog = [](TFormYslBnk& form) { return form.PressOk(); };
+  EXPECT_FALSE(AskConditions(setup.context, 0));
+  ASSERT_EQ(setup.ui.messages.size(), 2u);  // why the list is empty, then the check
+  EXPECT_EQ(setup.ui.messages[1].text, Win1251("Отдел не выбран"));
+  EXPECT_EQ(setup.FirmIniText(), before);
 }
 
 TEST(ConditionsSaving, AnUnwritableSettingsFileIsReportedAndTheDialogStaysOpen) {

@@ -126,6 +126,8 @@ TEST(ConditionsWindow, SalaryCreditShowsStoredValuesAndSavesChanges) {
     EXPECT_TRUE(Find<QGroupBox>(dialog, "GroupBoxMes")->isVisible());
     EXPECT_FALSE(Find<QGroupBox>(dialog, "GroupBoxPPor")->isVisible());
     EXPECT_TRUE(Find<QPushButton>(dialog, "BitBtnOK")->isDefault());
+    EXPECT_EQ(dialog->focusWidget(), Find<QPushButton>(dialog, "BitBtnOK"));
+    EXPECT_EQ(Find<QLineEdit>(dialog, "DirectoryEditBank")->cursorPosition(), 0);  // shows the beginning
     ExpectNoClippedCaption(dialog);
     Grab(dialog, "salary_credit");
 
@@ -208,6 +210,18 @@ TEST(ConditionsWindow, LargerFontsGrowTheWindowInsteadOfClipping) {
     Grab(dialog, "salary_credit_large_font");
   });
   QApplication::setFont(original);
+}
+
+TEST(ConditionsWindow, ConfiguredFontNameIsUsedAndNothingIsClipped) {
+  ConditionsInstallation setup(8);
+  setup.Open("");
+  setup.context.ProgramIni.WriteString("Main", "FontName", "DejaVu Sans Mono");
+  RunDialog(setup, 0, [&](QDialog* dialog) {
+    EXPECT_EQ(dialog->font().families().value(0), "DejaVu Sans Mono");
+    EXPECT_EQ(Find<QRadioButton>(dialog, "RadioGroupFilSpis0")->font().families().value(0), "DejaVu Sans Mono");
+    ExpectNoClippedCaption(dialog);
+    Grab(dialog, "salary_credit_font_name");
+  });
 }
 
 }  // namespace
