@@ -52,36 +52,51 @@ void PlainTextLines(benchmark::State& state) {
 }
 BENCHMARK(PlainTextLines)->Unit(benchmark::kMillisecond);
 
-void PrepareAndWrite(benchmark::State& state) {
+PreparedReport PrepareRegister(const ReportTemplate& form) {
   const Rows& rows = TheRows();
+  size_t current = 0;
+  ReportVariables variables;
+  variables.Set("RecCount", static_cast<std::int32_t>(kEmployees));
+  ReportData data;
+  data.first = [&] { current = 0; };
+  data.next = [&] { ++current; };
+  data.eof = [&] { return current >= rows.surnames.size(); };
+  data.onRecord = [&] {
+    variables.Set("InHand", rows.amounts[current]);
+    variables.Set("SCH_MAN", Cp1251String("40817810000000000000"));
+  };
+  const Cp1251String name = Win1251("Иван"), patronymic = Win1251("Петрович");
+  data.field = [&](const std::string&, const std::string& field, ValueKind) -> ReportValue {
+    if (field == "SURNAME") return rows.surnames[current];
+    return field == "NAME" ? name : patronymic;
+  };
+  data.variables = &variables;
+  return PrepareReport(form, data);
+}
+
+// Prepared and written as the viewer's file "ved.frp".
+void PrepareAndWriteReportFile(benchmark::State& state) {
   const ReportTemplate form = RegisterTemplate();
   for (auto _ : state) {
-    size_t current = 0;
-    ReportVariables variables;
-    variables.Set("RecCount", static_cast<std::int32_t>(kEmployees));
-    ReportData data;
-    data.first = [&] { current = 0; };
-    data.next = [&] { ++current; };
-    data.eof = [&] { return current >= rows.surnames.size(); };
-    data.onRecord = [&] {
-      variables.Set("InHand", rows.amounts[current]);
-      variables.Set("SCH_MAN", Cp1251String("40817810000000000000"));
-    };
-    data.field = [&](const std::string&, const std::string& field, ValueKind) -> ReportValue {
-      if (field == "SURNAME") return rows.surnames[current];
-      return field == "NAME" ? Win1251("Иван") : Win1251("Петрович");
-    };
-    data.variables = &variables;
-    PreparedReport report = PrepareReport(form, data);
-#ifdef SIRTA_WITH_QT
-    WriteReportPdf(report, OutputPath("sirta_bench_register.pdf"));
-#else
+    PreparedReport report = PrepareRegister(form);
     WritePreparedReport(report, OutputPath("sirta_bench_ved.frp"));
-#endif
     state.counters["pages"] = static_cast<double>(report.pages.size());
   }
 }
-BENCHMARK(PrepareAndWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(PrepareAndWriteReportFile)->Unit(benchmark::kMillisecond);
+
+#ifdef SIRTA_WITH_QT
+// Prepared and written as PDF, as the unattended run and the viewer do.
+void PrepareAndWritePdf(benchmark::State& state) {
+  const ReportTemplate form = RegisterTemplate();
+  for (auto _ : state) {
+    PreparedReport report = PrepareRegister(form);
+    WriteReportPdf(report, OutputPath("sirta_bench_register.pdf"));
+    state.counters["pages"] = static_cast<double>(report.pages.size());
+  }
+}
+BENCHMARK(PrepareAndWritePdf)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 

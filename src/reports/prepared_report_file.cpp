@@ -1,5 +1,7 @@
 #include "reports/prepared_report_file.h"
 
+#include <charconv>
+
 #include "common/errors.h"
 #include "reports/report_files.h"
 #include "reports/text_format.h"
@@ -20,24 +22,70 @@ int IndexOf(const char* const (&names)[N], const std::string& word) {
   return -1;
 }
 
-// Write one text box: geometry and look on one line, then its lines.
+void AppendNumber(Cp1251String& out, double value) {
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+void AppendNumber(Cp1251String& out, int value) {
+  char buffer[16];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+// Write one text box: geometry and look on one line, then its lines. Pieces
+// go straight onto the output: a register of thousands of rows writes
+// hundreds of thousands of them.
 void WriteText(Cp1251String& out, const PreparedText& text) {
-  using textformat::Number;
-  out += "text left=" + Number(text.left) + " top=" + Number(text.top) + " width=" + Number(text.width) +
-         " height=" + Number(text.height) + " font=" + Number(text.fontSize);
+  out += "text left=";
+  AppendNumber(out, text.left);
+  out += " top=";
+  AppendNumber(out, text.top);
+  out += " width=";
+  AppendNumber(out, text.width);
+  out += " height=";
+  AppendNumber(out, text.height);
+  out += " font=";
+  AppendNumber(out, text.fontSize);
   if (text.bold) out += " bold";
-  out += std::string(" align=") + kHorizontal[static_cast<int>(text.horizontal)] + " valign=" +
-         kVertical[static_cast<int>(text.vertical)];
-  if (text.rotation) out += " rotation=" + std::to_string(text.rotation);
-  out += " frame=" + std::to_string(text.frames) + " line-height=" + Number(text.lineHeight) +
-         " padding=" + Number(text.padding) + "\r\n";
-  for (const auto& line : text.lines) out += "line " + textformat::Quote(line) + "\r\n";
+  out += " align=";
+  out += kHorizontal[static_cast<int>(text.horizontal)];
+  out += " valign=";
+  out += kVertical[static_cast<int>(text.vertical)];
+  if (text.rotation) {
+    out += " rotation=";
+    AppendNumber(out, text.rotation);
+  }
+  out += " frame=";
+  AppendNumber(out, static_cast<int>(text.frames));
+  out += " line-height=";
+  AppendNumber(out, text.lineHeight);
+  out += " padding=";
+  AppendNumber(out, text.padding);
+  out += "\r\n";
+  for (const auto& line : text.lines) {
+    out += "line \"";
+    // quoted as textformat::Quote does, without a temporary
+    size_t from = 0;
+    for (size_t i = line.find_first_of("\"\\"); i != std::string::npos; i = line.find_first_of("\"\\", i + 1)) {
+      out.append(line, from, i - from);
+      out += '\\';
+      from = i;
+    }
+    out.append(line, from, std::string::npos);
+    out += "\"\r\n";
+  }
 }
 
 }  // namespace
 
 Cp1251String PreparedReportToText(const PreparedReport& report) {
-  Cp1251String out = std::string(kHeader) + " " + kVersion + "\r\n";
+  size_t boxes = 0;
+  for (const auto& page : report.pages) boxes += page.texts.size();
+  Cp1251String out;
+  out.reserve(boxes * 160 + 256);
+  out += std::string(kHeader) + " " + kVersion + "\r\n";
   out += "report " + textformat::Quote(report.title) + " pages=" + std::to_string(report.pages.size()) + "\r\n";
   for (const auto& page : report.pages) {
     out += "page paper-width=" + std::to_string(page.paperWidth) + " paper-height=" + std::to_string(page.paperHeight) +

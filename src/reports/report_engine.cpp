@@ -661,6 +661,13 @@ class Engine {
       out.lineHeight = metrics_->LineHeight(field.fontSize, field.bold);
       out.padding = kTextPadding;
       size_t start = 0;
+      if (text.find('\n') == std::string::npos && (text.empty() || text.back() != '\r') &&
+          (field.rotation != 0 ||
+           metrics_->TextWidth(text, field.fontSize, field.bold) <= field.width - 2 * kTextPadding + 1e-9)) {
+        // the common case, one line that fits: no copies
+        out.lines.push_back(std::move(text));
+        start = std::string::npos;
+      }
       while (start <= text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
