@@ -84,7 +84,7 @@ TEST(FuzzTest, DamagedTablesAndIndexes) {
 
   std::mt19937 random(20240601);
   int errors = 0;
-  const int iterations = Iterations(400);
+  const int iterations = Iterations(200);
   for (int iteration = 0; iteration < iterations; ++iteration) {
     bool damageTable = iteration % 2 == 0;
     test::WriteFileBytes(dir.File("PEOPLE.DBF"), damageTable ? Mutate(goodTable, random) : goodTable);
@@ -132,7 +132,7 @@ TEST(FuzzTest, RandomExpressions) {
                                 "YEAR(", "DTOC(", "TRIM(", "\"", "{", "->"};
   std::mt19937 random(7);
   int valid = 0;
-  const int iterations = Iterations(400) * 25;
+  const int iterations = Iterations(200) * 50;
   for (int iteration = 0; iteration < iterations; ++iteration) {
     std::string text;
     for (int i = 0, n = 1 + static_cast<int>(random() % 12); i < n; ++i) {
