@@ -121,6 +121,7 @@ bool DirectoryExists(const std::string& path) {
   return found && fs::is_directory(fs::path(*found), error);
 }
 
+#ifndef _WIN32
 namespace {
 
 bool IsValidUtf8(const std::string& text) {
@@ -137,6 +138,7 @@ bool IsValidUtf8(const std::string& text) {
 }
 
 }  // namespace
+#endif
 
 std::string PathText1251(const std::string& path) {
 #ifdef _WIN32

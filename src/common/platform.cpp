@@ -76,7 +76,10 @@ std::optional<int> StartProcessAndWait(const std::string& program, const std::ve
   // CreateProcess needs one command line; every argument is quoted so that
   // nothing in it is read as a further argument.
   std::string commandLine = WindowsCommandLineArgument(program);
-  for (const auto& argument : arguments) commandLine += " " + WindowsCommandLineArgument(argument);
+  for (const auto& argument : arguments) {
+    commandLine += ' ';
+    commandLine += WindowsCommandLineArgument(argument);
+  }
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
