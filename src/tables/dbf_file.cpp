@@ -128,9 +128,12 @@ void DbfFile::ReadHeader(bool initial) {
     throw damaged("заголовок изменился после открытия");
   }
 
-  // A count beyond the end of the file (another program appending right
-  // now, or damage) is bounded by the records actually present.
+  // At opening, a file holding fewer whole records than its header counts
+  // has lost records: reading on would silently drop employees. Later, a
+  // count beyond the end means another program is appending right now, and
+  // only the records already present are read.
   std::uintmax_t present = fileSize > headerLength_ ? (fileSize - headerLength_) / recordLength_ : 0;
+  if (initial && count > present) throw damaged("в файле меньше записей, чем указано в заголовке");
   recordCount_ = static_cast<long>(std::min<std::uintmax_t>({count, present, 0x7FFFFFFF}));
 }
 

@@ -131,7 +131,7 @@ TEST_F(Faults, DamagedTableOrIndexNamesTheFile) {
 // Disabled until the table reader refuses a file that holds fewer records
 // than its header counts: today the missing employees are silently left out
 // and the shortened file is handed to the bank as a success.
-TEST_F(Faults, DISABLED_TruncatedTableNamesTheFile) {
+TEST_F(Faults, TruncatedTableNamesTheFile) {
   ExpectDamageStopsTheRun({
       {"employee table cut in half", "SPIS.DBF", DamageCase::Truncate},
       {"card table cut in half", "EXT_SPIS.DBF", DamageCase::Truncate},

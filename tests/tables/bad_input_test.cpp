@@ -62,6 +62,14 @@ TEST_F(BadInputTest, DamagedDbfHeadersAreRefusedNamingTheFile) {
       {"no fields", [](std::string& b) { b[32] = 0x0D; }},
       {"field without a name", [](std::string& b) { b[64] = 0; }},
       {"descriptor cut by the header end", [](std::string& b) { PutLe16(b, 8, 32 + 32 + 16); }},
+      // Records lost: walking what is left would drop employees silently.
+      {"record count beyond the end", [](std::string& b) { PutLe32(b, 4, 1000000); }},
+      {"half a record at the end",
+       [](std::string& b) {
+         const unsigned header = static_cast<unsigned char>(b[8]) | (static_cast<unsigned char>(b[9]) << 8);
+         const unsigned record = static_cast<unsigned char>(b[10]) | (static_cast<unsigned char>(b[11]) << 8);
+         b.resize(header + 2 * record + record / 2);
+       }},
   };
   for (const auto& c : cases) {
     std::string bytes = good;
@@ -75,25 +83,6 @@ TEST_F(BadInputTest, DamagedDbfHeadersAreRefusedNamingTheFile) {
     }
     EXPECT_FALSE(table.IsOpen()) << c.what;
   }
-}
-
-TEST_F(BadInputTest, RecordCountBeyondTheEndReadsOnlyWhatIsThere) {
-  std::string bytes = good;
-  PutLe32(bytes, 4, 1000000);
-  WriteFileBytes(dir.File("PEOPLE.DBF"), bytes);
-  table.Open();
-  EXPECT_EQ(Walk(), (std::vector<long>{1, 2, 3}));
-  table.GoTo(500000);
-  EXPECT_TRUE(table.Eof());
-
-  // Half a record at the end: that record is not there.
-  bytes = good;
-  const unsigned headerLength = static_cast<unsigned char>(good[8]) | (static_cast<unsigned char>(good[9]) << 8);
-  const unsigned recordLength = static_cast<unsigned char>(good[10]) | (static_cast<unsigned char>(good[11]) << 8);
-  bytes.resize(headerLength + 2 * recordLength + recordLength / 2);
-  WriteFileBytes(dir.File("PEOPLE.DBF"), bytes);
-  table.Open();
-  EXPECT_EQ(Walk(), (std::vector<long>{1, 2}));
 }
 
 TEST_F(BadInputTest, BadSingleValuesReadNeutral) {
