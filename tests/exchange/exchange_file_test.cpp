@@ -292,7 +292,9 @@ TEST(ExchangeFile, BytesAParserRejectsAreMended) {
     EXPECT_EQ(entries[0].at(W("Фамилия")), W("Иванов\tМ"));
     EXPECT_EQ(entries[0].at(W("Имя")), W("Иван"));
     EXPECT_EQ(entries[0].at(W("Отчество")), "'\"'");
-    if (mode == 1) EXPECT_EQ(entries[0].at(W("АдресПрописки/Улица/УлицаНазвание")), W("Ленина?"));
+    if (mode == 1) {
+      EXPECT_EQ(entries[0].at(W("АдресПрописки/Улица/УлицаНазвание")), W("Ленина?"));
+    }
   }
 }
 
