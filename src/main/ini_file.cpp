@@ -15,6 +15,7 @@
 // "0x10", "1 2", empty) is not an integer and gives the default.
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,7 @@
 #include <random>
 #include <sstream>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/errors.h"
@@ -160,6 +162,71 @@ std::optional<std::string> ReadFile(const std::string& diskPath) {
   }
 }
 
+// The payroll program rewrites a settings file in place (truncates it and
+// writes it again), so a read can catch it empty or cut off, and on a busy
+// machine it may stay so for a while. A text that does not end with a line
+// end (an empty one included) is taken only once it has stayed the same for
+// a tenth of a second. Before a write, a text is also taken when two reads in
+// a row end with a line end and hold the same number of lines, so that a
+// file another program keeps changing (a counter, say) still settles: a part
+// of the file must never be written back as the whole of it.
+bool LooksComplete(const std::optional<std::string>& content) {
+  return content && !content->empty() && (content->back() == '\n' || content->back() == '\r');
+}
+
+size_t LineCount(const std::string& text) {
+  size_t count = 0;
+  for (char c : text) count += c == '\n';
+  return count;
+}
+
+// A file that legitimately ends without a line end (or is empty) is waited
+// for once; while it stays the same it is taken at once afterwards.
+struct SettledText {
+  std::string path;
+  std::optional<std::string> content;
+};
+
+SettledText& LastSettledIncomplete() {
+  static SettledText settled;
+  return settled;
+}
+
+std::optional<std::string> ReadSettled(const std::string& diskPath, bool beforeWrite) {
+  auto remember = [&](const std::optional<std::string>& text) {
+    if (!LooksComplete(text)) LastSettledIncomplete() = SettledText{diskPath, text};
+    return text;
+  };
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kStable = std::chrono::milliseconds(100);
+  constexpr auto kGiveUp = std::chrono::seconds(2);
+  const auto start = Clock::now();
+  auto content = ReadFile(diskPath);
+  if (!beforeWrite && LooksComplete(content)) return content;
+  if (!LooksComplete(content) && LastSettledIncomplete().path == diskPath &&
+      LastSettledIncomplete().content == content)
+    return content;
+  auto unchangedSince = Clock::now();
+  std::optional<std::string> lastComplete;
+  if (LooksComplete(content)) lastComplete = content;
+  while (Clock::now() - start < kGiveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    auto again = ReadFile(diskPath);
+    if (LooksComplete(again)) {
+      if (!beforeWrite) return again;
+      if (LooksComplete(content) && LineCount(*again) == LineCount(*content)) return again;
+      lastComplete = again;
+    }
+    if (again != content) {
+      content = std::move(again);
+      unchangedSince = Clock::now();
+    } else if (Clock::now() - unchangedSince >= kStable) {
+      return remember(content);
+    }
+  }
+  return lastComplete ? lastComplete : content;
+}
+
 std::optional<int> ParseInteger(const std::string& text) {
   size_t i = 0;
   bool negative = false;
@@ -246,7 +313,7 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 Cp1251String IniFile::ReadString(const Cp1251String& section, const Cp1251String& key,
                                  const Cp1251String& defaultValue) const {
   if (path_.empty()) return defaultValue;
-  auto content = ReadFile(DiskPath(path_));
+  auto content = ReadSettled(DiskPath(path_), false);
   if (!content) return defaultValue;
   auto lines = SplitLines(*content);
   auto range = FindSection(lines, section);
@@ -272,7 +339,7 @@ void IniFile::WriteString(const Cp1251String& section, const Cp1251String& key, 
   std::string content;
   std::error_code error;
   if (fs::exists(fs::path(diskPath), error)) {
-    auto read = ReadFile(diskPath);
+    auto read = ReadSettled(diskPath, true);
     if (!read) RaiseWriteError(diskPath);
     content = std::move(*read);
   }

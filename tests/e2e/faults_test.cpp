@@ -184,10 +184,9 @@ void ExpectSettingsSurviveAConcurrentWriter(bool writerRenames) {
 
 TEST_F(Faults, SettingsReplacedByThePayrollProgramMeanwhile) { ExpectSettingsSurviveAConcurrentWriter(true); }
 
-// Disabled until the settings writer stops taking a file caught half-way
-// through the payroll program's in-place rewrite for the whole file: today
-// it writes back what it read, and the unread keys are gone for good.
-TEST_F(Faults, DISABLED_SettingsRewrittenInPlaceByThePayrollProgramMeanwhile) {
+// The payroll program rewrites the file in place: a read may catch it
+// half-way, which must never be written back as the whole file.
+TEST_F(Faults, SettingsRewrittenInPlaceByThePayrollProgramMeanwhile) {
   ExpectSettingsSurviveAConcurrentWriter(false);
 }
 
