@@ -67,7 +67,8 @@ struct TransliterationTable {
 bool NeedsEscaping(const Cp1251String& value, bool attribute) {
   for (char c : value) {
     unsigned char u = static_cast<unsigned char>(c);
-    if (c == '&' || c == '<' || c == '>' || (attribute && c == '"') || (u < 0x20 && c != '\t')) return true;
+    if (c == '&' || c == '<' || c == '>' || (attribute && c == '"') || (u < 0x20 && c != '\t') || u == 0x98)
+      return true;
   }
   return false;
 }
@@ -91,7 +92,9 @@ Cp1251String Escaped(const Cp1251String& value, bool attribute) {
         // inside a value would break the one-item-per-line layout, so they
         // go as well.
         if (u < 0x20 && c != '\t') break;
-        out += c;
+        // 0x98 is no character in Windows-1251: a parser would reject the
+        // whole file for it.
+        out += u == 0x98 ? '?' : c;
     }
   }
   return out;

@@ -151,6 +151,8 @@ TEST(TextUtilsTest, XmlLines) {
   EXPECT_EQ(buffer, "<F>" + cyrillic + "</F>\r\n");
   EXPECT_EQ(XmlAttributeValue("a\"b&c<d>e\x02"), "a&quot;b&amp;c&lt;d&gt;e");
   EXPECT_EQ(XmlTextValue("a\"b&c"), "a\"b&amp;c");
+  EXPECT_EQ(XmlTextValue("a\x98" "b"), "a?b");  // no character in Windows-1251
+  EXPECT_EQ(XmlAttributeValue("\x98"), "?");
 }
 
 }  // namespace
