@@ -131,19 +131,18 @@ TEST(TextUtilsTest, GuidsAreNewVersionFourTexts) {
 
 TEST(TextUtilsTest, XmlLines) {
   std::string buffer;
-  XmlTag(buffer, "Сотрудник Нпп=\"1\"");
+  XmlTag(buffer, Win1251("Сотрудник Нпп=\"1\""));
   XmlElement(buffer, "Tag", "plain value");
-  XmlElement(buffer, "Tag", "Иванов & сын <ООО>");
+  XmlElement(buffer, "Tag", Win1251("Иванов & сын <ООО>"));
   XmlElement(buffer, "Tag", std::string("a\tb\x01" "c\r\nd\x1A"));
   XmlElement(buffer, "Tag", "\"quoted\"");
-  XmlTag(buffer, "/Сотрудник");
-  EXPECT_EQ(buffer,
-            "<Сотрудник Нпп=\"1\">\r\n"
-            "<Tag>plain value</Tag>\r\n"
-            "<Tag>Иванов &amp; сын &lt;ООО&gt;</Tag>\r\n"
-            "<Tag>a\tbcd</Tag>\r\n"
-            "<Tag>\"quoted\"</Tag>\r\n"
-            "</Сотрудник>\r\n");
+  XmlTag(buffer, Win1251("/Сотрудник"));
+  EXPECT_EQ(buffer, Win1251("<Сотрудник Нпп=\"1\">\r\n"
+                            "<Tag>plain value</Tag>\r\n"
+                            "<Tag>Иванов &amp; сын &lt;ООО&gt;</Tag>\r\n"
+                            "<Tag>a\tbcd</Tag>\r\n"
+                            "<Tag>\"quoted\"</Tag>\r\n"
+                            "</Сотрудник>\r\n"));
   // bytes above 127 (Windows-1251 letters) are written as they are
   std::string cyrillic = Win1251("Ёлкин");
   buffer.clear();
