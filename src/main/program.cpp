@@ -11,15 +11,29 @@
 #include "main/entry.h"
 #include "main/number_formats.h"
 #include "main/unattended_ui.h"
+#include "reports/pdf_writer.h"
 
 #ifdef SIRTA_WITH_QT
 #include <QApplication>
 
 #include "ui/qt_user_interface.h"
-#include "ui/report_preview.h"
 #endif
 
 namespace {
+
+// The unattended preview: the report as a PDF file, written by the core.
+std::unique_ptr<sirta::UnattendedUserInterface> MakeUnattendedUi(bool answerYes) {
+  using namespace sirta;
+  auto ui = std::make_unique<UnattendedUserInterface>(
+      std::cerr, answerYes, [](const PreparedReport& report, const std::string& path) {
+        if (!WritePdf(report, path).fontsEmbedded)
+          std::cerr << "Предупреждение: шрифты Arial / Liberation Sans не найдены, шрифт в файл PDF не встроен "
+                       "(папку шрифтов можно указать в переменной окружения SIRTA_FONT_DIR)"
+                    << std::endl;
+      });
+  ui->SetOptions(UnattendedUserInterface::OptionsFromEnvironment());
+  return ui;
+}
 
 int RunMain(int& argc, char** argv) {
   using namespace sirta;
@@ -39,15 +53,8 @@ int RunMain(int& argc, char** argv) {
   };
   std::unique_ptr<UserInterface> ui;
   if (unattended) {
-    // No display: reports are rendered into PDF files offscreen. Qt starts
-    // only when a report is written, so runs that end early print nothing
-    // but their own messages.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    ui = std::make_unique<UnattendedUserInterface>(std::cerr, answerYes,
-                                                   [&](const PreparedReport& report, const std::string& path) {
-                                                     startQt();
-                                                     WriteReportPdf(report, path);
-                                                   });
+    // No display and no Qt: reports go into PDF files written by the core.
+    ui = MakeUnattendedUi(answerYes);
   } else {
     // Qt would end the process without a word when there is no screen.
     if (!HasDisplay()) {
@@ -60,7 +67,7 @@ int RunMain(int& argc, char** argv) {
   }
 #else
   // Without Qt there is no screen: every run is unattended.
-  auto ui = std::make_unique<UnattendedUserInterface>(std::cerr, answerYes);
+  auto ui = MakeUnattendedUi(answerYes);
 #endif
 
   return RunProgram(arguments, executablePath, *ui, &MakeProgramRunModules);

@@ -1,10 +1,12 @@
 #include "main/unattended_ui.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 
 #include "common/errors.h"
 #include "common/paths.h"
+#include "common/platform.h"
 #include "dialog/form_yslbnk.h"
 #include "reports/prepared_report.h"
 
@@ -67,6 +69,27 @@ bool UnattendedUserInterface::AnswersYes(const std::string& environmentValue) {
   return lower != "no";
 }
 
+UnattendedUserInterface::Options UnattendedUserInterface::OptionsFromEnvironment() {
+  auto on = [](const char* name) {
+    auto value = EnvironmentVariable(name);
+    return value && !value->empty() && *value != "0";
+  };
+  Options options;
+  options.writePdf = !on("SIRTA_NO_PDF");
+  options.timings = on("SIRTA_TIMINGS");
+  return options;
+}
+
+std::ostream& UnattendedUserInterface::Line() {
+  if (options_.timings) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "[%.3f] ",
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count());
+    log_ << stamp;
+  }
+  return log_;
+}
+
 MessageButton UnattendedUserInterface::AskMessage(const Cp1251String& text, MessageKind kind, unsigned buttons,
                                                   int /*helpContext*/) {
   static const MessageButton kYesFirst[] = {kButtonYes, kButtonOk, kButtonRetry, kButtonIgnore,
@@ -83,38 +106,45 @@ MessageButton UnattendedUserInterface::AskMessage(const Cp1251String& text, Mess
   std::string offered;
   for (unsigned bit = kButtonYes; bit <= kButtonHelp; bit <<= 1)
     if (buttons & bit) offered += (offered.empty() ? "" : "/") + ButtonLabel(static_cast<MessageButton>(bit));
-  log_ << KindLabel(kind) << ": " << AnsiToUtf8(text);
+  Line() << KindLabel(kind) << ": " << AnsiToUtf8(text);
   if (!offered.empty()) log_ << " [" << offered << "]";
   log_ << " -> " << ButtonLabel(answer) << std::endl;
   return answer;
 }
 
 void UnattendedUserInterface::ShowMessage(const Cp1251String& text, const Cp1251String& caption, MessageKind kind) {
-  log_ << (caption.empty() ? KindLabel(kind) : AnsiToUtf8(caption)) << ": " << AnsiToUtf8(text) << std::endl;
+  Line() << (caption.empty() ? KindLabel(kind) : AnsiToUtf8(caption)) << ": " << AnsiToUtf8(text) << std::endl;
 }
 
 bool UnattendedUserInterface::RunConditionsDialog(TFormYslBnk& form) {
-  log_ << "Условия подготовки: подтверждаются сохранённые условия" << std::endl;
+  Line() << "Условия подготовки: подтверждаются сохранённые условия" << std::endl;
   if (!form.PressOk())
     throw SirtaError(Win1251("Сохранённые условия подготовки не приняты, работа прекращена"));
+  if (options_.timings) Line() << "Условия подготовки приняты" << std::endl;
   return true;
 }
 
 void UnattendedUserInterface::ShowReportPreview(const PreparedReport& report, const std::string& pdfPathWhenUnattended) {
+  if (options_.timings)
+    Line() << "Отчёт \"" << AnsiToUtf8(report.title) << "\" подготовлен, страниц: " << report.pages.size() << std::endl;
+  if (!options_.writePdf) {
+    Line() << "Отчёт \"" << AnsiToUtf8(report.title) << "\" подготовлен; файл PDF не записывается (SIRTA_NO_PDF)"
+           << std::endl;
+    return;
+  }
   if (!pdfWriter_) {
-    log_ << "Отчёт \"" << AnsiToUtf8(report.title) << "\" подготовлен; файл PDF не записывается (сборка без Qt)"
-         << std::endl;
+    Line() << "Отчёт \"" << AnsiToUtf8(report.title) << "\" подготовлен; файл PDF не записывается" << std::endl;
     return;
   }
   std::string path = PdfDiskPath(pdfPathWhenUnattended);
   pdfWriter_(report, path);
-  log_ << "Отчёт записан в файл: " << PathText(path) << std::endl;
+  Line() << "Отчёт записан в файл: " << PathText(path) << std::endl;
 }
 
 std::optional<std::vector<bool>> UnattendedUserInterface::MarkItems(const Cp1251String& caption,
                                                                     const std::vector<Cp1251String>& items,
                                                                     const std::vector<bool>& marked) {
-  log_ << AnsiToUtf8(caption) << ":";
+  Line() << AnsiToUtf8(caption) << ":";
   for (size_t i = 0; i < items.size(); ++i)
     log_ << (i ? "; " : " ") << ((i < marked.size() && marked[i]) ? "[x] " : "[ ] ") << AnsiToUtf8(items[i]);
   log_ << " -> без изменений" << std::endl;
@@ -122,11 +152,11 @@ std::optional<std::vector<bool>> UnattendedUserInterface::MarkItems(const Cp1251
 }
 
 void UnattendedUserInterface::OpenWebAddress(const std::string& url) {
-  log_ << "Адрес в сети: " << url << std::endl;
+  Line() << "Адрес в сети: " << url << std::endl;
 }
 
 void UnattendedUserInterface::ShowHelp(int helpContext) {
-  log_ << "Справка, раздел " << helpContext << std::endl;
+  Line() << "Справка, раздел " << helpContext << std::endl;
 }
 
 void UnattendedUserInterface::ApplySkin(const Skin* /*skin*/) {}

@@ -5,6 +5,12 @@
 // SIRTA_UNATTENDED is "no". The conditions dialog is confirmed with the
 // stored conditions through the same checks as its OK button; a report
 // preview is written as a PDF file instead.
+//
+// For measurements: SIRTA_NO_PDF=1 skips the PDF (and says so), and
+// SIRTA_TIMINGS=1 starts every line with the seconds since the start
+// ("[12.345] ") and adds lines at the ends of the stages: conditions
+// accepted, report prepared, PDF written.
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -23,6 +29,14 @@ class UnattendedUserInterface : public UserInterface {
   // Whether a value of SIRTA_UNATTENDED means "answer Yes" (all but "no").
   static bool AnswersYes(const std::string& environmentValue);
 
+  struct Options {
+    bool writePdf = true;
+    bool timings = false;
+  };
+  // SIRTA_NO_PDF and SIRTA_TIMINGS ("1" or any value but "0" and empty).
+  static Options OptionsFromEnvironment();
+  void SetOptions(const Options& options) { options_ = options; }
+
   MessageButton AskMessage(const Cp1251String& text, MessageKind kind, unsigned buttons, int helpContext) override;
   void ShowMessage(const Cp1251String& text, const Cp1251String& caption, MessageKind kind) override;
   // False never comes back: when the OK checks keep the dialog open, the run
@@ -38,9 +52,14 @@ class UnattendedUserInterface : public UserInterface {
   Rgb SystemButtonFaceColour() const override;
 
  private:
+  // The log at the start of a line, with the time stamp when wanted.
+  std::ostream& Line();
+
   std::ostream& log_;
   bool answerYes_;
   PdfWriter pdfWriter_;
+  Options options_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace sirta

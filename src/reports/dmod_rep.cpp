@@ -54,6 +54,9 @@ void TemplateReport::PrepareReport() {
   data.variables = &context_.variables;
   data.userFunction = functions_;
   data.metrics = metrics_;
+  // The report prepared before goes first: a register of a million rows
+  // must not be held twice while it is prepared again.
+  prepared_ = PreparedReport();
   prepared_ = sirta::PrepareReport(template_, data);
 }
 

@@ -22,7 +22,7 @@ int IndexOf(const char* const (&names)[N], const std::string& word) {
   return -1;
 }
 
-void AppendNumber(Cp1251String& out, double value) {
+void AppendNumber(Cp1251String& out, float value) {
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   out.append(buffer, result.ptr);
@@ -55,7 +55,7 @@ void WriteText(Cp1251String& out, const PreparedText& text) {
   out += kVertical[static_cast<int>(text.vertical)];
   if (text.rotation) {
     out += " rotation=";
-    AppendNumber(out, text.rotation);
+    AppendNumber(out, static_cast<int>(text.rotation));
   }
   out += " frame=";
   AppendNumber(out, static_cast<int>(text.frames));
@@ -64,7 +64,7 @@ void WriteText(Cp1251String& out, const PreparedText& text) {
   out += " padding=";
   AppendNumber(out, text.padding);
   out += "\r\n";
-  for (const auto& line : text.lines) {
+  text.ForEachLine([&](std::string_view line) {
     out += "line \"";
     // quoted as textformat::Quote does, without a temporary
     size_t from = 0;
@@ -75,25 +75,32 @@ void WriteText(Cp1251String& out, const PreparedText& text) {
     }
     out.append(line, from, std::string::npos);
     out += "\"\r\n";
-  }
+  });
 }
 
-}  // namespace
-
-Cp1251String PreparedReportToText(const PreparedReport& report) {
-  size_t boxes = 0;
-  for (const auto& page : report.pages) boxes += page.texts.size();
+// The file in pieces of about a page each, handed to put as they are made.
+template <class Put>
+void WriteReportText(const PreparedReport& report, Put&& put) {
   Cp1251String out;
-  out.reserve(boxes * 160 + 256);
   out += std::string(kHeader) + " " + kVersion + "\r\n";
   out += "report " + textformat::Quote(report.title) + " pages=" + std::to_string(report.pages.size()) + "\r\n";
   for (const auto& page : report.pages) {
     out += "page paper-width=" + std::to_string(page.paperWidth) + " paper-height=" + std::to_string(page.paperHeight) +
            "\r\n";
     for (const auto& text : page.texts) WriteText(out, text);
+    put(out);
+    out.clear();
   }
   out += "end\r\n";
-  return out;
+  put(out);
+}
+
+}  // namespace
+
+Cp1251String PreparedReportToText(const PreparedReport& report) {
+  Cp1251String whole;
+  WriteReportText(report, [&](const Cp1251String& piece) { whole += piece; });
+  return whole;
 }
 
 PreparedReport PreparedReportFromText(const Cp1251String& source) {
@@ -106,6 +113,7 @@ PreparedReport PreparedReportFromText(const Cp1251String& source) {
   constexpr double kLimit = 1e6;
   int expectedPages = -1;
   bool ended = false;
+  size_t linesOfText = 0;
   for (size_t i = 1; i < lines.size(); ++i) {
     const auto& line = lines[i];
     textformat::LineReader read(line, what);
@@ -121,26 +129,29 @@ PreparedReport PreparedReportFromText(const Cp1251String& source) {
     } else if (line.keyword == "text") {
       if (report.pages.empty()) read.Fail(Win1251("текст вне страницы"));
       PreparedText text;
-      text.left = read.Real("left", -kLimit, kLimit);
-      text.top = read.Real("top", -kLimit, kLimit);
-      text.width = read.Real("width", 0, kLimit);
-      text.height = read.Real("height", 0, kLimit);
-      text.fontSize = read.Real("font", 0.5, 500);
+      text.left = static_cast<float>(read.Real("left", -kLimit, kLimit));
+      text.top = static_cast<float>(read.Real("top", -kLimit, kLimit));
+      text.width = static_cast<float>(read.Real("width", 0, kLimit));
+      text.height = static_cast<float>(read.Real("height", 0, kLimit));
+      text.fontSize = static_cast<float>(read.Real("font", 0.5, 500));
       text.bold = read.Has("bold");
       int horizontal = IndexOf(kHorizontal, read.Word("align", "left"));
       int vertical = IndexOf(kVertical, read.Word("valign", "top"));
       if (horizontal < 0 || vertical < 0) read.Fail(Win1251("неизвестное выравнивание"));
       text.horizontal = static_cast<HorizontalAlignment>(horizontal);
       text.vertical = static_cast<VerticalAlignment>(vertical);
-      text.rotation = read.IntegerOr("rotation", 0, 0, 90);
+      text.rotation = static_cast<std::uint8_t>(read.IntegerOr("rotation", 0, 0, 90));
       if (text.rotation != 0 && text.rotation != 90) read.Fail(Win1251("поворот бывает 0 или 90"));
-      text.frames = static_cast<unsigned>(read.Integer("frame", 0, kFrameBox));
-      text.lineHeight = read.Real("line-height", 0, kLimit);
-      text.padding = read.Real("padding", 0, kLimit);
+      text.frames = static_cast<std::uint8_t>(read.Integer("frame", 0, kFrameBox));
+      text.lineHeight = static_cast<float>(read.Real("line-height", 0, kLimit));
+      text.padding = static_cast<float>(read.Real("padding", 0, kLimit));
       report.pages.back().texts.push_back(std::move(text));
+      linesOfText = 0;
     } else if (line.keyword == "line") {
       if (report.pages.empty() || report.pages.back().texts.empty()) read.Fail(Win1251("строка вне текста"));
-      report.pages.back().texts.back().lines.push_back(read.Text(0));
+      auto& text = report.pages.back().texts.back().text;
+      if (linesOfText++) text += '\n';
+      text += read.Text(0);
     } else if (line.keyword == "end") {
       ended = true;
     } else {
@@ -154,7 +165,11 @@ PreparedReport PreparedReportFromText(const Cp1251String& source) {
 }
 
 void WritePreparedReport(const PreparedReport& report, const std::string& path) {
-  WriteReportFile(path, PreparedReportToText(report));
+  WriteReportFileWith(path, [&](std::ostream& stream) {
+    WriteReportText(report, [&](const Cp1251String& piece) {
+      stream.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    });
+  });
 }
 
 PreparedReport ReadPreparedReport(const std::string& path) {

@@ -648,55 +648,63 @@ class Engine {
                          error.what());
       }
       PreparedText out;
-      out.left = field.left;
-      out.top = field.top;
-      out.width = field.width;
-      out.height = field.height;
-      out.fontSize = field.fontSize;
+      out.left = static_cast<float>(field.left);
+      out.top = static_cast<float>(field.top);
+      out.width = static_cast<float>(field.width);
+      out.height = static_cast<float>(field.height);
+      out.fontSize = static_cast<float>(field.fontSize);
       out.bold = field.bold;
       out.horizontal = field.horizontal;
       out.vertical = field.vertical;
-      out.rotation = field.rotation;
-      out.frames = field.frames;
-      out.lineHeight = metrics_->LineHeight(field.fontSize, field.bold);
-      out.padding = kTextPadding;
-      size_t start = 0;
+      out.rotation = static_cast<std::uint8_t>(field.rotation);
+      out.frames = static_cast<std::uint8_t>(field.frames);
+      const double lineHeight = metrics_->LineHeight(field.fontSize, field.bold);
+      out.lineHeight = static_cast<float>(lineHeight);
+      out.padding = static_cast<float>(kTextPadding);
+      size_t lineCount = 0;
       if (text.find('\n') == std::string::npos && (text.empty() || text.back() != '\r') &&
           (field.rotation != 0 ||
            metrics_->TextWidth(text, field.fontSize, field.bold) <= field.width - 2 * kTextPadding + 1e-9)) {
         // the common case, one line that fits: no copies
-        out.lines.push_back(std::move(text));
-        start = std::string::npos;
-      }
-      while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        Cp1251String part = text.substr(start, end - start);
-        if (!part.empty() && part.back() == '\r') part.pop_back();
-        if (field.rotation != 0) {
-          out.lines.push_back(std::move(part));
-        } else {
-          auto wrapped = WrapText(part, field.width - 2 * kTextPadding, field.fontSize, field.bold, *metrics_);
-          out.lines.insert(out.lines.end(), wrapped.begin(), wrapped.end());
+        lineCount = text.empty() ? 0 : 1;
+        out.text = std::move(text);
+      } else {
+        auto addLine = [&](const Cp1251String& line) {
+          if (lineCount++) out.text += '\n';
+          out.text += line;
+        };
+        size_t start = 0;
+        while (start <= text.size()) {
+          size_t end = text.find('\n', start);
+          if (end == std::string::npos) end = text.size();
+          Cp1251String part = text.substr(start, end - start);
+          if (!part.empty() && part.back() == '\r') part.pop_back();
+          if (field.rotation != 0) {
+            addLine(part);
+          } else {
+            for (const auto& line : WrapText(part, field.width - 2 * kTextPadding, field.fontSize, field.bold, *metrics_))
+              addLine(line);
+          }
+          start = end + 1;
         }
-        start = end + 1;
+        if (lineCount == 1 && out.text.empty()) lineCount = 0;
+        out.text.shrink_to_fit();
       }
-      if (out.lines.size() == 1 && out.lines.front().empty()) out.lines.clear();
       if (field.rotation == 0) {
-        double needed = out.lineHeight * static_cast<double>(out.lines.size());
+        double needed = lineHeight * static_cast<double>(lineCount);
         // a grown box keeps a little air above and below its text, so the
         // lines do not touch the frame
-        if (needed > out.height + 1e-6) out.height = needed + 2 * kGrowPadding;
+        if (needed > out.height + 1e-6) out.height = static_cast<float>(needed + 2 * kGrowPadding);
       }
-      laid.height = std::max(laid.height, out.top + out.height);
-      if (out.lines.empty() && out.frames == kFrameNone) continue;
+      laid.height = std::max<double>(laid.height, out.top + out.height);
+      if (out.text.empty() && out.frames == kFrameNone) continue;
       laid.texts.push_back(std::move(out));
     }
     // Cells that reach the band's design bottom grow with the band, so the
     // boxes of a row stay one height.
     if (laid.height > band.height)
       for (auto& out : laid.texts)
-        if (out.top + out.height >= band.height - 1e-6) out.height = laid.height - out.top;
+        if (out.top + out.height >= band.height - 1e-6) out.height = static_cast<float>(laid.height - out.top);
     return laid;
   }
 
@@ -716,7 +724,7 @@ class Engine {
     cursor_ += GapBefore(kind);
     auto& texts = pages_.back().texts;
     for (auto& text : laid.texts) {
-      text.top += cursor_;
+      text.top = static_cast<float>(text.top + cursor_);
       texts.push_back(std::move(text));
     }
     cursor_ += laid.height;

@@ -11,6 +11,10 @@
 namespace sirta {
 
 void WriteReportFile(const std::string& path, const std::string& content) {
+  WriteReportFileWith(path, [&](std::ostream& out) { out.write(content.data(), static_cast<std::streamsize>(content.size())); });
+}
+
+void WriteReportFileWith(const std::string& path, const std::function<void(std::ostream&)>& write) {
   namespace fs = std::filesystem;
   const fs::path target = fs::path(NativePath(path));
   fs::path directory = target.parent_path();
@@ -30,9 +34,19 @@ void WriteReportFile(const std::string& path, const std::string& content) {
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) fail();
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    try {
+      write(out);
+    } catch (...) {
+      out.close();
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+      throw;
+    }
     out.flush();
-    if (!out) fail();
+    if (!out) {
+      out.close();
+      fail();
+    }
   }
   std::error_code error;
   fs::rename(temporary, target, error);

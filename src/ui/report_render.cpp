@@ -23,14 +23,15 @@ QString ReportFontFamily() {
 
 namespace {
 
-QString FromAnsi(const Cp1251String& text) { return QString::fromUtf8(AnsiToUtf8(text)); }
+QString FromAnsi(std::string_view text) { return QString::fromUtf8(AnsiToUtf8(text)); }
 
 // The lines of a box in local coordinates: width along the text, height
 // across it.
 void DrawLines(QPainter& painter, const PreparedText& text, double boxWidth, double boxHeight, double scale) {
-  if (text.lines.empty()) return;
+  const size_t count = text.LineCount();
+  if (count == 0) return;
   const double lineHeight = text.lineHeight * scale;
-  const double block = lineHeight * static_cast<double>(text.lines.size());
+  const double block = lineHeight * static_cast<double>(count);
   double y = 0;
   switch (text.vertical) {
     case VerticalAlignment::Top: y = 0; break;
@@ -41,12 +42,12 @@ void DrawLines(QPainter& painter, const PreparedText& text, double boxWidth, dou
                              : text.horizontal == HorizontalAlignment::Right ? Qt::AlignRight
                                                                                : Qt::AlignHCenter;
   const double padding = text.padding * scale;
-  for (const auto& line : text.lines) {
+  text.ForEachLine([&](std::string_view line) {
     QRectF rect(padding, y, boxWidth - 2 * padding, lineHeight);
     painter.drawText(rect, static_cast<int>(horizontal | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextSingleLine),
                      FromAnsi(line));
     y += lineHeight;
-  }
+  });
 }
 
 }  // namespace
@@ -70,7 +71,7 @@ void RenderReportPage(QPainter& painter, const PreparedPage& page, double pixels
       if (text.frames & kFrameBottom)
         painter.drawLine(QPointF(left, top + height), QPointF(left + width, top + height));
     }
-    if (text.lines.empty()) continue;
+    if (text.text.empty()) continue;
     QFont font(ReportFontFamily());
     // points on the page -> pixels on this device at this scale
     font.setPointSizeF(text.fontSize * pixelsPerUnit * kTemplateUnitsPerInch / dpi);

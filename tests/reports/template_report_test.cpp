@@ -92,7 +92,7 @@ class FormsOverTables : public ::testing::Test {
       for (const auto& box : report.pages[p].texts) {
         if (box.frames != kFrameBox || (p == 0 && box.top < dataTop)) continue;
         std::string joined;
-        for (const auto& line : box.lines) joined += (joined.empty() ? "" : " ") + line;
+        for (const auto& line : box.Lines()) joined += (joined.empty() ? "" : " ") + line;
         byTop[box.top][static_cast<int>(box.left)] = joined;
       }
       for (auto& [top, cells] : byTop)
@@ -138,9 +138,9 @@ TEST_F(FormsOverTables, RegisterPrintsEveryEmployeeOfTheTable) {
   const std::string firm = TrimRight(installation_.firma.Get(0, "NAME"));
   bool titled = false, summed = false;
   for (const auto& box : report.pages.front().texts)
-    titled = titled || (!box.lines.empty() && box.lines.front() == firm && box.bold);
+    titled = titled || (!box.text.empty() && box.Lines().front() == firm && box.bold);
   for (const auto& box : report.pages.back().texts)
-    summed = summed || (!box.lines.empty() && box.lines.front() == FormatValue(total, DisplayFormat::Number, false) &&
+    summed = summed || (!box.text.empty() && box.Lines().front() == FormatValue(total, DisplayFormat::Number, false) &&
                         box.left == 112);
   EXPECT_TRUE(titled) << firm;
   EXPECT_TRUE(summed);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "reports/stored_templates.h"
 #include "ui/report_preview.h"
 #include "ui/report_preview_dialog.h"
+#include "ui/report_render.h"
 
 namespace sirta {
 namespace {
@@ -123,6 +125,20 @@ class ReportRender : public ::testing::Test {
     fs::create_directories(output);
     RunCommand("pdftoppm -png -r 80 -f 1 -l 1 -singlefile '" + pdf + "' '" + (output / name).string() + "'");
     EXPECT_TRUE(fs::exists(output / (name + ".png"))) << name;
+    // the same page drawn by Qt, to put beside the PDF's
+    if (!report.pages.empty()) {
+      const double scale = 80 / kTemplateUnitsPerInch;
+      const PreparedPage& page = report.pages.front();
+      QImage image(static_cast<int>(page.paperWidth / 254.0 * 80), static_cast<int>(page.paperHeight / 254.0 * 80),
+                   QImage::Format_RGB32);
+      image.fill(Qt::white);
+      image.setDotsPerMeterX(static_cast<int>(80 / 0.0254));
+      image.setDotsPerMeterY(static_cast<int>(80 / 0.0254));
+      QPainter painter(&image);
+      RenderReportPage(painter, page, scale);
+      painter.end();
+      EXPECT_TRUE(image.save(QString::fromStdString((output / (name + "-qt.png")).string())));
+    }
     fonts_ = RunCommand("pdffonts '" + pdf + "'");
     return RunCommand("pdftotext -layout '" + pdf + "' -");
   }

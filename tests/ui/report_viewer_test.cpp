@@ -40,7 +40,7 @@ TEST(ReportViewer, ShowsAPreparedReportAndRefusesBadFiles) {
   text.width = 300;
   text.height = 20;
   text.lineHeight = 14.6;
-  text.lines = {Win1251("Реестр № 12")};
+  text.text = Win1251("Реестр № 12");
   page.texts.push_back(text);
   report.pages.push_back(page);
   WritePreparedReport(report, (dir / "ved.frp").string());

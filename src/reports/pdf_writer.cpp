@@ -1,0 +1,577 @@
+#include "reports/pdf_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/paths.h"
+#include "common/platform.h"
+#include "reports/font_metrics.h"
+#include "reports/report_files.h"
+
+namespace fs = std::filesystem;
+
+namespace sirta {
+
+namespace {
+
+// PDF points of one template unit.
+constexpr double kPointsPerUnit = 72.0 / kTemplateUnitsPerInch;
+
+std::optional<std::string> FileIn(const fs::path& directory, std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (auto found = FindPathIgnoringCase((directory / name).string())) {
+      std::error_code error;
+      if (fs::is_regular_file(*found, error)) return *found;
+    }
+  return std::nullopt;
+}
+
+std::optional<ReportFontFiles> FontsIn(const fs::path& directory) {
+  auto regular = FileIn(directory, {"LiberationSans-Regular.ttf", "arial.ttf"});
+  auto bold = FileIn(directory, {"LiberationSans-Bold.ttf", "arialbd.ttf"});
+  if (!regular || !bold) return std::nullopt;
+  return ReportFontFiles{*regular, *bold};
+}
+
+// ---------------------------------------------------------------------------
+// TrueType: the few tables a PDF font needs
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw IoError(Win1251("Не удалось прочитать файл шрифта ") + path);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw IoError(Win1251("Не удалось прочитать файл шрифта ") + path);
+  return content;
+}
+
+class TrueTypeFont {
+ public:
+  TrueTypeFont(const std::string& path, bool bold) : path_(path), bold_(bold), data_(ReadWholeFile(path)) {
+    const size_t tables = U16(4);
+    for (size_t i = 0; i < tables; ++i) {
+      const size_t entry = 12 + 16 * i;
+      std::string tag = Bytes(entry, 4);
+      const size_t offset = U32(entry + 8), length = U32(entry + 12);
+      if (offset > data_.size() || length > data_.size() - offset) Fail();
+      if (tag == "head") head_ = offset;
+      if (tag == "hhea") hhea_ = offset;
+      if (tag == "hmtx") hmtx_ = offset, hmtxLength_ = length;
+      if (tag == "cmap") cmap_ = offset;
+      if (tag == "maxp") maxp_ = offset;
+      if (tag == "OS/2") os2_ = offset, os2Length_ = length;
+    }
+    if (!head_ || !hhea_ || !hmtx_ || !cmap_ || !maxp_) Fail();
+    unitsPerEm_ = U16(head_ + 18);
+    if (unitsPerEm_ == 0) Fail();
+    for (int i = 0; i < 4; ++i) box_[i] = S16(head_ + 36 + 2 * i);
+    ascent_ = S16(hhea_ + 4);
+    descent_ = S16(hhea_ + 6);
+    metricsCount_ = U16(hhea_ + 34);
+    glyphCount_ = U16(maxp_ + 4);
+    if (metricsCount_ == 0 || size_t{metricsCount_} * 4 > hmtxLength_) Fail();
+    capHeight_ = ascent_;
+    if (os2_ && os2Length_ >= 90 && U16(os2_) >= 2) capHeight_ = S16(os2_ + 88);
+    FindUnicodeMap();
+    for (int byte = 0; byte < 256; ++byte) {
+      glyph_[byte] = byte < 0x20 ? 0 : GlyphOf(AnsiToUnicode(static_cast<unsigned char>(byte)));
+      advance_[byte] = Advance(glyph_[byte]);
+    }
+  }
+
+  const std::string& Data() const { return data_; }
+  const std::string& Path() const { return path_; }
+  bool Bold() const { return bold_; }
+  std::uint16_t Glyph(unsigned char byte) const { return glyph_[byte]; }
+  // Advance of a byte in 1/1000 em.
+  double Advance1000(unsigned char byte) const { return advance_[byte] * 1000.0 / unitsPerEm_; }
+  double Scaled(int value) const { return value * 1000.0 / unitsPerEm_; }
+  double AscentEm() const { return static_cast<double>(ascent_) / unitsPerEm_; }
+  double DescentEm() const { return static_cast<double>(-descent_) / unitsPerEm_; }
+  int Ascent() const { return ascent_; }
+  int Descent() const { return descent_; }
+  int CapHeight() const { return capHeight_; }
+  const std::array<int, 4>& Box() const { return box_; }
+  double WidthEm(std::string_view text) const {
+    std::int64_t sum = 0;
+    for (unsigned char c : text) sum += advance_[c];
+    return static_cast<double>(sum) / unitsPerEm_;
+  }
+
+ private:
+  [[noreturn]] void Fail() const { throw SirtaError(Win1251("Файл шрифта поврежден: ") + path_); }
+  void Need(size_t at, size_t count) const {
+    if (at > data_.size() || count > data_.size() - at) Fail();
+  }
+  std::uint16_t U16(size_t at) const {
+    Need(at, 2);
+    return static_cast<std::uint16_t>((static_cast<unsigned char>(data_[at]) << 8) | static_cast<unsigned char>(data_[at + 1]));
+  }
+  std::int16_t S16(size_t at) const { return static_cast<std::int16_t>(U16(at)); }
+  std::uint32_t U32(size_t at) const { return (std::uint32_t{U16(at)} << 16) | U16(at + 2); }
+  std::string Bytes(size_t at, size_t count) const {
+    Need(at, count);
+    return data_.substr(at, count);
+  }
+
+  // The Windows Unicode subtable (format 4).
+  void FindUnicodeMap() {
+    const size_t count = U16(cmap_ + 2);
+    for (size_t i = 0; i < count; ++i) {
+      const size_t record = cmap_ + 4 + 8 * i;
+      const std::uint16_t platform = U16(record), encoding = U16(record + 2);
+      const size_t offset = cmap_ + U32(record + 4);
+      if (((platform == 3 && encoding == 1) || platform == 0) && U16(offset) == 4) {
+        unicodeMap_ = offset;
+        if (platform == 3) return;
+      }
+    }
+    if (!unicodeMap_) Fail();
+  }
+
+  std::uint16_t GlyphOf(char32_t code) const {
+    if (code > 0xFFFF) return 0;
+    const size_t table = unicodeMap_;
+    const size_t segments = U16(table + 6) / 2;
+    const size_t ends = table + 14, starts = ends + 2 * segments + 2, deltas = starts + 2 * segments,
+                 ranges = deltas + 2 * segments;
+    for (size_t i = 0; i < segments; ++i) {
+      if (U16(ends + 2 * i) < code) continue;
+      const std::uint16_t start = U16(starts + 2 * i);
+      if (start > code) return 0;
+      const std::uint16_t delta = U16(deltas + 2 * i), range = U16(ranges + 2 * i);
+      if (range == 0) return static_cast<std::uint16_t>(code + delta);
+      std::uint16_t glyph = U16(ranges + 2 * i + range + 2 * (code - start));
+      return glyph ? static_cast<std::uint16_t>(glyph + delta) : 0;
+    }
+    return 0;
+  }
+
+  std::uint16_t Advance(std::uint16_t glyph) const {
+    if (glyph >= glyphCount_) glyph = 0;
+    const size_t index = glyph < metricsCount_ ? glyph : metricsCount_ - 1u;
+    return U16(hmtx_ + 4 * index);
+  }
+
+  std::string path_;
+  bool bold_;
+  std::string data_;
+  size_t head_ = 0, hhea_ = 0, hmtx_ = 0, hmtxLength_ = 0, cmap_ = 0, maxp_ = 0, os2_ = 0, os2Length_ = 0;
+  size_t unicodeMap_ = 0;
+  std::uint16_t unitsPerEm_ = 0, metricsCount_ = 0, glyphCount_ = 0;
+  std::array<int, 4> box_{};
+  int ascent_ = 0, descent_ = 0, capHeight_ = 0;
+  std::array<std::uint16_t, 256> glyph_{};
+  std::array<std::uint16_t, 256> advance_{};
+};
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void AppendNumber(std::string& out, double value) {
+  char buffer[32];
+  if (value > -0.005 && value < 0.005) value = 0;
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+  // "12.50" -> "12.5", "3.00" -> "3"
+  char* end = result.ptr;
+  while (end > buffer && end[-1] == '0') --end;
+  if (end > buffer && end[-1] == '.') --end;
+  out.append(buffer, end);
+  out += ' ';
+}
+
+const char kHex[] = "0123456789ABCDEF";
+
+void AppendHex16(std::string& out, unsigned value) {
+  out += kHex[(value >> 12) & 15];
+  out += kHex[(value >> 8) & 15];
+  out += kHex[(value >> 4) & 15];
+  out += kHex[value & 15];
+}
+
+// One face as the page content sees it: embedded (glyph numbers, two bytes
+// a character) or a named simple font (the 1251 byte itself).
+struct Face {
+  const TrueTypeFont* font = nullptr;  // nullptr: not embedded
+  bool bold = false;
+  std::array<double, 256> advance1000{};
+  double ascentEm = 1854.0 / 2048, descentEm = 434.0 / 2048;
+
+  double WidthEm(std::string_view text) const {
+    double sum = 0;
+    for (unsigned char c : text) sum += advance1000[c];
+    return sum / 1000.0;
+  }
+  void AppendText(std::string& out, std::string_view text) const {
+    out += '<';
+    for (unsigned char c : text) {
+      if (font) {
+        AppendHex16(out, font->Glyph(c));
+      } else {
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      }
+    }
+    out += "> Tj\n";
+  }
+};
+
+Face MakeFace(const TrueTypeFont* font, bool bold) {
+  Face face;
+  face.font = font;
+  face.bold = bold;
+  if (font) {
+    for (int byte = 0; byte < 256; ++byte) face.advance1000[byte] = font->Advance1000(static_cast<unsigned char>(byte));
+    face.ascentEm = font->AscentEm();
+    face.descentEm = font->DescentEm();
+  } else {
+    // the engine's own Liberation Sans widths
+    FixedFontMetrics metrics;
+    for (int byte = 0; byte < 256; ++byte)
+      face.advance1000[byte] =
+          metrics.TextWidth(std::string(1, static_cast<char>(byte)), 1, bold) / PointsToUnits(1) * 1000.0;
+  }
+  return face;
+}
+
+class PdfFile {
+ public:
+  explicit PdfFile(std::ostream& out) : out_(out) {}
+
+  int Reserve() {
+    offsets_.push_back(0);
+    return static_cast<int>(offsets_.size());
+  }
+  void Begin(int object) {
+    offsets_[static_cast<size_t>(object - 1)] = written_;
+    Put(std::to_string(object) + " 0 obj\n");
+  }
+  void Object(int object, const std::string& body) {
+    Begin(object);
+    Put(body);
+    Put("\nendobj\n");
+  }
+  void Stream(int object, const std::string& dictionary, std::string_view data) {
+    Begin(object);
+    Put("<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n");
+    Put(data);
+    Put("\nendstream\nendobj\n");
+  }
+  void Put(std::string_view text) {
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    written_ += text.size();
+  }
+  void Finish(int catalog, const std::string& information) {
+    const std::uint64_t xref = written_;
+    std::string table = "xref\n0 " + std::to_string(offsets_.size() + 1) + "\n0000000000 65535 f \n";
+    char line[24];
+    for (auto offset : offsets_) {
+      std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
+      table += line;
+    }
+    Put(table);
+    Put("trailer\n<< /Size " + std::to_string(offsets_.size() + 1) + " /Root " + std::to_string(catalog) +
+        " 0 R /Info " + information + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
+  }
+
+ private:
+  std::ostream& out_;
+  std::uint64_t written_ = 0;
+  std::vector<std::uint64_t> offsets_;
+};
+
+std::string Reference(int object) { return std::to_string(object) + " 0 R"; }
+
+// A text string of the document information: PDF literal, Latin only.
+std::string InfoText(const Cp1251String& text) {
+  std::string out = "(";
+  for (unsigned char c : text) {
+    if (c < 0x20 || c >= 0x7F) {
+      out += '?';
+      continue;
+    }
+    if (c == '(' || c == ')' || c == '\\') out += '\\';
+    out += static_cast<char>(c);
+  }
+  return out + ")";
+}
+
+// A PDF name from a font file's name: letters, digits and '-'.
+std::string FontName(const std::string& path) {
+  std::string stem = fs::path(path).stem().string(), name;
+  for (char c : stem)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') name += c;
+  return name.empty() ? "Arial" : name;
+}
+
+std::string UnicodeMap(const std::array<std::pair<unsigned, char16_t>, 256>& pairs, size_t count, bool twoBytes) {
+  std::string map =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n";
+  map += twoBytes ? "<0000> <FFFF>\n" : "<00> <FF>\n";
+  map += "endcodespacerange\n";
+  for (size_t from = 0; from < count; from += 100) {
+    const size_t upto = std::min(count, from + 100);
+    map += std::to_string(upto - from) + " beginbfchar\n";
+    for (size_t i = from; i < upto; ++i) {
+      map += '<';
+      if (twoBytes) {
+        AppendHex16(map, pairs[i].first);
+      } else {
+        map += kHex[pairs[i].first >> 4];
+        map += kHex[pairs[i].first & 15];
+      }
+      map += "> <";
+      AppendHex16(map, pairs[i].second);
+      map += ">\n";
+    }
+    map += "endbfchar\n";
+  }
+  map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  return map;
+}
+
+// The objects of one face, the font dictionary under fontObject.
+void WriteFont(PdfFile& pdf, int fontObject, const Face& face) {
+  std::array<std::pair<unsigned, char16_t>, 256> pairs{};
+  size_t count = 0;
+  if (face.font) {
+    const TrueTypeFont& font = *face.font;
+    const int cidFont = pdf.Reserve(), descriptor = pdf.Reserve(), file = pdf.Reserve(), toUnicode = pdf.Reserve();
+    const std::string name = FontName(font.Path());
+    std::vector<bool> seen(65536);
+    std::string widths = "[";
+    for (int byte = 0x20; byte < 256; ++byte) {
+      const std::uint16_t glyph = font.Glyph(static_cast<unsigned char>(byte));
+      const char16_t code = AnsiToUnicode(static_cast<unsigned char>(byte));
+      if (glyph == 0 || seen[glyph]) continue;
+      seen[glyph] = true;
+      pairs[count++] = {glyph, code};
+      widths += std::to_string(glyph) + " [";
+      AppendNumber(widths, face.advance1000[static_cast<size_t>(byte)]);
+      widths += "] ";
+    }
+    widths += "]";
+    pdf.Object(fontObject, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
+                               " /Encoding /Identity-H /DescendantFonts [" + Reference(cidFont) +
+                               "] /ToUnicode " + Reference(toUnicode) + " >>");
+    pdf.Object(cidFont, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+                            " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+                            Reference(descriptor) + " /CIDToGIDMap /Identity /DW 0 /W " + widths + " >>");
+    std::string box;
+    for (int value : font.Box()) AppendNumber(box, font.Scaled(value));
+    std::string descriptorText = "<< /Type /FontDescriptor /FontName /" + name + " /Flags 32 /FontBBox [" + box +
+                                 "] /ItalicAngle 0 /Ascent ";
+    AppendNumber(descriptorText, font.Scaled(font.Ascent()));
+    descriptorText += "/Descent ";
+    AppendNumber(descriptorText, font.Scaled(font.Descent()));
+    descriptorText += "/CapHeight ";
+    AppendNumber(descriptorText, font.Scaled(font.CapHeight()));
+    descriptorText += std::string("/StemV ") + (face.bold ? "140" : "80") + " /FontFile2 " + Reference(file) + " >>";
+    pdf.Object(descriptor, descriptorText);
+    pdf.Stream(file, "/Length1 " + std::to_string(font.Data().size()), font.Data());
+    pdf.Stream(toUnicode, "", UnicodeMap(pairs, count, true));
+    return;
+  }
+  // Not embedded: "Arial" by name, the 1251 bytes named through /Differences.
+  const int toUnicode = pdf.Reserve();
+  std::string differences = "[128";
+  for (int byte = 0x80; byte < 256; ++byte) {
+    const char16_t code = AnsiToUnicode(static_cast<unsigned char>(byte));
+    if (byte == 0x98) {
+      differences += " /.notdef";
+      continue;
+    }
+    differences += " /uni";
+    AppendHex16(differences, code);
+  }
+  differences += "]";
+  for (int byte = 0x20; byte < 256; ++byte)
+    if (byte != 0x98) pairs[count++] = {static_cast<unsigned>(byte), AnsiToUnicode(static_cast<unsigned char>(byte))};
+  std::string widths = "[";
+  for (int byte = 0x20; byte < 256; ++byte) AppendNumber(widths, face.advance1000[static_cast<size_t>(byte)]);
+  widths += "]";
+  pdf.Object(fontObject, std::string("<< /Type /Font /Subtype /TrueType /BaseFont /") +
+                             (face.bold ? "Arial,Bold" : "Arial") + " /FirstChar 32 /LastChar 255 /Widths " + widths +
+                             " /Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences " +
+                             differences + " >> /ToUnicode " + Reference(toUnicode) + " >>");
+  pdf.Stream(toUnicode, "", UnicodeMap(pairs, count, false));
+}
+
+// The content of one page, drawn as the Qt renderer draws it.
+class PageContent {
+ public:
+  PageContent(const Face& regular, const Face& bold, double pageHeightPoints)
+      : regular_(regular), bold_(bold), height_(pageHeightPoints) {}
+
+  std::string Draw(const PreparedPage& page) {
+    out_.clear();
+    out_ += "0 g 0 G\n";
+    AppendNumber(out_, kPointsPerUnit);
+    out_ += "w 2 J\n";
+    for (const auto& text : page.texts) Frames(text);
+    bool inText = false;
+    const Face* current = nullptr;
+    double currentSize = -1;
+    for (const auto& text : page.texts) {
+      if (text.text.empty()) continue;
+      if (!inText) {
+        out_ += "BT\n";
+        inText = true;
+      }
+      const Face& face = text.bold ? bold_ : regular_;
+      if (&face != current || text.fontSize != currentSize) {
+        out_ += text.bold ? "/F2 " : "/F1 ";
+        AppendNumber(out_, text.fontSize);
+        out_ += "Tf\n";
+        current = &face;
+        currentSize = text.fontSize;
+      }
+      Lines(text, face);
+    }
+    if (inText) out_ += "ET\n";
+    return out_;
+  }
+
+ private:
+  double X(double units) const { return units * kPointsPerUnit; }
+  double Y(double units) const { return height_ - units * kPointsPerUnit; }
+
+  void Line(double x1, double y1, double x2, double y2) {
+    AppendNumber(out_, X(x1));
+    AppendNumber(out_, Y(y1));
+    out_ += "m ";
+    AppendNumber(out_, X(x2));
+    AppendNumber(out_, Y(y2));
+    out_ += "l S\n";
+  }
+
+  void Frames(const PreparedText& text) {
+    if (!text.frames) return;
+    const double left = text.left, top = text.top, right = left + text.width, bottom = top + text.height;
+    if (text.frames & kFrameLeft) Line(left, top, left, bottom);
+    if (text.frames & kFrameTop) Line(left, top, right, top);
+    if (text.frames & kFrameRight) Line(right, top, right, bottom);
+    if (text.frames & kFrameBottom) Line(left, bottom, right, bottom);
+  }
+
+  // Lines stacked in the box's own frame: along the text boxWidth, across it
+  // boxHeight; each line centred on its line height, as Qt's AlignVCenter.
+  void Lines(const PreparedText& text, const Face& face) {
+    const bool turned = text.rotation == 90;
+    const double boxWidth = turned ? text.height : text.width, boxHeight = turned ? text.width : text.height;
+    const double lineHeight = text.lineHeight;
+    const double block = lineHeight * static_cast<double>(text.LineCount());
+    double y = 0;
+    switch (text.vertical) {
+      case VerticalAlignment::Top: y = 0; break;
+      case VerticalAlignment::Centre: y = (boxHeight - block) / 2; break;
+      case VerticalAlignment::Bottom: y = boxHeight - block; break;
+    }
+    const double size = PointsToUnits(text.fontSize);  // the em in template units
+    const double baseline = (lineHeight - (face.ascentEm + face.descentEm) * size) / 2 + face.ascentEm * size;
+    const double room = boxWidth - 2 * text.padding;
+    text.ForEachLine([&](std::string_view line) {
+      double x = text.padding;
+      if (text.horizontal != HorizontalAlignment::Left) {
+        const double width = face.WidthEm(line) * size;
+        x += text.horizontal == HorizontalAlignment::Right ? room - width : (room - width) / 2;
+      }
+      const double along = x, across = y + baseline;
+      if (turned) {
+        // local x runs up the page from the box's bottom, local y rightwards
+        out_ += "0 1 -1 0 ";
+        AppendNumber(out_, X(text.left + across));
+        AppendNumber(out_, Y(text.top + text.height - along));
+      } else {
+        out_ += "1 0 0 1 ";
+        AppendNumber(out_, X(text.left + along));
+        AppendNumber(out_, Y(text.top + across));
+      }
+      out_ += "Tm ";
+      face.AppendText(out_, line);
+      y += lineHeight;
+    });
+  }
+
+  const Face& regular_;
+  const Face& bold_;
+  double height_;
+  std::string out_;
+};
+
+}  // namespace
+
+std::optional<ReportFontFiles> FindReportFonts(const std::string& fontDirectory) {
+  if (!fontDirectory.empty()) return FontsIn(NativePath(fontDirectory));
+  if (auto directory = EnvironmentVariable("SIRTA_FONT_DIR"); directory && !directory->empty())
+    if (auto found = FontsIn(NativePath(*directory))) return found;
+  std::vector<fs::path> directories;
+#ifdef _WIN32
+  auto windows = EnvironmentVariable("WINDIR");
+  directories.push_back(fs::path(windows && !windows->empty() ? *windows : std::string("C:\\Windows")) / "Fonts");
+#else
+  directories = {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/liberation",
+                 "/usr/share/fonts/liberation-sans", "/usr/share/fonts/TTF", "/usr/local/share/fonts",
+                 "/Library/Fonts"};
+#endif
+  for (const auto& directory : directories)
+    if (auto found = FontsIn(directory)) return found;
+  return std::nullopt;
+}
+
+PdfWriteResult WritePdf(const PreparedReport& report, const std::string& path,
+                        const std::optional<ReportFontFiles>& fonts) {
+  std::optional<ReportFontFiles> files = fonts ? fonts : FindReportFonts();
+  std::optional<TrueTypeFont> regularFont, boldFont;
+  if (files && (files->regular.empty() || files->bold.empty())) files.reset();
+  if (files) {
+    regularFont.emplace(files->regular, false);
+    boldFont.emplace(files->bold, true);
+  }
+  const Face regular = MakeFace(regularFont ? &*regularFont : nullptr, false);
+  const Face bold = MakeFace(boldFont ? &*boldFont : nullptr, true);
+
+  WriteReportFileWith(path, [&](std::ostream& stream) {
+    PdfFile pdf(stream);
+    pdf.Put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    const int catalog = pdf.Reserve(), pages = pdf.Reserve(), resources = pdf.Reserve(), information = pdf.Reserve();
+    const int regularObject = pdf.Reserve(), boldObject = pdf.Reserve();
+    std::string kids;
+    // A report without pages still makes a file with one empty page.
+    const PreparedPage blank;
+    const size_t count = std::max<size_t>(report.pages.size(), 1);
+    for (size_t i = 0; i < count; ++i) {
+      const PreparedPage& page = report.pages.empty() ? blank : report.pages[i];
+      const double width = page.paperWidth / 254.0 * 72.0, height = page.paperHeight / 254.0 * 72.0;
+      const int pageObject = pdf.Reserve(), contentObject = pdf.Reserve();
+      std::string box = "[0 0 ";
+      AppendNumber(box, width);
+      AppendNumber(box, height);
+      box += "]";
+      pdf.Object(pageObject, "<< /Type /Page /Parent " + Reference(pages) + " /MediaBox " + box + " /Resources " +
+                                 Reference(resources) + " /Contents " + Reference(contentObject) + " >>");
+      pdf.Stream(contentObject, "", PageContent(regular, bold, height).Draw(page));
+      kids += Reference(pageObject) + " ";
+    }
+    pdf.Object(pages, "<< /Type /Pages /Count " + std::to_string(count) + " /Kids [" + kids + "] >>");
+    pdf.Object(resources, "<< /ProcSet [/PDF /Text] /Font << /F1 " + Reference(regularObject) + " /F2 " +
+                              Reference(boldObject) + " >> >>");
+    pdf.Object(information, "<< /Title " + InfoText(report.title) + " /Creator (sirta-bank) /Producer (sirta-bank) >>");
+    WriteFont(pdf, regularObject, regular);
+    WriteFont(pdf, boldObject, bold);
+    pdf.Object(catalog, "<< /Type /Catalog /Pages " + Reference(pages) + " >>");
+    pdf.Finish(catalog, Reference(information));
+  });
+  return PdfWriteResult{files.has_value()};
+}
+
+}  // namespace sirta

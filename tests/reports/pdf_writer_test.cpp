@@ -1,0 +1,205 @@
+// The core's PDF writer: the text read back by pdftotext carries the values
+// in the order of the form with the right Cyrillic, the fonts are embedded,
+// the first page renders, and failures leave nothing under the file's name.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "common/codepage.h"
+#include "common/errors.h"
+#include "reports/pdf_writer.h"
+#include "reports/report_engine.h"
+#include "reports/stored_templates.h"
+
+namespace sirta {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() : path_(fs::temp_directory_path() / ("sirta_pdf_" + std::to_string(std::random_device{}()))) {
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, ignored);
+    fs::remove_all(path_, ignored);
+  }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+bool HasTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Output of a command as text.
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    pclose(pipe);
+  }
+  return out;
+}
+
+struct Row {
+  const char* surname;
+  const char* name;
+  const char* patron;
+  Money amount;
+};
+const Row kRows[] = {
+    {"Алексеева", "Мария", "Игоревна", Money::FromKopecks(2345067)},
+    {"Борисов", "Павел", "Сергеевич", Money::FromKopecks(1800000)},
+    {"Ёлкин", "Эдуард", "Юрьевич", Money::FromKopecks(99950)},
+};
+
+PreparedReport Prepare(const ReportTemplate& form, size_t copies = 1) {
+  size_t current = 0;
+  const size_t count = std::size(kRows) * copies;
+  ReportVariables variables;
+  variables.Set("Firma", Win1251("ООО «Ромашка»"));
+  variables.Set("RecCount", static_cast<std::int32_t>(count));
+  ReportData data;
+  data.first = [&] { current = 0; };
+  data.next = [&] { ++current; };
+  data.eof = [&] { return current >= count; };
+  data.onRecord = [&] {
+    variables.Set("InHand", kRows[current % std::size(kRows)].amount);
+    variables.Set("SCH_MAN", Cp1251String("40817810000000000001"));
+  };
+  data.field = [&](const std::string& table, const std::string& field, ValueKind kind) -> ReportValue {
+    if (table == "ApTFirma") return Win1251("ООО «Ромашка»");
+    const Row& row = kRows[current % std::size(kRows)];
+    if (kind == ValueKind::Date) return std::int32_t{0};
+    if (kind == ValueKind::Logical) return true;
+    if (field == "SURNAME") return Win1251(row.surname);
+    if (field == "NAME") return Win1251(row.name);
+    if (field == "PATRON") return Win1251(row.patron);
+    return Cp1251String();
+  };
+  data.variables = &variables;
+  return PrepareReport(form, data);
+}
+
+class PdfWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fonts_ = FindReportFonts();
+    if (!fonts_) GTEST_SKIP() << "no Liberation Sans / Arial font files";
+  }
+  std::optional<ReportFontFiles> fonts_;
+  TempDir dir_;
+};
+
+TEST_F(PdfWriterTest, BothFormsCarryTheirValuesInOrderWithEmbeddedFonts) {
+  if (!HasTool("pdftotext") || !HasTool("pdffonts")) GTEST_SKIP() << "poppler-utils missing";
+  struct Case {
+    ReportTemplate form;
+    std::vector<const char*> inOrder;
+  };
+  const Case cases[] = {
+      {RegisterTemplate(),
+       {"Реестр №", "ООО «Ромашка»", "Алексеева Мария Игоревна", "40817810000000000001", "23 450,67", "Борисов Павел Сергеевич",
+        "18 000,00", "Ёлкин Эдуард Юрьевич", "999,50", "Итого", "42 450,17"}},
+      {AccountOpeningTemplate(),
+       {"Список сотрудников", "ООО «Ромашка»", "Фамилия Имя Отчество", "Алексеева Мария Игоревна", "Борисов Павел Сергеевич",
+        "Ёлкин Эдуард Юрьевич", "Подпись ответственного лица"}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.form.name);
+    const std::string pdf = dir_.File(test.form.name + ".pdf");
+    EXPECT_TRUE(WritePdf(Prepare(test.form), pdf, fonts_).fontsEmbedded);
+    const std::string text = Output("pdftotext -raw -enc UTF-8 '" + pdf + "' -");
+    size_t at = 0;
+    for (const char* expected : test.inOrder) {
+      size_t found = text.find(expected, at);
+      ASSERT_NE(found, std::string::npos) << expected << " missing after offset " << at << " in:\n" << text;
+      at = found + 1;
+    }
+    // both faces embedded as TrueType
+    const std::string fonts = Output("pdffonts '" + pdf + "'");
+    EXPECT_NE(fonts.find("LiberationSans-Regular"), std::string::npos) << fonts;
+    size_t embeddedLines = 0;
+    for (size_t line = fonts.find("CID TrueType"); line != std::string::npos; line = fonts.find("CID TrueType", line + 1))
+      if (fonts.substr(line, fonts.find('\n', line) - line).find(" yes ") != std::string::npos) ++embeddedLines;
+    EXPECT_EQ(embeddedLines, 2u) << fonts;
+  }
+}
+
+TEST_F(PdfWriterTest, ManyPagesTurnedTextAndTheFirstPageRenders) {
+  if (!HasTool("pdfinfo") || !HasTool("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+  PreparedReport report = Prepare(AccountOpeningTemplate(), 20);
+  ASSERT_GT(report.pages.size(), 1u);
+  const std::string pdf = dir_.File("ForOpen.pdf");
+  WritePdf(report, pdf, fonts_);
+  const std::string info = Output("pdfinfo '" + pdf + "' 2>&1");
+  auto value = [&](const std::string& key) {
+    size_t at = info.find(key + ":");
+    if (at == std::string::npos) return std::string();
+    at = info.find_first_not_of(' ', at + key.size() + 1);
+    return info.substr(at, info.find('\n', at) - at);
+  };
+  EXPECT_EQ(value("Pages"), std::to_string(report.pages.size())) << info;
+  EXPECT_EQ(value("PDF version"), "1.4") << info;
+  EXPECT_EQ(info.find("Syntax Error"), std::string::npos) << info;
+  // landscape A4
+  EXPECT_NE(info.find("841.89 x 595.28"), std::string::npos) << info;
+  // the turned "Резидент" column reads as text too
+  EXPECT_NE(Output("pdftotext -enc UTF-8 '" + pdf + "' -").find("Резидент"), std::string::npos);
+  const std::string png = dir_.File("page");
+  ASSERT_EQ(std::system(("pdftoppm -r 40 -png -f 1 -l 1 -singlefile '" + pdf + "' '" + png + "' 2>/dev/null").c_str()), 0);
+  EXPECT_GT(fs::file_size(png + ".png"), 1000u);
+  if (const char* keep = std::getenv("SIRTA_TEST_OUTPUT_DIR"))
+    fs::copy_file(png + ".png", fs::path(keep) / "pdf_writer_ForOpen_page1.png", fs::copy_options::overwrite_existing);
+}
+
+TEST(PdfWriter, WithoutFontFilesTheTextStaysReadable) {
+  TempDir dir;
+  fs::create_directories(dir.Path() / "fonts");
+  EXPECT_FALSE(FindReportFonts((dir.Path() / "fonts").string()));
+  if (!HasTool("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  const std::string pdf = dir.File("Reestr.pdf");
+  EXPECT_FALSE(WritePdf(Prepare(RegisterTemplate()), pdf, ReportFontFiles{}).fontsEmbedded);
+  const std::string text = Output("pdftotext -raw -enc UTF-8 '" + pdf + "' -");
+  EXPECT_NE(text.find("Ёлкин Эдуард Юрьевич"), std::string::npos) << text;
+  EXPECT_NE(text.find("42 450,17"), std::string::npos) << text;
+}
+
+TEST(PdfWriter, FailuresNameTheFileAndLeaveNothingBehind) {
+  TempDir dir;
+  const PreparedReport report = Prepare(RegisterTemplate());
+  // a damaged font file
+  { std::ofstream(dir.File("bad.ttf"), std::ios::binary) << "not a font at all"; }
+  const std::string target = dir.File("Reestr.pdf");
+  try {
+    WritePdf(report, target, ReportFontFiles{dir.File("bad.ttf"), dir.File("bad.ttf")});
+    FAIL() << "a damaged font was accepted";
+  } catch (const SirtaError& error) {
+    EXPECT_NE(std::string(error.what()).find("bad.ttf"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(fs::exists(target));
+  // a folder that does not exist
+  const std::string nowhere = dir.File("missing") + "/Reestr.pdf";
+  try {
+    WritePdf(report, nowhere, std::nullopt);
+    FAIL() << "no error for a missing folder";
+  } catch (const IoError& error) {
+    EXPECT_NE(std::string(error.what()).find("Reestr.pdf"), std::string::npos) << error.what();
+  }
+  for (const auto& entry : fs::directory_iterator(dir.Path()))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+}  // namespace
+}  // namespace sirta
