@@ -150,12 +150,18 @@ void TDModBank::RunPreparation(int mode) {
 
   SetRunWideVariables();
   StartPreparationPass();
-  forms.report.PrepareReport();
+  {
+    LookupPass pass;
+    forms.report.PrepareReport();
+  }
   ShowReport(forms.report, mode);
 
   if (context_.ui->AskMessage(Win1251("Подготовить файл с данными?"), MessageKind::Confirmation,
-                              kButtonYes | kButtonNo, 0) == kButtonYes)
+                              kButtonYes | kButtonNo, 0) == kButtonYes) {
+    // The exchange file asks nothing while it walks the employees.
+    LookupPass pass;
     WriteExchangeFile(context_, mode);
+  }
 }
 
 void TDModBank::SetRunWideVariables() {
@@ -248,6 +254,7 @@ void TDModBank::ShowReport(ReportComponent& report, int mode) {
   bool external = viewer && FileExists(*viewer) && context_.FirmIni.ReadBool("Main", "bFRView", true);
   if (!external) {
     StartPreparationPass();
+    LookupPass pass;
     report.ShowReport(pdfPath);
     return;
   }
@@ -269,6 +276,7 @@ void TDModBank::ShowReport(ReportComponent& report, int mode) {
   if (context_.ui->AskMessage(Win1251("Сбой при вызове модуля ShowFR.exe. Вызвать процедуру просмотра отчета?"),
                               MessageKind::Confirmation, kButtonYes | kButtonNo | kButtonCancel, 0) == kButtonYes) {
     StartPreparationPass();
+    LookupPass pass;
     report.ShowReport(pdfPath);
   }
 }

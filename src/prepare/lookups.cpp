@@ -107,6 +107,18 @@ void ScanByKey(Table& table, int width, Visit visit) {
   if (!useIndex) table.SetOrder(order);
 }
 
+// Within a pass of the report engine the files are checked once each.
+struct PassState {
+  int depth = 0;
+  bool cardChecked = false;
+  bool ankChecked = false;
+};
+
+PassState& ThePass() {
+  static PassState pass;
+  return pass;
+}
+
 // --- EXT_SPIS -------------------------------------------------------------
 
 struct CardRecord {
@@ -172,20 +184,25 @@ const CardRecord* CurrentCardRecord(AppContext& context) {
   Table& table = context.catalogue->ApTExtSpis;
   std::string key = UnicKey(context.catalogue->ApTSpis);
   CardCache& cache = TheCardCache();
+  PassState& pass = ThePass();
   // The file's letter case on disk is looked up again only when the table
   // names another file or the one found has gone.
   bool sameFile = cache.valid && cache.directory == table.Directory() && cache.fileName == table.FileName();
-  std::string tablePath = sameFile ? cache.tablePath : TablePathOnDisk(table);
-  bool ready = CardCacheIsCurrent(cache, tablePath);
-  if (!ready && sameFile) tablePath = TablePathOnDisk(table);
+  bool ready = sameFile && pass.depth > 0 && pass.cardChecked;
   if (!ready) {
-    try {
-      ready = RebuildCardCache(table, cache, tablePath);
-    } catch (...) {
-      cache = CardCache{};
-      table.Close();
-      throw;
+    std::string tablePath = sameFile ? cache.tablePath : TablePathOnDisk(table);
+    ready = CardCacheIsCurrent(cache, tablePath);
+    if (!ready && sameFile) tablePath = TablePathOnDisk(table);
+    if (!ready) {
+      try {
+        ready = RebuildCardCache(table, cache, tablePath);
+      } catch (...) {
+        cache = CardCache{};
+        table.Close();
+        throw;
+      }
     }
+    pass.cardChecked = ready;
   }
   table.Close();
   if (!ready || IsBlank(key)) return nullptr;
@@ -218,8 +235,10 @@ bool GoToEmployeeRecord(AppContext& context, Table& table) {
     return false;
   }
   RecordNumberCache& cache = TheAnkCache();
+  PassState& pass = ThePass();
   std::string tablePath = table.FilePath();
-  if (!cache.valid || cache.tablePath != tablePath || !(cache.tableStamp == StampOf(tablePath))) {
+  bool trusted = pass.depth > 0 && pass.ankChecked;
+  if (!cache.valid || cache.tablePath != tablePath || (!trusted && !(cache.tableStamp == StampOf(tablePath)))) {
     cache = RecordNumberCache{};
     cache.tablePath = tablePath;
     cache.tableStamp = StampOf(tablePath);
@@ -229,6 +248,7 @@ bool GoToEmployeeRecord(AppContext& context, Table& table) {
     });
     cache.valid = true;
   }
+  pass.ankChecked = true;
   auto it = IsBlank(key) ? cache.records.end() : FindKey(cache.records, key, cache.keyWidth);
   if (it == cache.records.end()) {
     table.GoTo(0);
@@ -328,6 +348,15 @@ Cp1251String FormatAddress(AppContext& context) {
 void ForgetLookupCaches() {
   TheCardCache() = CardCache{};
   TheAnkCache() = RecordNumberCache{};
+  ThePass().cardChecked = false;
+  ThePass().ankChecked = false;
 }
+
+LookupPass::LookupPass() {
+  PassState& pass = ThePass();
+  if (pass.depth++ == 0) pass.cardChecked = pass.ankChecked = false;
+}
+
+LookupPass::~LookupPass() { --ThePass().depth; }
 
 }  // namespace sirta

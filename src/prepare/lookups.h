@@ -30,4 +30,15 @@ Cp1251String FindCardAccountFor(AppContext& context, int filBik, const Cp1251Str
 // ANK in memory while the files stay unchanged; this forgets it.
 void ForgetLookupCaches();
 
+// One pass of the report engine over the employees. Nothing else runs while
+// it lasts, so the files behind the kept look-ups are checked for changes on
+// disk at its first look-up only rather than at every one.
+class LookupPass {
+ public:
+  LookupPass();
+  ~LookupPass();
+  LookupPass(const LookupPass&) = delete;
+  LookupPass& operator=(const LookupPass&) = delete;
+};
+
 }  // namespace sirta

@@ -158,6 +158,34 @@ TEST(CardAccounts, ChangedFileIsReadAgain) {
   EXPECT_EQ(SalaryAccount(run.context), "ACC-B-NEW");
 }
 
+// Within a pass of the report the files are checked once; a change made
+// between two passes is seen by the second, for the cards and for a
+// questionnaire whose index is not on UNIC (its records trade places).
+TEST(CardAccounts, ChangeBetweenPassesIsSeen) {
+  sample::Installation installation = KeyedInstallation();
+  installation.ankIndexes = {{"ank.ntx", "MBD", false}};
+  Installed run(installation);
+  Table& ank = run.catalogue->ApTAnk;
+  const struct {
+    const char* account;
+    bool swapped;  // B's questionnaire on C's record and the other way round
+    const char* address;
+  } versions[] = {{"ACC-B", false, "ADR-B"}, {"ACC-B-2", true, "ADR-C"}, {"ACC-B-3", false, "ADR-B"}};
+  for (const auto& v : versions) {
+    installation.extSpis.Set(3, "BNK_SCHET", v.account);
+    installation.ank.Set(0, "UNIC", v.swapped ? "00000002" : "00000003");
+    installation.ank.Set(2, "UNIC", v.swapped ? "00000003" : "00000002");
+    run.Rewrite(installation);
+    LookupPass pass;
+    for (const char* tab : {"1", "2"}) {
+      const bool isB = tab == std::string("2");
+      run.GoToEmployee(tab);
+      EXPECT_EQ(SalaryAccount(run.context), isB ? v.account : "ACC-A") << v.account;
+      EXPECT_EQ(AnkFieldText(run.context, ank, "FT_ADRESS"), isB ? v.address : "ADR-A") << v.account;
+    }
+  }
+}
+
 // --- address line --------------------------------------------------------------
 
 struct AddressCase {
