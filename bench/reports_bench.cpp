@@ -1,7 +1,7 @@
 // Preparing the register of 10,000 employees and writing it out, against
 // writing the same rows as plain text lines. Goal: prepare + PDF within 4x
-// the plain text. Writing the PDF needs the Qt layer (sirta_ui linked, which
-// defines SIRTA_WITH_QT); without it the prepared report file is written.
+// the plain text. The PDF is written by the core's own writer, in every
+// build.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,13 +9,10 @@
 #include <fstream>
 
 #include "common/text_utils.h"
+#include "reports/pdf_writer.h"
 #include "reports/prepared_report_file.h"
 #include "reports/report_engine.h"
 #include "reports/stored_templates.h"
-#ifdef SIRTA_WITH_QT
-#include <QApplication>
-#include "ui/report_preview.h"
-#endif
 
 namespace {
 
@@ -85,26 +82,30 @@ void PrepareAndWriteReportFile(benchmark::State& state) {
 }
 BENCHMARK(PrepareAndWriteReportFile)->Unit(benchmark::kMillisecond);
 
-#ifdef SIRTA_WITH_QT
 // Prepared and written as PDF, as the unattended run and the viewer do.
 void PrepareAndWritePdf(benchmark::State& state) {
   const ReportTemplate form = RegisterTemplate();
+  const auto fonts = FindReportFonts();
   for (auto _ : state) {
     PreparedReport report = PrepareRegister(form);
-    WriteReportPdf(report, OutputPath("sirta_bench_register.pdf"));
+    WritePdf(report, OutputPath("sirta_bench_register.pdf"), fonts);
     state.counters["pages"] = static_cast<double>(report.pages.size());
   }
+  state.counters["fonts embedded"] = fonts ? 1 : 0;
 }
 BENCHMARK(PrepareAndWritePdf)->Unit(benchmark::kMillisecond);
-#endif
+
+// The PDF alone, of a register prepared once.
+void WritePdfOnly(benchmark::State& state) {
+  const PreparedReport report = PrepareRegister(RegisterTemplate());
+  const auto fonts = FindReportFonts();
+  for (auto _ : state) WritePdf(report, OutputPath("sirta_bench_register.pdf"), fonts);
+}
+BENCHMARK(WritePdfOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef SIRTA_WITH_QT
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-#endif
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,13 +1,16 @@
 // Large organisations: generates installations of growing size and times an
 // unattended salary credit run of the real program at each, by stage, with
-// the time per employee and the child's peak memory.
+// the time per employee and the child's peak memory, once with the PDF of
+// the register and once without it (SIRTA_NO_PDF=1).
 //
 //   scale_bench [sizes...]        default: 1000 10000 100000 1000000
 //
-// The stages come from the moments the program's unattended lines reach
-// standard error: start -> "Условия подготовки" (tables opened and indexed),
-// -> "Отчёт записан" (dialog confirmed, report prepared and its PDF
-// written), -> "Подготовить файл" (the question), -> exit (exchange file).
+// The program runs with SIRTA_TIMINGS=1, which starts each of its lines on
+// standard error with its own clock ("[12.345] ") and marks the ends of the
+// stages: "Условия подготовки: подтверждаются" (tables opened and indexed),
+// "Условия подготовки приняты" (dialog confirmed), "подготовлен, страниц"
+// (register prepared), "Отчёт записан" / "не записывается" (PDF), and from
+// "Подготовить файл" to the exit (exchange file and hand-over).
 #define SIRTA_BENCH_OWN_MAIN 1
 
 #include <chrono>
@@ -33,13 +36,19 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 struct Timing {
-  double opened = 0, reported = 0, asked = 0, total = 0;
+  double opened = 0, confirmed = 0, prepared = 0, written = 0, asked = 0, total = 0;
   long peakKib = 0;
   int status = -1;
 };
 
+// The child's own stamp at the start of a line, or -1.
+double Stamp(const std::string& line) {
+  if (line.empty() || line[0] != '[') return -1;
+  return std::atof(line.c_str() + 1);
+}
+
 #ifndef _WIN32
-Timing TimeRun(const std::string& programDir) {
+Timing TimeRun(const std::string& programDir, bool withPdf) {
   Timing timing;
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return timing;
@@ -53,6 +62,11 @@ Timing TimeRun(const std::string& programDir) {
     dup2(nothing, 1);
     setenv("SIRTA_UNATTENDED", "1", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("SIRTA_TIMINGS", "1", 1);
+    if (withPdf)
+      unsetenv("SIRTA_NO_PDF");
+    else
+      setenv("SIRTA_NO_PDF", "1", 1);
     std::string exe = programDir + "sirta-bank";
     execl(exe.c_str(), exe.c_str(), "REESTR_BANK", "1", static_cast<char*>(nullptr));
     _exit(127);
@@ -66,9 +80,13 @@ Timing TimeRun(const std::string& programDir) {
       line += c;
       continue;
     }
-    if (line.find("Условия подготовки") != std::string::npos) timing.opened = since();
-    if (line.find("Отчёт записан") != std::string::npos) timing.reported = since();
-    if (line.find("Подготовить файл") != std::string::npos) timing.asked = since();
+    const double stamp = Stamp(line) >= 0 ? Stamp(line) : since();
+    if (line.find("Условия подготовки: подтверждаются") != std::string::npos) timing.opened = stamp;
+    if (line.find("Условия подготовки приняты") != std::string::npos) timing.confirmed = stamp;
+    if (line.find("подготовлен, страниц") != std::string::npos) timing.prepared = stamp;
+    if (line.find("Отчёт записан") != std::string::npos || line.find("не записывается") != std::string::npos)
+      timing.written = stamp;
+    if (line.find("Подготовить файл") != std::string::npos) timing.asked = stamp;
     line.clear();
   }
   close(pipeFds[0]);
@@ -94,8 +112,8 @@ int main(int argc, char** argv) {
   if (sizes.empty()) sizes = {1000, 10000, 100000, 1000000};
   const fs::path root = fs::temp_directory_path() / ("sirta-scale-" + std::to_string(getpid()));
 
-  std::printf("| employees | open and index, s | dialog, report and PDF, s | exchange file, s | total, s | "
-              "per employee, ms | peak memory, MiB |\n|---:|---:|---:|---:|---:|---:|---:|\n");
+  std::printf("| employees | PDF | open and index, s | dialog, s | report, s | PDF, s | exchange file, s | total, s | "
+              "per employee, ms | peak memory, MiB |\n|---:|:---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   std::fflush(stdout);
   for (int employees : sizes) {
     const std::string dir = (root / std::to_string(employees)).string() + "/";
@@ -103,11 +121,16 @@ int main(int argc, char** argv) {
     options.employees = employees;
     sirta::sample::WriteSampleInstallation(options, dir, true, false);
     fs::copy_file(SIRTA_BANK_EXE, dir + "sirta-bank");
-    Timing t = TimeRun(dir);
-    if (t.status != 0) std::fprintf(stderr, "run at %d employees ended with status %d\n", employees, t.status);
-    std::printf("| %d | %.2f | %.2f | %.2f | %.2f | %.4f | %.0f |\n", employees, t.opened, t.reported - t.opened,
-                t.total - t.asked, t.total, 1000.0 * t.total / employees, t.peakKib / 1024.0);
-    std::fflush(stdout);
+    for (bool withPdf : {false, true}) {
+      Timing t = TimeRun(dir, withPdf);
+      if (t.status != 0)
+        std::fprintf(stderr, "run at %d employees ended with status %d\n", employees, t.status);
+      std::printf("| %d | %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.4f | %.0f |\n", employees,
+                  withPdf ? "yes" : "no", t.opened, t.confirmed - t.opened, t.prepared - t.confirmed,
+                  t.written - t.prepared, t.total - t.asked, t.total, 1000.0 * t.total / employees,
+                  t.peakKib / 1024.0);
+      std::fflush(stdout);
+    }
     std::error_code ignored;
     fs::remove_all(dir, ignored);
   }

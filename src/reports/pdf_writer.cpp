@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -175,25 +174,36 @@ class TrueTypeFont {
 // ---------------------------------------------------------------------------
 // Writing
 
+// A number with at most two decimals and a blank after it; done by hand,
+// a register writes millions of them.
 void AppendNumber(std::string& out, double value) {
+  std::int64_t hundredths = static_cast<std::int64_t>(value * 100 + (value < 0 ? -0.5 : 0.5));
   char buffer[32];
-  if (value > -0.005 && value < 0.005) value = 0;
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-  // "12.50" -> "12.5", "3.00" -> "3"
-  char* end = result.ptr;
-  while (end > buffer && end[-1] == '0') --end;
-  if (end > buffer && end[-1] == '.') --end;
-  out.append(buffer, end);
-  out += ' ';
+  char* end = buffer + sizeof buffer;
+  char* p = end;
+  *--p = ' ';
+  const bool negative = hundredths < 0;
+  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(hundredths) : static_cast<std::uint64_t>(hundredths);
+  const unsigned fraction = static_cast<unsigned>(magnitude % 100);
+  magnitude /= 100;
+  if (fraction) {
+    if (fraction % 10) *--p = static_cast<char>('0' + fraction % 10);
+    *--p = static_cast<char>('0' + fraction / 10);
+    *--p = '.';
+  }
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  if (negative) *--p = '-';
+  out.append(p, end);
 }
 
 const char kHex[] = "0123456789ABCDEF";
 
 void AppendHex16(std::string& out, unsigned value) {
-  out += kHex[(value >> 12) & 15];
-  out += kHex[(value >> 8) & 15];
-  out += kHex[(value >> 4) & 15];
-  out += kHex[value & 15];
+  const char digits[4] = {kHex[(value >> 12) & 15], kHex[(value >> 8) & 15], kHex[(value >> 4) & 15], kHex[value & 15]};
+  out.append(digits, 4);
 }
 
 // One face as the page content sees it: embedded (glyph numbers, two bytes
@@ -210,13 +220,20 @@ struct Face {
     return sum / 1000.0;
   }
   void AppendText(std::string& out, std::string_view text) const {
-    out += '<';
+    const size_t start = out.size();
+    out.resize(start + 1 + text.size() * (font ? 4 : 2));
+    char* p = out.data() + start;
+    *p++ = '<';
     for (unsigned char c : text) {
       if (font) {
-        AppendHex16(out, font->Glyph(c));
+        const unsigned glyph = font->Glyph(c);
+        *p++ = kHex[(glyph >> 12) & 15];
+        *p++ = kHex[(glyph >> 8) & 15];
+        *p++ = kHex[(glyph >> 4) & 15];
+        *p++ = kHex[glyph & 15];
       } else {
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
+        *p++ = kHex[c >> 4];
+        *p++ = kHex[c & 15];
       }
     }
     out += "> Tj\n";
@@ -457,6 +474,15 @@ class PageContent {
   void Frames(const PreparedText& text) {
     if (!text.frames) return;
     const double left = text.left, top = text.top, right = left + text.width, bottom = top + text.height;
+    if (text.frames == kFrameBox) {
+      // one closed rectangle: its mitred corners cover what square ends do
+      AppendNumber(out_, X(left));
+      AppendNumber(out_, Y(bottom));
+      AppendNumber(out_, text.width * kPointsPerUnit);
+      AppendNumber(out_, text.height * kPointsPerUnit);
+      out_ += "re S\n";
+      return;
+    }
     if (text.frames & kFrameLeft) Line(left, top, left, bottom);
     if (text.frames & kFrameTop) Line(left, top, right, top);
     if (text.frames & kFrameRight) Line(right, top, right, bottom);

@@ -736,6 +736,9 @@ class Engine {
     PreparedPage page;
     page.paperWidth = report_.paperWidth;
     page.paperHeight = report_.paperHeight;
+    // pages of a long register hold about as many boxes as the one before:
+    // no room left over from doubling
+    if (!pages_.empty()) page.texts.reserve(pages_.back().texts.size());
     pages_.push_back(std::move(page));
     cursor_ = topMargin_;
     previous_.reset();
