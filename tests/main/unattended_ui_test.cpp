@@ -87,5 +87,26 @@ TEST(Unattended, PreviewIsWrittenByTheInjectedWriter) {
   EXPECT_FALSE(fs::exists(expectedPath));
 }
 
+TEST(Unattended, MeasuringRunsMaySkipThePdfAndStampTheirLines) {
+  int calls = 0;
+  std::ostringstream log;
+  UnattendedUserInterface ui(log, true, [&](const PreparedReport&, const std::string&) { ++calls; });
+  ui.SetOptions({/*writePdf=*/false, /*timings=*/true});
+  PreparedReport report;
+  report.title = "frRepPlBank";
+  report.pages.resize(2);
+  ui.ShowReportPreview(report, "Reestr.pdf");
+  ui.ShowMessage(Win1251("Готово"), "", MessageKind::Information);
+  EXPECT_EQ(calls, 0);
+  std::istringstream lines(log.str());
+  std::vector<std::string> all;
+  for (std::string line; std::getline(lines, line);) all.push_back(line);
+  ASSERT_EQ(all.size(), 3u) << log.str();
+  for (const auto& line : all) EXPECT_TRUE(line.rfind("[", 0) == 0 && line.find("] ") != std::string::npos) << line;
+  EXPECT_NE(all[0].find("подготовлен, страниц: 2"), std::string::npos) << all[0];
+  EXPECT_NE(all[1].find("PDF не записывается (SIRTA_NO_PDF)"), std::string::npos) << all[1];
+  EXPECT_NE(all[2].find("Готово"), std::string::npos) << all[2];
+}
+
 }  // namespace
 }  // namespace sirta
