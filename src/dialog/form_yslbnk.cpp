@@ -82,6 +82,19 @@ void LoadEntries(TLookupCombo& list, Table* table, const std::function<LookupEnt
   }
 }
 
+// Employees with the same surname are told apart by the personnel number;
+// the physical record number is the entry's identity.
+LookupEntry PersonEntry(Table& table) {
+  LookupEntry entry;
+  entry.key = TrimRight(table.FieldText("SURNAME"));
+  Cp1251String tabNumber = Trim(table.FieldText("TAB_N"));
+  entry.shown = Joined({entry.key, table.FieldText("NAME"), table.FieldText("PATRON")}, " ");
+  if (!tabNumber.empty()) entry.shown += Win1251(", таб. № ") + tabNumber;
+  entry.listText = entry.shown;
+  entry.recordNumber = table.RecNo();
+  return entry;
+}
+
 LookupEntry CodeAndName(Table& table, const char* keyField) {
   LookupEntry entry;
   entry.key = TrimRight(table.FieldText(keyField));
@@ -152,17 +165,7 @@ TFormYslBnk::TFormYslBnk(AppContext& context) : context_(context) {
   TDModSpis* catalogue = context_.catalogue;
   LoadEntries(DBLooComShop, catalogue ? &catalogue->ApTShop : nullptr,
               [](Table& table) { return CodeAndName(table, "KOD"); });
-  // Employees with the same surname are told apart by the personnel number;
-  // the physical record number is the entry's identity.
-  LoadEntries(DBLookComboSpis, catalogue ? &catalogue->ApTSpis : nullptr, [](Table& table) {
-    LookupEntry entry;
-    entry.key = TrimRight(table.FieldText("SURNAME"));
-    Cp1251String tabNumber = Trim(table.FieldText("TAB_N"));
-    entry.shown = Joined({entry.key, table.FieldText("NAME"), table.FieldText("PATRON")}, " ");
-    if (!tabNumber.empty()) entry.shown += Win1251(", таб. № ") + tabNumber;
-    entry.listText = entry.shown;
-    return entry;
-  });
+  PreparePersonList();
   LoadEntries(RxDBLookupComboBik, catalogue ? &catalogue->ApTBik : nullptr,
               [](Table& table) { return CodeAndName(table, "KOD"); });
   LoadKindLists();
@@ -183,6 +186,65 @@ void TFormYslBnk::LoadKindLists() {
     SetKeyValue(*list, list->keyValue);
     list->hasValue = hadValue;
   }
+}
+
+// The person list is as long as the staff and only the window shows it, so
+// it is read when first looked at. What the opening steps need now is found
+// by a walk that stops at the current record: whether the list can be read,
+// and the current record's place and key in it.
+void TFormYslBnk::PreparePersonList() {
+  TLookupCombo& list = DBLookComboSpis;
+  list.entries.clear();
+  list.selected = -1;
+  list.readable = true;
+  list.loadError.clear();
+  presetPerson_ = -1;
+  presetPersonKey_.clear();
+  Table* table = context_.catalogue ? &context_.catalogue->ApTSpis : nullptr;
+  try {
+    if (table == nullptr || !table->IsOpen())
+      throw TableError(Win1251("Таблица списка не открыта: ") + (table ? table->FileName() : std::string()));
+    const long saved = table->RecNo();
+    try {
+      int position = 0;
+      for (table->First(); !table->Eof(); table->Skip(), ++position) {
+        // The first record shows whether an entry can be made at all.
+        if (position == 0) PersonEntry(*table);
+        if (saved > 0 && table->RecNo() == saved) {
+          presetPerson_ = position;
+          presetPersonKey_ = PersonEntry(*table).key;
+          break;
+        }
+        if (saved <= 0) break;
+      }
+    } catch (...) {
+      table->GoTo(saved);
+      throw;
+    }
+    table->GoTo(saved);
+  } catch (const std::exception& error) {
+    list.readable = false;
+    list.loadError = error.what();
+    presetPerson_ = -1;
+    presetPersonKey_.clear();
+    return;
+  }
+  list.entries.LoadLater([table] {
+    std::vector<LookupEntry> entries;
+    try {
+      const long saved = table->RecNo();
+      try {
+        for (table->First(); !table->Eof(); table->Skip()) entries.push_back(PersonEntry(*table));
+      } catch (...) {
+        table->GoTo(saved);
+        throw;
+      }
+      table->GoTo(saved);
+    } catch (const std::exception&) {
+      entries.clear();
+    }
+    return entries;
+  });
 }
 
 void TFormYslBnk::FormCreate() {
@@ -209,12 +271,9 @@ void TFormYslBnk::FormCreate() {
     }
     DBLookComboSpis.selected = -1;
     DBLookComboSpis.keyValue.clear();
-    for (size_t i = 0; i < DBLookComboSpis.entries.size(); ++i) {
-      if (DBLookComboSpis.entries[i].recordNumber == current && current > 0) {
-        DBLookComboSpis.selected = static_cast<int>(i);
-        DBLookComboSpis.keyValue = DBLookComboSpis.entries[i].key;
-        break;
-      }
+    if (current > 0 && presetPerson_ >= 0) {
+      DBLookComboSpis.selected = presetPerson_;
+      DBLookComboSpis.keyValue = presetPersonKey_;
     }
   }
   // 7-9

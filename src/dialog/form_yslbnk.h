@@ -8,6 +8,7 @@
 // reading; the window changes them only through the methods below, which run
 // the rules that go with each change.
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,9 +66,49 @@ struct LookupEntry {
   long recordNumber = 0;  // physical record: the identity of an employee
 };
 
+// The entries of a look-up list, read in full only when something looks at
+// them: a run without the window never reads the whole employee list.
+class LookupEntries {
+ public:
+  using value_type = LookupEntry;
+  using const_iterator = std::vector<LookupEntry>::const_iterator;
+
+  size_t size() const { return Items().size(); }
+  bool empty() const { return Items().empty(); }
+  const LookupEntry& operator[](size_t i) const { return Items()[i]; }
+  const_iterator begin() const { return Items().begin(); }
+  const_iterator end() const { return Items().end(); }
+  void clear() {
+    loader_ = nullptr;
+    items_.clear();
+  }
+  void push_back(LookupEntry entry) {
+    Items();
+    items_.push_back(std::move(entry));
+  }
+  // Replaces the entries by what `loader` gives at the first look. The loader
+  // reports no errors: whatever it cannot read is left out.
+  void LoadLater(std::function<std::vector<LookupEntry>()> loader) {
+    items_.clear();
+    loader_ = std::move(loader);
+  }
+
+ private:
+  const std::vector<LookupEntry>& Items() const {
+    if (loader_) {
+      auto loader = std::move(loader_);
+      loader_ = nullptr;
+      items_ = loader();
+    }
+    return items_;
+  }
+  mutable std::vector<LookupEntry> items_;
+  mutable std::function<std::vector<LookupEntry>()> loader_;
+};
+
 // A look-up list over a table: a key value and the entry it finds.
 struct TLookupCombo : TControl {
-  std::vector<LookupEntry> entries;
+  LookupEntries entries;
   int selected = -1;        // entry showing the key value, -1: none
   Cp1251String keyValue;    // as set, also when no entry holds it
   bool hasValue = true;     // false after the user cleared the list
@@ -179,6 +220,7 @@ class TFormYslBnk {
   void SetKeyValue(TLookupCombo& list, const Cp1251String& key);
   void Choose(TLookupCombo& list, int entry);
   void LoadKindLists();
+  void PreparePersonList();
   // The first OK check that fails, as its message; empty when all pass.
   Cp1251String FirstFailedCheck();
   void BitBtnOKClick();
@@ -188,6 +230,10 @@ class TFormYslBnk {
 
   AppContext& context_;
   std::vector<Cp1251String> openingNotices_;
+  // Where the employee table's current record stands in the person list
+  // (-1: not in it), and its key; known before the list itself is read.
+  int presetPerson_ = -1;
+  Cp1251String presetPersonKey_;
 };
 
 }  // namespace sirta

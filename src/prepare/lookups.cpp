@@ -134,6 +134,11 @@ struct CardCache {
   FileStamp indexStamp;
   int keyWidth = 0;
   std::map<std::string, CardRecord> records;
+  // The account and the card of one employee are asked for one after the
+  // other: the last answer is kept.
+  std::string lastKey;
+  const CardRecord* lastRecord = nullptr;
+  bool hasLast = false;
 };
 
 CardCache& TheCardCache() {
@@ -206,8 +211,12 @@ const CardRecord* CurrentCardRecord(AppContext& context) {
   }
   table.Close();
   if (!ready || IsBlank(key)) return nullptr;
+  if (cache.hasLast && cache.lastKey == key) return cache.lastRecord;
   auto it = FindKey(cache.records, key, cache.keyWidth);
-  return it == cache.records.end() ? nullptr : &it->second;
+  cache.lastRecord = it == cache.records.end() ? nullptr : &it->second;
+  cache.lastKey = std::move(key);
+  cache.hasLast = true;
+  return cache.lastRecord;
 }
 
 // --- ANK ------------------------------------------------------------------
@@ -335,13 +344,17 @@ Cp1251String FormatAddress(AppContext& context) {
       result += part;
     }
   };
-  append(district, "");
-  append(town, "");
-  append(settlement, "");
-  append(spis.FieldText("STREET"), "");
-  append(spis.FieldText("HOUSE"), Win1251("д. "));
-  append(spis.FieldText("KOR"), Win1251("корп. "));
-  append(spis.FieldText("FLAT"), Win1251("кв. "));
+  static const Cp1251String none;
+  append(district, none);
+  append(town, none);
+  append(settlement, none);
+  append(spis.FieldText("STREET"), none);
+  static const Cp1251String house = Win1251("д. ");
+  static const Cp1251String building = Win1251("корп. ");
+  static const Cp1251String flat = Win1251("кв. ");
+  append(spis.FieldText("HOUSE"), house);
+  append(spis.FieldText("KOR"), building);
+  append(spis.FieldText("FLAT"), flat);
   return result;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 // The report engine's one store of report variables. Names are looked up
 // without regard to letter case; setting adds or replaces; nothing clears.
+// Every employee sets some twenty values, so a look-up neither copies nor
+// upper-cases the name.
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <variant>
 
 #include "common/codepage.h"
@@ -15,22 +19,47 @@ using ReportValue = std::variant<Cp1251String, std::int32_t, Money, bool>;
 
 class ReportVariables {
  public:
-  void Set(const std::string& name, ReportValue value) { values_[Key(name)] = std::move(value); }
-  const ReportValue* Find(const std::string& name) const {
-    auto it = values_.find(Key(name));
+  void Set(std::string_view name, ReportValue value) {
+    auto it = values_.find(name);
+    if (it != values_.end()) {
+      it->second = std::move(value);
+      return;
+    }
+    values_.emplace(Key(name), std::move(value));
+  }
+  const ReportValue* Find(std::string_view name) const {
+    auto it = values_.find(name);
     return it == values_.end() ? nullptr : &it->second;
   }
-  bool Contains(const std::string& name) const { return Find(name) != nullptr; }
+  bool Contains(std::string_view name) const { return Find(name) != nullptr; }
   size_t Size() const { return values_.size(); }
 
  private:
-  static std::string Key(const std::string& name) {
-    std::string key = name;
-    for (auto& c : key)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  static char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+  static std::string Key(std::string_view name) {
+    std::string key(name);
+    for (auto& c : key) c = Upper(c);
     return key;
   }
-  std::map<std::string, ReportValue> values_;
+  // Only Latin letters fold, as they always have here.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const {
+      std::uint64_t hash = 14695981039346656037ull;
+      for (char c : name) hash = (hash ^ static_cast<unsigned char>(Upper(c))) * 1099511628211ull;
+      return static_cast<size_t>(hash);
+    }
+  };
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+      if (a.size() != b.size()) return false;
+      for (size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != Upper(b[i])) return false;
+      return true;
+    }
+  };
+  std::unordered_map<std::string, ReportValue, NameHash, NameEqual> values_;
 };
 
 }  // namespace sirta

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "common/codepage.h"
@@ -18,6 +20,29 @@ constexpr size_t kSmallBlockBytes = 4096;
 std::uint32_t Le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 std::uint32_t Le32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// The name packed into two words, as given; false when it is too long to be
+// a field name.
+bool PackName(std::string_view name, std::uint64_t& low, std::uint64_t& high) {
+  if (name.empty() || name.size() > 16) return false;
+  unsigned char bytes[16] = {};
+  std::memcpy(bytes, name.data(), name.size());
+  low = high = 0;
+  for (int i = 7; i >= 0; --i) low = (low << 8) | bytes[i];
+  for (int i = 15; i >= 8; --i) high = (high << 8) | bytes[i];
+  return true;
+}
+
+bool HasLowerCase(std::string_view name) {
+  for (char c : name)
+    if (c >= 'a' && c <= 'z') return true;
+  return false;
+}
+
+size_t NameHash(std::uint64_t low, std::uint64_t high) {
+  std::uint64_t hash = (low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full);
+  return static_cast<size_t>(hash ^ (hash >> 29));
 }
 
 std::string Upper(const std::string& text) {
@@ -48,15 +73,26 @@ void DbfFile::Close() {
   if (stream_.is_open()) stream_.close();
   open_ = false;
   fields_.clear();
-  fieldIndex_.clear();
+  nameSlots_.clear();
   cache_.clear();
   recordCount_ = 0;
 }
 
 int DbfFile::FieldIndex(const std::string& name) const {
-  auto found = fieldIndex_.find(name);
-  if (found == fieldIndex_.end()) found = fieldIndex_.find(Upper(name));
-  return found == fieldIndex_.end() ? -1 : found->second;
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  if (nameSlots_.empty() || !PackName(name, low, high)) return -1;
+  const size_t mask = nameSlots_.size() - 1;
+  for (size_t slot = NameHash(low, high) & mask;; slot = (slot + 1) & mask) {
+    const NameSlot& entry = nameSlots_[slot];
+    if (entry.field < 0) break;
+    // The length tells "AB" from "AB" followed by a zero byte.
+    if (entry.low == low && entry.high == high &&
+        fields_[static_cast<size_t>(entry.field)].name.size() == name.size())
+      return entry.field;
+  }
+  // Names are kept in upper case; a name asked in lower case is rare.
+  return HasLowerCase(name) ? FieldIndex(Upper(name)) : -1;
 }
 
 void DbfFile::RefreshHeader() {
@@ -119,8 +155,24 @@ void DbfFile::ReadHeader(bool initial) {
     }
     if (fields.empty()) throw damaged("нет ни одного поля");
     fields_ = std::move(fields);
-    fieldIndex_.clear();
-    for (size_t i = 0; i < fields_.size(); ++i) fieldIndex_.emplace(fields_[i].name, static_cast<int>(i));
+    // At least twice as many slots as fields, so that a look-up ends soon at
+    // an empty slot. The first field of a name wins, as before.
+    size_t slots = 16;
+    while (slots < fields_.size() * 2) slots *= 2;
+    nameSlots_.assign(slots, NameSlot{});
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      std::uint64_t low = 0;
+      std::uint64_t high = 0;
+      if (!PackName(fields_[i].name, low, high)) continue;
+      for (size_t slot = NameHash(low, high) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
+        NameSlot& entry = nameSlots_[slot];
+        if (entry.field < 0) {
+          entry = NameSlot{low, high, static_cast<int>(i)};
+          break;
+        }
+        if (entry.low == low && entry.high == high) break;
+      }
+    }
     headerLength_ = headerLength;
     recordLength_ = static_cast<int>(recordLength);
     recordsPerBlock_ = std::max<long>(1, static_cast<long>(kBlockBytes / recordLength));

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace sirta {
@@ -53,7 +52,15 @@ class DbfFile {
   std::ifstream stream_;
   bool open_ = false;
   std::vector<DbfField> fields_;
-  std::unordered_map<std::string, int> fieldIndex_;
+  // Field names packed into two words (a name has at most eleven bytes), in
+  // an open-addressed table: a look-up by name neither allocates nor hashes
+  // a string.
+  struct NameSlot {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    int field = -1;
+  };
+  std::vector<NameSlot> nameSlots_;
   std::uint32_t headerLength_ = 0;
   int recordLength_ = 0;
   long recordCount_ = 0;

@@ -278,6 +278,26 @@ TEST(ConditionsRules, EmployeesWithTheSameSurnameAreToldApart) {
   EXPECT_EQ(setup.catalogue->ApTSpis.RecNo(), form.DBLookComboSpis.entries[other].recordNumber);
 }
 
+// The person list is read only when looked at; the preset person, its key
+// and the employee table's record are the same as with the list read at once.
+TEST(ConditionsRules, PresetPersonBeforeAndAfterTheListIsRead) {
+  ConditionsInstallation setup;
+  auto& spis = setup.installation.spis;
+  ASSERT_GE(spis.rows.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) spis.rows[i].deleted = false;
+  setup.Open("", 4);
+  TFormYslBnk form(setup.context);
+  const int selected = form.DBLookComboSpis.selected;
+  ASSERT_GE(selected, 0);
+  EXPECT_EQ(form.DBLookComboSpis.keyValue, TrimRight(spis.Get(3, "SURNAME")));
+  EXPECT_EQ(setup.catalogue->ApTSpis.RecNo(), 4);
+  ASSERT_GT(form.DBLookComboSpis.entries.size(), static_cast<size_t>(selected));
+  EXPECT_EQ(form.DBLookComboSpis.entries[static_cast<size_t>(selected)].recordNumber, 4);
+  EXPECT_EQ(form.DBLookComboSpis.ShownText().substr(0, form.DBLookComboSpis.keyValue.size()),
+            form.DBLookComboSpis.keyValue);
+  EXPECT_EQ(setup.catalogue->ApTSpis.RecNo(), 4);
+}
+
 TEST(ConditionsRules, KindGroupButtonLetsTheLibraryChooseOverAClosedTable) {
   ConditionsInstallation setup;
   setup.Open("");
@@ -613,3 +633,4 @@ TEST(ConditionsSaving, MissingBankTableOnlyEmptiesTheBankList) {
 
 }  // namespace
 }  // namespace sirta::testing
+

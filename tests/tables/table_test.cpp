@@ -148,6 +148,18 @@ TEST_F(TableTest, MissingFileAndFieldGiveErrorsNamingThem) {
   EXPECT_THROW(table.FieldText("NOFIELD"), TableError);
   EXPECT_FALSE(table.HasField("NOFIELD"));
   EXPECT_TRUE(table.HasField("shop"));
+  // Names are found in any letter case, and only whole names are.
+  const struct {
+    std::string name;
+    bool found;
+  } names[] = {{"SHOP", true},
+               {"Shop", true},
+               {"SHO", false},
+               {"SHOPX", false},
+               {std::string("SHOP\0", 5), false},
+               {"", false},
+               {"SHOPSHOPSHOPSHOPSHOP", false}};
+  for (const auto& c : names) EXPECT_EQ(table.HasField(c.name), c.found) << c.name;
 }
 
 TEST_F(TableTest, BackslashDirectoryAndOpenStepsRun) {
