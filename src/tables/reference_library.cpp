@@ -9,20 +9,13 @@
 #include "common/paths.h"
 #include "common/text_utils.h"
 #include "tables/catalogue.h"
+#include "tables/ledger_store.h"
 #include "tables/regions.h"
 #include "tables/table.h"
 
 namespace sirta {
 
 namespace {
-
-// One amount of LEDGER.DBF.
-struct LedgerEntry {
-  int halfIndex = 0;  // 2 * MONTH - 1 for the first half, 2 * MONTH for the second
-  bool withheld = false;
-  Cp1251String kind;  // KOD, upper case, without blanks at the ends
-  Money amount;
-};
 
 struct HalfMonthList {
   Cp1251String unic;  // the employee the list was made for
@@ -62,8 +55,7 @@ struct ReferencePayrollLibrary::State {
   bool created = false;
   std::unique_ptr<Table> spis;  // SPIS.DBF, for SpisGoTo
   Cp1251String currentUnic;     // empty: no employee
-  bool ledgerLoaded = false;
-  std::map<Cp1251String, std::vector<LedgerEntry>> ledger;  // by UNIC
+  LedgerStore ledger;
   std::map<std::int32_t, std::int32_t> listByHandle;
   std::map<std::int32_t, HalfMonthList> lists;
   std::int32_t nextHandle = 1;
@@ -102,33 +94,13 @@ Period CurrentPeriod(const AppContext& context) {
   return Period{2 * month - 1, firstHalf ? 2 * month - 1 : 2 * month};
 }
 
-void LoadEntries(Table& table, std::map<Cp1251String, std::vector<LedgerEntry>>& ledger) {
-  table.First();
-  while (!table.Eof()) {
-    const std::int64_t month = table.FieldInteger("MONTH");
-    const std::int64_t half = table.FieldInteger("HALF");
-    const Cp1251String type = UpperCase(Trim(table.FieldText("TYPE")));
-    if (month < 1 || month > 12 || (half != 1 && half != 2) || (type != "N" && type != "U"))
-      throw TableError(Win1251("Неверная запись ") + std::to_string(table.RecNo()) + Win1251(" в таблице ") +
-                       table.FilePath() + Win1251(": месяц, половина месяца или вид суммы вне допустимых значений"));
-    LedgerEntry entry;
-    entry.halfIndex = static_cast<int>(2 * month - (half == 1 ? 1 : 0));
-    entry.withheld = type == "U";
-    entry.kind = UpperCase(Trim(table.FieldText("KOD")));
-    entry.amount = table.FieldMoney("SUMMA");
-    ledger[Trim(table.FieldText("UNIC"))].push_back(entry);
-    table.Skip();
-  }
-}
-
 }  // namespace
 
 void ReferencePayrollLibrary::VeltaDataModCreat() {
   // Called again before the deduction kind dialog: the current employee
   // stays, the ledger is read afresh at its next use.
   state_->created = true;
-  state_->ledgerLoaded = false;
-  state_->ledger.clear();
+  state_->ledger.Clear();
 }
 
 void ReferencePayrollLibrary::VeltaDataModDestroy() {
@@ -152,65 +124,34 @@ void ReferencePayrollLibrary::SpisGoTo(std::int32_t recordNumber) {
   state_->currentUnic = spis.RecNo() == 0 ? Cp1251String() : Trim(spis.FieldText("UNIC"));
 }
 
-namespace {
-
-Money Sum(const std::vector<LedgerEntry>* entries, int firstHalfIndex, int lastHalfIndex,
-          const std::vector<Cp1251String>* withheldKinds) {
-  Money total;
-  if (!entries) return total;
-  for (const auto& entry : *entries) {
-    if (entry.halfIndex < firstHalfIndex || entry.halfIndex > lastHalfIndex) continue;
-    if (withheldKinds) {
-      if (entry.withheld && Contains(*withheldKinds, entry.kind)) total += entry.amount;
-    } else {
-      total += entry.withheld ? -entry.amount : entry.amount;
-    }
+// The ledger's amounts of the half-months asked for, read at the first use
+// after the data module was made.
+static const LedgerStore& LedgerFor(AppContext& context, LedgerStore& ledger, int firstHalfIndex,
+                                    int lastHalfIndex) {
+  try {
+    ledger.Require(YearDirectory(context), firstHalfIndex, lastHalfIndex);
+  } catch (const SirtaError& error) {
+    ledger.Clear();
+    throw TableError(Win1251("Не удалось прочитать начисления и удержания сотрудников: ") + error.what());
   }
-  return total;
-}
-
-}  // namespace
-
-// The ledger, read once per data module; nullptr when the employee has no
-// amounts.
-static const std::vector<LedgerEntry>* EntriesOf(AppContext& context, bool& loaded,
-                                                 std::map<Cp1251String, std::vector<LedgerEntry>>& ledger,
-                                                 const Cp1251String& unic) {
-  if (!loaded) {
-    ledger.clear();
-    Table table("VeLedger");
-    table.SetDirectory(YearDirectory(context));
-    table.SetFileName("LEDGER.DBF");
-    try {
-      table.Open();
-      table.SetTranslation(true);
-      LoadEntries(table, ledger);
-    } catch (const SirtaError& error) {
-      ledger.clear();
-      throw TableError(Win1251("Не удалось прочитать начисления и удержания сотрудников: ") + error.what());
-    }
-    loaded = true;
-  }
-  if (unic.empty()) return nullptr;
-  auto found = ledger.find(unic);
-  return found == ledger.end() ? nullptr : &found->second;
+  return ledger;
 }
 
 Money ReferencePayrollLibrary::SumInHand(const Cp1251String& kindCodes) {
   const Period period = CurrentPeriod(context_);
-  const auto* entries = EntriesOf(context_, state_->ledgerLoaded, state_->ledger, state_->currentUnic);
+  const auto& ledger = LedgerFor(context_, state_->ledger, period.firstHalfIndex, period.lastHalfIndex);
   // The empty list asks for the net amount; a list of kinds (even one that
   // names none) for the amounts withheld under those kinds.
-  if (kindCodes.empty()) return Sum(entries, period.firstHalfIndex, period.lastHalfIndex, nullptr);
+  if (kindCodes.empty()) return ledger.Sum(state_->currentUnic, period.firstHalfIndex, period.lastHalfIndex, nullptr);
   const auto kinds = KindCodes(kindCodes);
-  return Sum(entries, period.firstHalfIndex, period.lastHalfIndex, &kinds);
+  return ledger.Sum(state_->currentUnic, period.firstHalfIndex, period.lastHalfIndex, &kinds);
 }
 
 Money ReferencePayrollLibrary::SumInHandVid(const Cp1251String& kindCode, std::int32_t) {
   const Period period = CurrentPeriod(context_);
-  const auto* entries = EntriesOf(context_, state_->ledgerLoaded, state_->ledger, state_->currentUnic);
+  const auto& ledger = LedgerFor(context_, state_->ledger, period.firstHalfIndex, period.lastHalfIndex);
   const auto kinds = KindCodes(kindCode);
-  return Sum(entries, period.firstHalfIndex, period.lastHalfIndex, &kinds);
+  return ledger.Sum(state_->currentUnic, period.firstHalfIndex, period.lastHalfIndex, &kinds);
 }
 
 std::int32_t ReferencePayrollLibrary::MakeListSumNY_OnHalf(std::int32_t firstMonth, std::int32_t lastMonth,
@@ -223,6 +164,11 @@ std::int32_t ReferencePayrollLibrary::MakeListSumNY_OnHalf(std::int32_t firstMon
   const std::int32_t id = state_->nextList++;
   state_->lists[id] = list;
   state_->listByHandle[handle] = id;
+  // A list is asked for right after it is made; one per employee would
+  // otherwise pile up over a large organisation. The oldest ones go.
+  constexpr size_t kListsKept = 64;
+  while (state_->lists.size() > kListsKept) state_->lists.erase(state_->lists.begin());
+  while (state_->listByHandle.size() > kListsKept) state_->listByHandle.erase(state_->listByHandle.begin());
   return handle;
 }
 
@@ -239,9 +185,9 @@ Money ReferencePayrollLibrary::SumYderHalfForKod(const Cp1251String& kindCodes, 
   auto found = state_->lists.find(list);
   if (found == state_->lists.end())
     throw SirtaError(Win1251("Библиотека расчёта зарплаты: неизвестный список сумм ") + std::to_string(list));
-  const auto* entries = EntriesOf(context_, state_->ledgerLoaded, state_->ledger, found->second.unic);
+  const auto& ledger = LedgerFor(context_, state_->ledger, firstHalfIndex, lastHalfIndex);
   const auto kinds = KindCodes(kindCodes);
-  return Sum(entries, firstHalfIndex, lastHalfIndex, &kinds);
+  return ledger.Sum(found->second.unic, firstHalfIndex, lastHalfIndex, &kinds);
 }
 
 void ReferencePayrollLibrary::SelectKodYder() {

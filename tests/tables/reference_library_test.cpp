@@ -188,6 +188,13 @@ TEST_F(ReferenceLibraryTest, HalfMonthListsAndTheirHandles) {
   // the data module is idempotent; its end forgets the lists
   library.VeltaDataModCreat();
   EXPECT_EQ(library.GetListSumNY(handle), list);
+
+  // Lists do not pile up over a large organisation: the newest ones are
+  // kept, an old handle is unknown.
+  std::int32_t newest = 0;
+  for (int i = 0; i < 100; ++i) newest = library.MakeListSumNY_OnHalf(3, 3, false, 0);
+  EXPECT_NO_THROW(library.SumYderHalfForKod(Win1251("АЛИМ"), 6, 6, library.GetListSumNY(newest)));
+  EXPECT_THROW(library.GetListSumNY(handle), SirtaError);
   library.VeltaDataModDestroy();
   library.VeltaDataModDestroy();
   EXPECT_THROW(library.GetListSumNY(handle), SirtaError);

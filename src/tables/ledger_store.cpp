@@ -1,0 +1,166 @@
+#include "tables/ledger_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "common/errors.h"
+#include "common/text_utils.h"
+#include "tables/table.h"
+
+namespace sirta {
+namespace {
+
+std::optional<std::uint64_t> ShortKey(const Cp1251String& unic) {
+  if (unic.size() > 8) return std::nullopt;
+  std::uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i)
+    key = (key << 8) | (i < unic.size() ? static_cast<unsigned char>(unic[i]) : 0u);
+  return key;
+}
+
+}  // namespace
+
+void LedgerStore::Clear() {
+  loaded_ = false;
+  firstHalf_ = 0;
+  lastHalf_ = -1;
+  keys_.clear();
+  keys_.shrink_to_fit();
+  spans_.clear();
+  spans_.shrink_to_fit();
+  longKeys_.clear();
+  rows_.clear();
+  rows_.shrink_to_fit();
+  kinds_.assign(1, Cp1251String());
+  kindNumbers_.clear();
+}
+
+void LedgerStore::Require(const std::string& directory, int firstHalf, int lastHalf) {
+  if (loaded_ && firstHalf >= firstHalf_ && lastHalf <= lastHalf_) return;
+  if (loaded_) {
+    firstHalf = std::min(firstHalf, firstHalf_);
+    lastHalf = std::max(lastHalf, lastHalf_);
+  }
+  Load(directory, firstHalf, lastHalf);
+}
+
+std::uint16_t LedgerStore::KindNumber(const Cp1251String& kind) {
+  auto found = kindNumbers_.find(kind);
+  if (found != kindNumbers_.end()) return found->second;
+  const auto number = static_cast<std::uint16_t>(kinds_.size());
+  if (kinds_.size() >= 0xFFFF) throw TableError(Win1251("Слишком много видов сумм в таблице начислений"));
+  kinds_.push_back(kind);
+  kindNumbers_.emplace(kind, number);
+  return number;
+}
+
+void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf) {
+  Clear();
+  struct Loose {
+    std::uint64_t key;
+    std::uint32_t order;  // keeps the file's order among equal keys
+    Row row;
+  };
+  std::vector<Loose> loose;
+  std::map<Cp1251String, std::vector<Row>> longRows;
+
+  Table table("VeLedger");
+  table.SetDirectory(directory);
+  table.SetFileName("LEDGER.DBF");
+  table.Open();
+  table.SetTranslation(true);
+  std::uint32_t order = 0;
+  for (table.First(); !table.Eof(); table.Skip()) {
+    const std::int64_t month = table.FieldInteger("MONTH");
+    const std::int64_t half = table.FieldInteger("HALF");
+    const Cp1251String type = UpperCase(Trim(table.FieldText("TYPE")));
+    if (month < 1 || month > 12 || (half != 1 && half != 2) || (type != "N" && type != "U"))
+      throw TableError(Win1251("Неверная запись ") + std::to_string(table.RecNo()) + Win1251(" в таблице ") +
+                       table.FilePath() + Win1251(": месяц, половина месяца или вид суммы вне допустимых значений"));
+    const int halfIndex = static_cast<int>(2 * month - (half == 1 ? 1 : 0));
+    if (halfIndex < firstHalf || halfIndex > lastHalf) continue;
+    Row row;
+    row.halfIndex = static_cast<std::uint8_t>(halfIndex);
+    row.withheld = type == "U";
+    // Accrued amounts are only ever summed, whatever their kind.
+    row.kind = row.withheld ? KindNumber(UpperCase(Trim(table.FieldText("KOD")))) : 0;
+    row.amount = table.FieldMoney("SUMMA");
+    const Cp1251String unic = Trim(table.FieldText("UNIC"));
+    if (auto key = ShortKey(unic))
+      loose.push_back(Loose{*key, order++, row});
+    else
+      longRows[unic].push_back(row);
+  }
+  table.Close();
+
+  std::sort(loose.begin(), loose.end(), [](const Loose& a, const Loose& b) {
+    return a.key != b.key ? a.key < b.key : a.order < b.order;
+  });
+  rows_.reserve(loose.size());
+  for (size_t i = 0; i < loose.size();) {
+    const std::uint64_t key = loose[i].key;
+    Span span{static_cast<std::uint32_t>(rows_.size()), 0};
+    for (; i < loose.size() && loose[i].key == key; ++i) {
+      const Row& row = loose[i].row;
+      // One row for the accrued amounts of each half-month.
+      auto merged = std::find_if(rows_.begin() + span.first, rows_.end(), [&](const Row& held) {
+        return !row.withheld && !held.withheld && held.halfIndex == row.halfIndex;
+      });
+      if (merged != rows_.end())
+        merged->amount += row.amount;
+      else
+        rows_.push_back(row);
+    }
+    span.count = static_cast<std::uint32_t>(rows_.size() - span.first);
+    keys_.push_back(key);
+    spans_.push_back(span);
+  }
+  std::vector<Loose>().swap(loose);
+  for (auto& [unic, rows] : longRows) {
+    Span span{static_cast<std::uint32_t>(rows_.size()), static_cast<std::uint32_t>(rows.size())};
+    rows_.insert(rows_.end(), rows.begin(), rows.end());
+    longKeys_.emplace(unic, span);
+  }
+  rows_.shrink_to_fit();
+  loaded_ = true;
+  firstHalf_ = firstHalf;
+  lastHalf_ = lastHalf;
+}
+
+LedgerStore::Span LedgerStore::Find(const Cp1251String& unic) const {
+  if (auto key = ShortKey(unic)) {
+    auto found = std::lower_bound(keys_.begin(), keys_.end(), *key);
+    if (found == keys_.end() || *found != *key) return Span{};
+    return spans_[static_cast<size_t>(found - keys_.begin())];
+  }
+  auto found = longKeys_.find(unic);
+  return found == longKeys_.end() ? Span{} : found->second;
+}
+
+Money LedgerStore::Sum(const Cp1251String& unic, int firstHalf, int lastHalf,
+                       const std::vector<Cp1251String>* withheldKinds) const {
+  Money total;
+  if (unic.empty()) return total;
+  std::vector<std::uint16_t> kinds;
+  if (withheldKinds) {
+    for (const auto& code : *withheldKinds) {
+      auto found = kindNumbers_.find(code);
+      if (found != kindNumbers_.end()) kinds.push_back(found->second);
+    }
+    if (kinds.empty()) return total;
+  }
+  const Span span = Find(unic);
+  for (std::uint32_t i = span.first; i < span.first + span.count; ++i) {
+    const Row& row = rows_[i];
+    if (row.halfIndex < firstHalf || row.halfIndex > lastHalf) continue;
+    if (withheldKinds) {
+      if (row.withheld && std::find(kinds.begin(), kinds.end(), row.kind) != kinds.end()) total += row.amount;
+    } else {
+      total += row.withheld ? -row.amount : row.amount;
+    }
+  }
+  return total;
+}
+
+}  // namespace sirta

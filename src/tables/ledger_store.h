@@ -1,0 +1,59 @@
+#pragma once
+// The amounts of LEDGER.DBF that the reference payroll library answers from,
+// held compactly: only the half-months asked for so far, accrued amounts of
+// one half-month summed into one row, kind codes numbered once. A large
+// organisation's ledger then costs a few bytes per employee and amount, not
+// a copy of the table.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/codepage.h"
+#include "common/money.h"
+
+namespace sirta {
+
+class LedgerStore {
+ public:
+  // Makes sure the half-month indexes firstHalf..lastHalf (2 * month - 1 for
+  // a first half, 2 * month for a second) are held, reading the ledger file
+  // in `directory` again when they are not. Every record is checked on
+  // reading; a bad one raises TableError naming the file.
+  void Require(const std::string& directory, int firstHalf, int lastHalf);
+  void Clear();
+
+  // Over the half-months firstHalf..lastHalf of the employee with this UNIC:
+  // accrued minus withheld when withheldKinds is null, otherwise the amounts
+  // withheld under those kind codes (upper case, trimmed).
+  Money Sum(const Cp1251String& unic, int firstHalf, int lastHalf,
+            const std::vector<Cp1251String>* withheldKinds) const;
+
+ private:
+  struct Row {
+    std::uint8_t halfIndex = 0;
+    bool withheld = false;
+    std::uint16_t kind = 0;  // into kinds_; 0 for the summed accrued amounts
+    Money amount;
+  };
+  struct Span {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+  };
+  void Load(const std::string& directory, int firstHalf, int lastHalf);
+  Span Find(const Cp1251String& unic) const;
+  std::uint16_t KindNumber(const Cp1251String& kind);
+
+  bool loaded_ = false;
+  int firstHalf_ = 0;
+  int lastHalf_ = -1;
+  std::vector<std::uint64_t> keys_;  // UNIC of up to 8 characters, sorted
+  std::vector<Span> spans_;          // rows of keys_[i]
+  std::map<Cp1251String, Span> longKeys_;  // UNIC longer than 8 characters
+  std::vector<Row> rows_;
+  std::vector<Cp1251String> kinds_{Cp1251String()};
+  std::unordered_map<Cp1251String, std::uint16_t> kindNumbers_;
+};
+
+}  // namespace sirta
