@@ -138,15 +138,6 @@ std::string DiskPath(const std::string& path) {
   return (fs::path(directory) / native.filename()).string();
 }
 
-// Windows-1251 text of a path for a message (paths are UTF-8 outside Windows).
-Cp1251String PathForMessage(const std::string& path) {
-#ifdef _WIN32
-  return path;
-#else
-  return Utf8ToAnsi(path);
-#endif
-}
-
 // Nothing when there is no readable file (a directory of that name included).
 std::optional<std::string> ReadFile(const std::string& diskPath) {
   std::error_code error;
@@ -244,7 +235,7 @@ std::optional<int> ParseInteger(const std::string& text) {
 }
 
 [[noreturn]] void RaiseWriteError(const std::string& path) {
-  throw IoError(Win1251("Не удалось записать файл настроек ") + PathForMessage(path));
+  throw IoError(Win1251("Не удалось записать файл настроек ") + PathText1251(path));
 }
 
 // Replaces the file in one step: the new content goes to a temporary file in

@@ -20,14 +20,6 @@ constexpr size_t kMaxPathText = 255;
 
 std::string CutTo255(const std::string& text) { return text.substr(0, kMaxPathText); }
 
-Cp1251String PathForMessage(const std::string& path) {
-#ifdef _WIN32
-  return path;
-#else
-  return Utf8ToAnsi(path);
-#endif
-}
-
 std::string ReadFirmDir(const AppContext& context) {
   return CutTo255(context.OrgIni.ReadString("Firma", "sDirFirm", ""));
 }
@@ -51,7 +43,7 @@ void RunStartup(AppContext& context, const std::string& executablePath) {
   // A longer directory cut to 255 characters would name another directory,
   // and the settings would be read from (and written to) a wrong place.
   if (programDir.size() > kMaxPathText)
-    throw IoError(Win1251("Путь к каталогу программы длиннее 255 символов: ") + PathForMessage(programDir));
+    throw IoError(Win1251("Путь к каталогу программы длиннее 255 символов: ") + PathText1251(programDir));
   values.ProgramDir = programDir;
 
   context.OrgIni = IniFile(values.ProgramDir + "MYORG.INI");
@@ -81,7 +73,7 @@ void ComputeYearDir(AppContext& context) {
     std::error_code error;
     bool made = DirectoryExists(parent.string()) && fs::create_directory(parent / native.filename(), error);
     if (!made || error)
-      throw IoError(Win1251("Не удалось создать каталог ") + PathForMessage(native.string()));
+      throw IoError(Win1251("Не удалось создать каталог ") + PathText1251(native.string()));
   }
   SetWorkingDirectory(values.ProgramDir);
   values.YearDir = CutTo255(values.FirmDir + yearFolder + "\\");
