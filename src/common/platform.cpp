@@ -11,7 +11,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -145,6 +147,83 @@ bool HasDisplay() {
     if (value && *value) return true;
   }
   return false;
+#endif
+}
+
+bool ReadOnlyFile::Open(const std::string& path) {
+  Close();
+#ifdef _WIN32
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  handle_ = handle;
+#else
+  int handle;
+  do {
+    handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (handle < 0 && errno == EINTR);
+  if (handle < 0) return false;
+  struct stat status;
+  if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(handle);
+    return false;
+  }
+  handle_ = handle;
+#endif
+  return true;
+}
+
+void ReadOnlyFile::Close() {
+  if (!IsOpen()) return;
+#ifdef _WIN32
+  CloseHandle(static_cast<HANDLE>(handle_));
+#else
+  ::close(handle_);
+#endif
+  handle_ = kNoHandle;
+}
+
+long long ReadOnlyFile::ReadAt(unsigned long long offset, void* buffer, std::size_t size) {
+  if (!IsOpen()) return -1;
+  char* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  // A read may return less than asked before the end of the file.
+  while (done < size) {
+#ifdef _WIN32
+    OVERLAPPED at{};
+    const unsigned long long position = offset + done;
+    at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFull);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    const std::size_t left = size - done;
+    DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+    DWORD got = 0;
+    if (!ReadFile(static_cast<HANDLE>(handle_), out + done, chunk, &got, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return -1;
+    }
+#else
+    ssize_t got = ::pread(handle_, out + done, size - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+#endif
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<long long>(done);
+}
+
+long long ReadOnlyFile::Size() const {
+  if (!IsOpen()) return -1;
+#ifdef _WIN32
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(static_cast<HANDLE>(handle_), &size)) return -1;
+  return static_cast<long long>(size.QuadPart);
+#else
+  struct stat status;
+  if (::fstat(handle_, &status) != 0) return -1;
+  return static_cast<long long>(status.st_size);
 #endif
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The few things that differ between Windows and the other systems.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,5 +31,37 @@ bool MakeFileWritable(const std::string& path);
 bool HasDisplay();
 // Environment variable, nothing when unset.
 std::optional<std::string> EnvironmentVariable(const char* name);
+
+}  // namespace sirta
+
+namespace sirta {
+
+// A file opened for reading only and shared with other programs (they may
+// write, append or rename it meanwhile), read at given offsets: one system
+// call per read, no file position kept between reads.
+class ReadOnlyFile {
+ public:
+  ReadOnlyFile() = default;
+  ~ReadOnlyFile() { Close(); }
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  bool Open(const std::string& path);  // false when it cannot be opened
+  void Close();
+  bool IsOpen() const { return handle_ != kNoHandle; }
+  // Bytes read at the offset: fewer at the end of the file, -1 on an error.
+  long long ReadAt(unsigned long long offset, void* buffer, std::size_t size);
+  // The file's present size; -1 on an error.
+  long long Size() const;
+
+ private:
+#ifdef _WIN32
+  static constexpr void* kNoHandle = nullptr;
+  void* handle_ = kNoHandle;
+#else
+  static constexpr int kNoHandle = -1;
+  int handle_ = kNoHandle;
+#endif
+};
 
 }  // namespace sirta

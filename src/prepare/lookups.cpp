@@ -3,18 +3,22 @@
 // The employee's records in EXT_SPIS and ANK are found by the employee's
 // UNIC. A seek is only trusted in an index keyed on UNIC: an index on any
 // other expression would find nothing, or another employee's record. Without
-// such an index the records are found through a map built by one scan of the
-// table, in physical order, keeping the first record of every key, which is
-// what a correct index gives.
+// such an index (and for ANK always) the records are found through a map
+// built by one scan of the table, in physical order, keeping the first
+// record of every key, which is what a correct index gives.
 //
 // EXT_SPIS is opened and closed around every look-up; opening it again from
 // disk for every employee would make a large register slow. Its few fields
 // are therefore kept in memory, read in one pass when the file (or its index)
 // changes on disk, and every look-up still leaves the table closed.
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "common/paths.h"
 #include "tables/catalogue.h"
@@ -220,13 +224,23 @@ const CardRecord* CurrentCardRecord(AppContext& context) {
 }
 
 // --- ANK ------------------------------------------------------------------
+//
+// The questionnaire table is left open on the employee's record, so that the
+// report can read more of its fields. The record is found by number through
+// a list of keys built by one walk of the table in physical order, also when
+// an index on UNIC controls it: a walk in physical order reads the file in
+// large blocks, while a seek per employee reads index pages and records all
+// over the file.
 
 struct RecordNumberCache {
   bool valid = false;
   std::string tablePath;
   FileStamp tableStamp;
   int keyWidth = 0;
-  std::map<std::string, long> records;
+  // The first visible record of every key at the key's full width.
+  std::unordered_map<std::string, long> records;
+  // The same sorted by key, made when a shorter key is first sought.
+  std::vector<std::pair<std::string, long>> sorted;
 };
 
 RecordNumberCache& TheAnkCache() {
@@ -234,37 +248,60 @@ RecordNumberCache& TheAnkCache() {
   return cache;
 }
 
+void RebuildAnkCache(Table& table, RecordNumberCache& cache, const std::string& tablePath) {
+  cache = RecordNumberCache{};
+  cache.tablePath = tablePath;
+  cache.tableStamp = StampOf(tablePath);
+  cache.keyWidth = table.FieldWidth("UNIC");
+  const int order = table.Order();
+  table.SetOrder(0);
+  try {
+    for (table.First(); !table.Eof(); table.Skip()) {
+      std::string key = RecordKey(table, cache.keyWidth);
+      if (IsBlank(key)) continue;  // a record without a UNIC belongs to nobody
+      cache.records.emplace(std::move(key), table.RecNo());  // the first one stays
+    }
+  } catch (...) {
+    cache = RecordNumberCache{};
+    table.SetOrder(order);
+    throw;
+  }
+  table.SetOrder(order);
+  cache.valid = true;
+}
+
+// The record a seek of the key would find; 0 when none.
+long FindRecordNumber(RecordNumberCache& cache, std::string key) {
+  if (static_cast<int>(key.size()) >= cache.keyWidth) {
+    key.resize(static_cast<size_t>(cache.keyWidth));
+    auto found = cache.records.find(key);
+    return found == cache.records.end() ? 0 : found->second;
+  }
+  // A shorter key finds the least key that begins with it.
+  if (cache.sorted.empty() && !cache.records.empty()) {
+    cache.sorted.assign(cache.records.begin(), cache.records.end());
+    std::sort(cache.sorted.begin(), cache.sorted.end());
+  }
+  auto it = std::lower_bound(cache.sorted.begin(), cache.sorted.end(), key,
+                             [](const auto& entry, const std::string& sought) { return entry.first < sought; });
+  if (it == cache.sorted.end() || it->first.compare(0, key.size(), key) != 0) return 0;
+  return it->second;
+}
+
 // Puts the open table on the employee's record; at the end of the table
 // (every field blank) when there is none.
 bool GoToEmployeeRecord(AppContext& context, Table& table) {
   std::string key = UnicKey(context.catalogue->ApTSpis);
-  if (ControlledByUnic(table)) {
-    if (!IsBlank(key)) return table.Seek(key);
-    table.GoTo(0);
-    return false;
-  }
   RecordNumberCache& cache = TheAnkCache();
   PassState& pass = ThePass();
   std::string tablePath = table.FilePath();
   bool trusted = pass.depth > 0 && pass.ankChecked;
-  if (!cache.valid || cache.tablePath != tablePath || (!trusted && !(cache.tableStamp == StampOf(tablePath)))) {
-    cache = RecordNumberCache{};
-    cache.tablePath = tablePath;
-    cache.tableStamp = StampOf(tablePath);
-    cache.keyWidth = table.FieldWidth("UNIC");
-    ScanByKey(table, cache.keyWidth, [&](const std::string& recordKey) {
-      cache.records.emplace(recordKey, table.RecNo());
-    });
-    cache.valid = true;
-  }
+  if (!cache.valid || cache.tablePath != tablePath || (!trusted && !(cache.tableStamp == StampOf(tablePath))))
+    RebuildAnkCache(table, cache, tablePath);
   pass.ankChecked = true;
-  auto it = IsBlank(key) ? cache.records.end() : FindKey(cache.records, key, cache.keyWidth);
-  if (it == cache.records.end()) {
-    table.GoTo(0);
-    return false;
-  }
-  table.GoTo(it->second);
-  return true;
+  const long record = IsBlank(key) ? 0 : FindRecordNumber(cache, std::move(key));
+  table.GoTo(record);
+  return record != 0;
 }
 
 }  // namespace

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "common/codepage.h"
 #include "common/errors.h"
@@ -15,7 +13,6 @@ namespace {
 
 constexpr size_t kBlockBytes = 64 * 1024;
 constexpr size_t kCacheBlocks = 8;
-constexpr size_t kSmallBlockBytes = 4096;
 
 std::uint32_t Le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 std::uint32_t Le32(const unsigned char* p) {
@@ -56,21 +53,19 @@ std::string Upper(const std::string& text) {
 void DbfFile::Open(const std::string& path) {
   Close();
   path_ = path;
-  // Records are cached here; the stream's own buffer would only copy twice.
-  stream_.rdbuf()->pubsetbuf(nullptr, 0);
-  stream_.open(path, std::ios::binary | std::ios::in);
-  if (!stream_) throw TableError(Win1251("Не удалось открыть файл таблицы ") + path);
+  // Records are cached here and read with one positioned read each.
+  if (!file_.Open(path)) throw TableError(Win1251("Не удалось открыть файл таблицы ") + path);
   try {
     ReadHeader(true);
   } catch (...) {
-    stream_.close();
+    file_.Close();
     throw;
   }
   open_ = true;
 }
 
 void DbfFile::Close() {
-  if (stream_.is_open()) stream_.close();
+  file_.Close();
   open_ = false;
   fields_.clear();
   nameSlots_.clear();
@@ -104,16 +99,15 @@ void DbfFile::ReadHeader(bool initial) {
   auto damaged = [&](const char* reason) {
     return TableError(Win1251("Повреждён файл таблицы ") + path_ + ": " + Win1251(reason));
   };
-  std::error_code error;
-  std::uintmax_t fileSize = std::filesystem::file_size(path_, error);
-  if (error) throw TableError(Win1251("Не удалось прочитать файл таблицы ") + path_);
-  stream_.clear();
+  const long long size = file_.Size();
+  if (size < 0) throw TableError(Win1251("Не удалось прочитать файл таблицы ") + path_);
+  const auto fileSize = static_cast<std::uintmax_t>(size);
   cache_.clear();
+  lastIndex_ = -2;
 
   unsigned char head[32];
   if (fileSize < 32) throw damaged("файл короче заголовка");
-  stream_.seekg(0);
-  if (!stream_.read(reinterpret_cast<char*>(head), 32)) throw damaged("не читается заголовок");
+  if (file_.ReadAt(0, head, 32) != 32) throw damaged("не читается заголовок");
   std::uint32_t count = Le32(head + 4);
   std::uint32_t headerLength = Le16(head + 8);
   std::uint32_t recordLength = Le16(head + 10);
@@ -126,8 +120,7 @@ void DbfFile::ReadHeader(bool initial) {
     if (recordLength < 2) throw damaged("неверная длина записи");
 
     std::vector<unsigned char> header(headerLength);
-    stream_.seekg(0);
-    if (!stream_.read(reinterpret_cast<char*>(header.data()), headerLength)) throw damaged("не читается заголовок");
+    if (file_.ReadAt(0, header.data(), headerLength) != static_cast<long long>(headerLength)) throw damaged("не читается заголовок");
     std::vector<DbfField> fields;
     int offset = 1;
     for (std::uint32_t position = 32; position < headerLength && header[position] != 0x0D; position += 32) {
@@ -202,20 +195,22 @@ const char* DbfFile::Record(long recordNumber) {
       return block.bytes.data() + static_cast<size_t>(index - block.first) * recordLength_;
     }
   }
-  // A walk in physical order reads large blocks; a walk in index order jumps
-  // about the file and reads only a few records around the one asked for.
+  // A walk in physical order reads large blocks; a walk in index order or a
+  // look-up by number jumps about the file and reads just the record asked
+  // for: its neighbours are seldom wanted next, and copying them costs more
+  // than the read itself.
   if (cache_.empty()) cache_.resize(kCacheBlocks);
   Block& block = cache_[nextSlot_];
   lastHit_ = nextSlot_;
   nextSlot_ = (nextSlot_ + 1) % cache_.size();
-  long wanted = sequential || index == 0 ? recordsPerBlock_ : std::max<long>(1, static_cast<long>(kSmallBlockBytes / recordLength_));
+  long wanted = sequential || index == 0 ? recordsPerBlock_ : 1;
   wanted = std::min(wanted, recordCount_ - index);
   block.bytes.resize(static_cast<size_t>(wanted) * recordLength_);
-  stream_.clear();
-  stream_.seekg(static_cast<std::streamoff>(headerLength_) + static_cast<std::streamoff>(index) * recordLength_);
-  stream_.read(block.bytes.data(), static_cast<std::streamsize>(block.bytes.size()));
+  const long long got =
+      file_.ReadAt(headerLength_ + static_cast<unsigned long long>(index) * static_cast<unsigned>(recordLength_),
+                   block.bytes.data(), block.bytes.size());
   // The file may have shrunk since the header was read: keep what arrived.
-  block.count = static_cast<long>(stream_.gcount() / recordLength_);
+  block.count = got > 0 ? static_cast<long>(got / recordLength_) : 0;
   block.first = index;
   if (block.count == 0) {
     block.first = -1;

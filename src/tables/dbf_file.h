@@ -4,9 +4,10 @@
 // size; records are read through a small cache of blocks, never the whole
 // table. The file is opened for reading only and shared with other programs.
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "common/platform.h"
 
 namespace sirta {
 
@@ -49,7 +50,7 @@ class DbfFile {
   void ReadHeader(bool initial);
 
   std::string path_;
-  std::ifstream stream_;
+  ReadOnlyFile file_;
   bool open_ = false;
   std::vector<DbfField> fields_;
   // Field names packed into two words (a name has at most eleven bytes), in

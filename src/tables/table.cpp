@@ -175,6 +175,10 @@ struct Table::State {
   xbase::Expression filter;
   long recordNumber = 0;  // 0: end of table
   std::string record;
+  // After a GoTo the controlling index's cursor is put on the record only
+  // when a step in index order needs it: a look-up by record number does
+  // not pay for a search of the index.
+  bool cursorStale = false;
 
   NtxIndex* Controlling() { return order > 0 ? indexes[static_cast<size_t>(order - 1)].file.get() : nullptr; }
   bool Descending() { return Controlling() && Controlling()->Descending(); }
@@ -191,10 +195,12 @@ struct Table::State {
   }
 
   void SetCurrent(long number, const char* bytes) {
+    cursorStale = false;
     recordNumber = number;
     record.assign(bytes, static_cast<size_t>(dbf.RecordLength()));
   }
   void SetEnd() {
+    cursorStale = false;
     recordNumber = 0;
     record.clear();
   }
@@ -236,6 +242,7 @@ struct Table::State {
 
   // Puts the controlling index's cursor on the entry of the current record.
   void SyncIndex() {
+    cursorStale = false;
     NtxIndex* index = Controlling();
     if (!index || recordNumber == 0) return;
     const IndexSlot& slot = indexes[static_cast<size_t>(order - 1)];
@@ -498,8 +505,13 @@ void Table::Refresh() {
   s.dbf.RefreshHeader();
   if (s.recordNumber == 0) return;
   const char* bytes = s.dbf.Record(s.recordNumber);
-  if (bytes) s.SetCurrent(s.recordNumber, bytes);
-  else s.SetEnd();
+  if (!bytes) {
+    s.SetEnd();
+    return;
+  }
+  const bool stale = s.cursorStale;  // the cursor has not moved
+  s.SetCurrent(s.recordNumber, bytes);
+  s.cursorStale = stale;
 }
 
 void Table::First() {
@@ -518,6 +530,7 @@ void Table::Skip(int count) {
     return;
   }
   NtxIndex* index = s.Controlling();
+  if (index && s.cursorStale) s.SyncIndex();
   for (int step = 0; step < std::abs(count); ++step) {
     bool forward = count > 0;
     if (s.recordNumber == 0) {
@@ -565,7 +578,7 @@ void Table::GoTo(long recordNumber) {
   }
   // Like xBase GOTO: the record itself, whatever the filter says.
   s.SetCurrent(recordNumber, bytes);
-  s.SyncIndex();
+  s.cursorStale = s.Controlling() != nullptr;
 }
 
 long Table::RecNo() const { return state_->recordNumber; }

@@ -159,11 +159,13 @@ TEST(CardAccounts, ChangedFileIsReadAgain) {
 }
 
 // Within a pass of the report the files are checked once; a change made
-// between two passes is seen by the second, for the cards and for a
-// questionnaire whose index is not on UNIC (its records trade places).
-TEST(CardAccounts, ChangeBetweenPassesIsSeen) {
+// between two passes is seen by the second, for the cards and for the
+// questionnaire, whatever its index (its records trade places).
+class ChangeBetweenPasses : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ChangeBetweenPasses, IsSeen) {
   sample::Installation installation = KeyedInstallation();
-  installation.ankIndexes = {{"ank.ntx", "MBD", false}};
+  installation.ankIndexes = {{"ank.ntx", GetParam(), false}};
   Installed run(installation);
   Table& ank = run.catalogue->ApTAnk;
   const struct {
@@ -184,6 +186,27 @@ TEST(CardAccounts, ChangeBetweenPassesIsSeen) {
       EXPECT_EQ(AnkFieldText(run.context, ank, "FT_ADRESS"), isB ? v.address : "ADR-A") << v.account;
     }
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(AnkIndex, ChangeBetweenPasses, ::testing::Values("UNIC", "MBD"));
+
+// The questionnaire is left on the employee's record in the order of its
+// index: the next record in UNIC order follows it.
+TEST(Questionnaire, StaysOnTheRecordInIndexOrder) {
+  sample::Installation installation = KeyedInstallation();
+  installation.ankIndexes = {{"ank.ntx", "UNIC", false}};
+  Installed run(installation);
+  Table& ank = run.catalogue->ApTAnk;
+  LookupPass pass;
+  run.GoToEmployee("1");
+  EXPECT_EQ(AnkFieldText(run.context, ank, "FT_ADRESS"), "ADR-A");
+  ASSERT_EQ(ank.Order(), 1);
+  ank.Skip();
+  EXPECT_EQ(ank.FieldText("FT_ADRESS"), "ADR-B");
+  run.GoToEmployee("3");
+  EXPECT_EQ(AnkFieldText(run.context, ank, "FT_ADRESS"), "ADR-C");
+  ank.Skip(-1);
+  EXPECT_EQ(ank.FieldText("FT_ADRESS"), "ADR-B");
 }
 
 // --- address line --------------------------------------------------------------
