@@ -85,32 +85,6 @@ std::string RecordKey(const Table& table, int width) {
   return key;
 }
 
-// An index seek compares the sought text with the start of the key (SET
-// EXACT OFF); a longer text is compared on the key's length.
-template <typename Map>
-typename Map::const_iterator FindKey(const Map& map, std::string key, int width) {
-  if (width > 0 && static_cast<int>(key.size()) > width) key.resize(width);
-  auto it = map.lower_bound(key);
-  if (it == map.end() || it->first.compare(0, key.size(), key) != 0) return map.end();
-  return it;
-}
-
-// Walks the open table once in the order that gives the seek's answer: the
-// UNIC index when it controls the table, physical order otherwise. The order
-// is put back afterwards. `visit` is called for the first record of each key.
-template <typename Visit>
-void ScanByKey(Table& table, int width, Visit visit) {
-  int order = table.Order();
-  bool useIndex = ControlledByUnic(table);
-  if (!useIndex) table.SetOrder(0);
-  for (table.First(); !table.Eof(); table.Skip()) {
-    std::string key = RecordKey(table, width);
-    if (IsBlank(key)) continue;  // a record without a UNIC belongs to nobody
-    visit(key);
-  }
-  if (!useIndex) table.SetOrder(order);
-}
-
 // Within a pass of the report engine the files are checked once each.
 struct PassState {
   int depth = 0;
@@ -137,7 +111,10 @@ struct CardCache {
   std::string indexPath;
   FileStamp indexStamp;
   int keyWidth = 0;
-  std::map<std::string, CardRecord> records;
+  // The first visible record of every key at the key's full width.
+  std::unordered_map<std::string, CardRecord> records;
+  // The same sorted by key, made when a shorter key is first sought.
+  std::vector<std::pair<std::string, const CardRecord*>> sorted;
   // The account and the card of one employee are asked for one after the
   // other: the last answer is kept.
   std::string lastKey;
@@ -172,8 +149,13 @@ bool RebuildCardCache(Table& table, CardCache& cache, const std::string& tablePa
     cache.indexStamp = StampOf(cache.indexPath);
   }
   cache.keyWidth = table.FieldWidth("UNIC");
-  ScanByKey(table, cache.keyWidth, [&](const std::string& key) {
-    if (cache.records.count(key)) return;
+  // One walk in physical order reads the file in large blocks; among equal
+  // keys the first record is the one a seek in a UNIC index finds.
+  const int order = table.Order();
+  table.SetOrder(0);
+  for (table.First(); !table.Eof(); table.Skip()) {
+    std::string key = RecordKey(table, cache.keyWidth);
+    if (IsBlank(key) || cache.records.count(key)) continue;  // no UNIC: nobody's record
     CardRecord record;
     record.bik1 = table.FieldText("BIK_1");
     record.account = table.FieldText("BNK_SCHET");
@@ -182,10 +164,29 @@ bool RebuildCardCache(Table& table, CardCache& cache, const std::string& tablePa
     record.card2 = table.FieldText("CARD_2");
     record.bik3 = table.FieldText("BIK_3");
     record.card3 = table.FieldText("CARD_3");
-    cache.records.emplace(key, std::move(record));
-  });
+    cache.records.emplace(std::move(key), std::move(record));
+  }
+  table.SetOrder(order);
   cache.valid = true;
   return true;
+}
+
+// The record a seek of the key would find (SET EXACT OFF: a shorter key
+// finds the least key that begins with it); nothing when none.
+const CardRecord* FindCardRecord(CardCache& cache, std::string key) {
+  if (static_cast<int>(key.size()) >= cache.keyWidth) {
+    key.resize(static_cast<size_t>(cache.keyWidth));
+    auto found = cache.records.find(key);
+    return found == cache.records.end() ? nullptr : &found->second;
+  }
+  if (cache.sorted.empty() && !cache.records.empty()) {
+    for (const auto& [held, record] : cache.records) cache.sorted.emplace_back(held, &record);
+    std::sort(cache.sorted.begin(), cache.sorted.end());
+  }
+  auto it = std::lower_bound(cache.sorted.begin(), cache.sorted.end(), key,
+                             [](const auto& entry, const std::string& sought) { return entry.first < sought; });
+  if (it == cache.sorted.end() || it->first.compare(0, key.size(), key) != 0) return nullptr;
+  return it->second;
 }
 
 // The employee's EXT_SPIS record, or nothing. Leaves EXT_SPIS closed.
@@ -216,8 +217,7 @@ const CardRecord* CurrentCardRecord(AppContext& context) {
   table.Close();
   if (!ready || IsBlank(key)) return nullptr;
   if (cache.hasLast && cache.lastKey == key) return cache.lastRecord;
-  auto it = FindKey(cache.records, key, cache.keyWidth);
-  cache.lastRecord = it == cache.records.end() ? nullptr : &it->second;
+  cache.lastRecord = FindCardRecord(cache, key);
   cache.lastKey = std::move(key);
   cache.hasLast = true;
   return cache.lastRecord;

@@ -54,7 +54,9 @@ TEST(CardAccounts, ChoiceByBankCode) {
     run.context.FirmIni.WriteString("Bank", "sBikMan", c.bikMan);
     run.GoToEmployee(std::to_string(index));
     // A settings file cannot keep blanks at the end of a value.
-    if (c.bikMan == std::string_view(TrimRight(c.bikMan))) EXPECT_EQ(FindCardAccount(run.context), c.expected) << c.what;
+    if (c.bikMan == std::string_view(TrimRight(c.bikMan))) {
+      EXPECT_EQ(FindCardAccount(run.context), c.expected) << c.what;
+    }
     EXPECT_FALSE(run.catalogue->ApTExtSpis.IsOpen()) << c.what;
     EXPECT_EQ(FindCardAccountFor(run.context, c.filBik, c.bikMan), c.expected) << c.what;
     EXPECT_EQ(SalaryAccount(run.context), c.account) << c.what;
