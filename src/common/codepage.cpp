@@ -81,6 +81,10 @@ std::string OemToAnsi(std::string_view oem) {
   return out;
 }
 
+void OemToAnsiInPlace(char* text, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>(kOemToAnsi[static_cast<unsigned char>(text[i])]);
+}
+
 std::string AnsiToOem(std::string_view ansi) {
   std::string out(ansi);
   for (auto& c : out) c = static_cast<char>(kAnsiToOem[static_cast<unsigned char>(c)]);

@@ -2,6 +2,7 @@
 // Conversions between the three encodings the program meets: OEM 866 (table
 // files), Windows-1251 (every text inside the program, the settings files and
 // the exchange file) and UTF-8 (source literals and the Qt layer).
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@ char16_t AnsiToUnicode(unsigned char ansi);
 int UnicodeToAnsi(char32_t code);
 
 std::string OemToAnsi(std::string_view oem);
+// Translates `size` bytes where they stand.
+void OemToAnsiInPlace(char* text, std::size_t size);
 std::string AnsiToOem(std::string_view ansi);
 std::string AnsiToUtf8(std::string_view ansi);
 // Characters that 1251 cannot carry, and broken UTF-8 sequences, become "?".

@@ -86,6 +86,24 @@ Cp1251String LastDayText(int month, const std::string& reportYear) {
          "." + reportYear;
 }
 
+// Surname and initials of the current employee, read without a look-up of
+// the field names.
+Cp1251String EmployeeInitials(const Table& spis, int surnameField, int nameField, int patronField) {
+  if (surnameField < 0 || nameField < 0 || patronField < 0)
+    return SurnameWithInitials(spis.FieldText("SURNAME"), spis.FieldText("NAME"), spis.FieldText("PATRON"));
+  static std::string part;
+  Cp1251String result;
+  spis.FieldTextAt(surnameField, result);
+  result += ' ';
+  spis.FieldTextAt(nameField, part);
+  result.append(part, 0, 1);
+  result += ". ";
+  spis.FieldTextAt(patronField, part);
+  result.append(part, 0, 1);
+  result += '.';
+  return result;
+}
+
 }  // namespace
 
 std::string ViewerFileName() {
@@ -106,6 +124,19 @@ struct TDModBank::RecordSettings {
   Cp1251String deductionKinds;
   int filBik = 0;
   Cp1251String bikMan;
+  Cp1251String incomeKindText;
+  // The per-record variables, looked up once for the pass.
+  ReportValue* viewMan = nullptr;
+  ReportValue* accountVar = nullptr;
+  ReportValue* cardVar = nullptr;
+  ReportValue* incomeKindVar = nullptr;
+  ReportValue* deductionVar = nullptr;
+  ReportValue* inHandVar = nullptr;
+  ReportValue* inWordsVar = nullptr;
+  ReportValue* notViewManVar = nullptr;
+  ReportValue* famIOVar = nullptr;
+  // Positions of the employee's name fields in SPIS.
+  int surnameField = -1, nameField = -1, patronField = -1;
 };
 
 TDModBank::TDModBank(AppContext& context) : context_(context) {
@@ -129,6 +160,21 @@ const TDModBank::RecordSettings& TDModBank::CurrentRecordSettings() {
   settings->deductionKinds = ini.ReadString("Bank", "sVidIspList", Win1251("АЛИМ")).substr(0, 255);
   settings->filBik = ini.ReadInteger("Bank", "iFilBik", 0);
   settings->bikMan = ini.ReadString("Bank", "sBikMan", "");
+  settings->incomeKindText = std::to_string(settings->incomeKindCode);
+  ReportVariables& variables = context_.variables;
+  settings->viewMan = &variables.Slot("bViewMan");
+  settings->accountVar = &variables.Slot("SCH_MAN");
+  settings->cardVar = &variables.Slot("KART_MAN");
+  settings->incomeKindVar = &variables.Slot("KodVidDoxIspList");
+  settings->deductionVar = &variables.Slot("YdIspList");
+  settings->inHandVar = &variables.Slot("InHand");
+  settings->inWordsVar = &variables.Slot("SumPropis");
+  settings->notViewManVar = &variables.Slot("NotViewMan");
+  settings->famIOVar = &variables.Slot("FamIO");
+  const Table& spis = context_.catalogue->ApTSpis;
+  settings->surnameField = spis.FieldIndex("SURNAME");
+  settings->nameField = spis.FieldIndex("NAME");
+  settings->patronField = spis.FieldIndex("PATRON");
   settings_ = std::move(settings);
   return *settings_;
 }
@@ -198,53 +244,50 @@ void TDModBank::SetRunWideVariables() {
 void TDModBank::FillRecordValues() {
   Table& spis = context_.catalogue->ApTSpis;
   PayrollLibrary& library = *context_.library;
-  ReportVariables& variables = context_.variables;
   const RecordSettings& settings = CurrentRecordSettings();
-
-  // Values that only some records compute start neutral, so that no row
-  // shows an account, a card or a deduction of the record printed before it.
-  variables.Set("bViewMan", false);
-  variables.Set("SCH_MAN", Cp1251String{});
-  variables.Set("KART_MAN", Cp1251String{});
-  variables.Set("KodVidDoxIspList", Cp1251String{});
-  variables.Set("YdIspList", Money{});
-  if (mode_ == 1) {
-    variables.Set("ADRPASP", Cp1251String{});
-    variables.Set("ADRFACT", Cp1251String{});
-  }
 
   library.SpisGoTo(static_cast<std::int32_t>(spis.RecNo()));
   int startMonth = StartMonthInYear(spis, context_.values.ReportYear);
   int lastMonth = settings.lastMonth;
   Money amount;
+  // Values that only some records compute stay neutral otherwise, so that
+  // no row shows an account, a card or a deduction of the record printed
+  // before it.
+  bool viewMan = false;
+  Cp1251String account, card, incomeKind;
+  Money deduction;
   if (lastMonth >= startMonth) {
     bool firstHalf = settings.firstHalf;
     int halfIndex = firstHalf ? 2 * lastMonth - 1 : 2 * lastMonth;
     amount = library.SumInHand("");
     std::int32_t listRef = library.GetListSumNY(library.MakeListSumNY_OnHalf(lastMonth, lastMonth, firstHalf, 0));
 
-    Cp1251String account = FindCardAccountFor(context_, settings.filBik, settings.bikMan);
+    account = FindCardAccountFor(context_, settings.filBik, settings.bikMan);
     if (account.empty()) account = NoAccountText();
-    variables.Set("bViewMan", amount.IsPositive());
-    variables.Set("SCH_MAN", account);
-    variables.Set("KART_MAN", CardNumber(context_));
+    viewMan = amount.IsPositive();
+    card = CardNumber(context_);
 
-    Money deduction = library.SumYderHalfForKod(settings.deductionKinds, halfIndex, halfIndex, listRef);
+    deduction = library.SumYderHalfForKod(settings.deductionKinds, halfIndex, halfIndex, listRef);
     if (!deduction.IsPositive()) deduction = Money{};
-    variables.Set("KodVidDoxIspList", std::to_string(settings.incomeKindCode));
-    variables.Set("YdIspList", deduction);
+    incomeKind = settings.incomeKindText;
   }
+  *settings.viewMan = viewMan;
+  *settings.accountVar = std::move(account);
+  *settings.cardVar = std::move(card);
+  *settings.incomeKindVar = std::move(incomeKind);
+  *settings.deductionVar = deduction;
 
   if (mode_ == 1) {
+    ReportVariables& variables = context_.variables;
     variables.Set("ADRPASP", FormatAddress(context_));
     variables.Set("ADRFACT", ReplaceCharWith(AnkFieldText(context_, context_.catalogue->ApTAnk, "FT_ADRESS"), ',', ' '));
   }
 
   if (!amount.IsPositive()) amount = Money{};
-  variables.Set("InHand", amount);
-  variables.Set("SumPropis", AmountInWords(amount));
-  variables.Set("NotViewMan", !amount.IsPositive());
-  variables.Set("FamIO", SurnameWithInitials(spis.FieldText("SURNAME"), spis.FieldText("NAME"), spis.FieldText("PATRON")));
+  *settings.inHandVar = amount;
+  *settings.inWordsVar = AmountInWords(amount);
+  *settings.notViewManVar = !amount.IsPositive();
+  *settings.famIOVar = EmployeeInitials(spis, settings.surnameField, settings.nameField, settings.patronField);
 }
 
 void TDModBank::ShowReport(ReportComponent& report, int mode) {

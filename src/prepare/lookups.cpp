@@ -13,10 +13,12 @@
 // changes on disk, and every look-up still leaves the table closed.
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
 #include <filesystem>
 #include <map>
 #include <system_error>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -77,17 +79,23 @@ bool ControlledByUnic(const Table& table) {
 }
 
 // The UNIC of the table's current record as the index holds it: padded to
-// the field's width.
-std::string RecordKey(const Table& table, int width) {
-  std::string key = table.FieldText("UNIC");
-  if (static_cast<int>(key.size()) < width) key.append(width - key.size(), ' ');
-  if (static_cast<int>(key.size()) > width) key.resize(width);
-  return key;
+// the field's width. Written into `key`, whose buffer is reused.
+void ReadRecordKey(const Table& table, int field, int width, std::string& key) {
+  table.FieldTextAt(field, key);
+  key.resize(static_cast<size_t>(width), ' ');
+}
+
+int RequiredField(const Table& table, const char* name) {
+  int index = table.FieldIndex(name);
+  // Reading it by name raises the error that names the missing field.
+  if (index < 0) (void)table.FieldText(name);
+  return index;
 }
 
 // Within a pass of the report engine the files are checked once each.
 struct PassState {
   int depth = 0;
+  std::uint64_t serial = 0;  // changes with every outermost pass
   bool cardChecked = false;
   bool ankChecked = false;
 };
@@ -97,11 +105,163 @@ PassState& ThePass() {
   return pass;
 }
 
+// The employee's UNIC at its full field width, in one buffer shared by the
+// card and questionnaire look-ups of a record; within a pass it is read once
+// per record.
+const std::string& EmployeeKey(const Table& spis) {
+  static std::string key;
+  static struct {
+    const Table* table = nullptr;
+    std::uint64_t openSerial = 0, passSerial = 0;
+    long record = -1;
+    int field = -1, width = 0;
+  } last;
+  const PassState& pass = ThePass();
+  const bool sameOpen = last.table == &spis && last.openSerial == spis.OpenSerial() && spis.IsOpen();
+  if (sameOpen && pass.depth > 0 && last.passSerial == pass.serial && last.record == spis.RecNo()) return key;
+  if (!sameOpen) {
+    last = {};
+    last.field = RequiredField(spis, "UNIC");
+    last.width = spis.FieldWidth("UNIC");
+    last.table = &spis;
+    last.openSerial = spis.OpenSerial();
+  }
+  ReadRecordKey(spis, last.field, last.width, key);
+  last.passSerial = pass.depth > 0 ? pass.serial : 0;
+  last.record = pass.depth > 0 ? spis.RecNo() : -1;
+  return key;
+}
+
+// Positions of a fixed set of fields of one table, found again when the
+// table has been opened again. A field the table lacks keeps -1 and is read
+// by name, which raises the error naming it.
+template <size_t N>
+class FieldPositions {
+ public:
+  explicit FieldPositions(const std::array<const char*, N>& names) : names_(names) {}
+  void Read(const Table& table, size_t which, std::string& out) {
+    if (&table != table_ || table.OpenSerial() != serial_) {
+      for (size_t i = 0; i < N; ++i) positions_[i] = table.FieldIndex(names_[i]);
+      table_ = &table;
+      serial_ = table.OpenSerial();
+    }
+    if (positions_[which] < 0) out = table.FieldText(names_[which]);
+    else table.FieldTextAt(positions_[which], out);
+  }
+
+ private:
+  std::array<const char*, N> names_;
+  std::array<int, N> positions_{};
+  const Table* table_ = nullptr;
+  std::uint64_t serial_ = 0;
+};
+
+// Keys of one width kept in one text and found through an open-addressed
+// table of their numbers: no node and no string per key, so that a large
+// register is read and searched without an allocation per employee.
+class KeyTable {
+ public:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  void Reset(std::size_t width) {
+    width_ = width;
+    keys_.clear();
+    hashes_.clear();
+    slots_.assign(1024, 0);
+  }
+  std::size_t Size() const { return hashes_.size(); }
+  std::string_view KeyAt(std::size_t number) const { return std::string_view(keys_).substr(number * width_, width_); }
+
+  // The number of the key, which is added when new (`added` tells).
+  std::size_t Insert(std::string_view key, bool& added) {
+    const std::uint32_t hash = Hash(key);
+    std::size_t slot = FindSlot(key, hash);
+    if (slots_[slot] != 0) {
+      added = false;
+      return slots_[slot] - 1;
+    }
+    added = true;
+    const std::size_t number = hashes_.size();
+    keys_.append(key);
+    hashes_.push_back(hash);
+    slots_[slot] = static_cast<std::uint32_t>(number + 1);
+    if (hashes_.size() * 2 > slots_.size()) Grow();
+    return number;
+  }
+  // The number of the key, or kNone.
+  std::size_t Find(std::string_view key) const {
+    if (key.size() != width_ || slots_.empty()) return kNone;
+    const std::size_t slot = FindSlot(key, Hash(key));
+    return slots_[slot] == 0 ? kNone : slots_[slot] - 1;
+  }
+
+ private:
+  static std::uint32_t Hash(std::string_view key) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+  }
+  std::size_t FindSlot(std::string_view key, std::uint32_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      const std::uint32_t held = slots_[slot];
+      if (held == 0) return slot;
+      if (hashes_[held - 1] == hash && KeyAt(held - 1) == key) return slot;
+    }
+  }
+  void Grow() {
+    std::vector<std::uint32_t> slots(slots_.size() * 2, 0);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t number = 0; number < hashes_.size(); ++number) {
+      std::size_t slot = hashes_[number] & mask;
+      while (slots[slot] != 0) slot = (slot + 1) & mask;
+      slots[slot] = static_cast<std::uint32_t>(number + 1);
+    }
+    slots_.swap(slots);
+  }
+
+  std::size_t width_ = 0;
+  std::string keys_;
+  std::vector<std::uint32_t> hashes_;
+  std::vector<std::uint32_t> slots_;
+};
+
+// The number of the key a seek finds among the table's keys (SET EXACT OFF:
+// a shorter key finds the least key that begins with it), or kNone. The
+// keys in order are made when a shorter key is first sought.
+std::size_t SeekKey(const KeyTable& keys, std::size_t width, std::vector<std::uint32_t>& sorted,
+                    const std::string& key) {
+  if (key.size() >= width) return keys.Find(std::string_view(key).substr(0, width));
+  if (sorted.empty() && keys.Size() > 0) {
+    sorted.resize(keys.Size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = static_cast<std::uint32_t>(i);
+    std::sort(sorted.begin(), sorted.end(),
+              [&keys](std::uint32_t a, std::uint32_t b) { return keys.KeyAt(a) < keys.KeyAt(b); });
+  }
+  auto it = std::lower_bound(sorted.begin(), sorted.end(), key, [&keys](std::uint32_t entry, const std::string& sought) {
+    return keys.KeyAt(entry) < std::string_view(sought);
+  });
+  if (it == sorted.end() || keys.KeyAt(*it).substr(0, key.size()) != key) return KeyTable::kNone;
+  return *it;
+}
+
 // --- EXT_SPIS -------------------------------------------------------------
 
+// The seven card fields of one employee, one after the other in the
+// cache's one text of all employees: no allocation per employee.
+enum CardField { kBik1, kAccount, kCard, kBik2, kCard2, kBik3, kCard3, kCardFieldCount };
+
 struct CardRecord {
-  Cp1251String bik1, account, card, bik2, card2, bik3, card3;
+  std::size_t start = 0;
+  std::array<std::uint32_t, kCardFieldCount + 1> ends{};  // from start
+  std::string_view Field(const std::string& text, CardField field) const {
+    const std::uint32_t from = field == 0 ? 0 : ends[field - 1];
+    return std::string_view(text).substr(start + from, ends[field] - from);
+  }
 };
+
+const char* const kCardFieldNames[kCardFieldCount] = {"BIK_1", "BNK_SCHET", "BNK_CARD", "BIK_2",
+                                                     "CARD_2", "BIK_3", "CARD_3"};
 
 struct CardCache {
   bool valid = false;
@@ -111,10 +271,12 @@ struct CardCache {
   std::string indexPath;
   FileStamp indexStamp;
   int keyWidth = 0;
-  // The first visible record of every key at the key's full width.
-  std::unordered_map<std::string, CardRecord> records;
-  // The same sorted by key, made when a shorter key is first sought.
-  std::vector<std::pair<std::string, const CardRecord*>> sorted;
+  // The first visible record of every key at the key's full width; the
+  // records by the keys' numbers.
+  KeyTable keys;
+  std::vector<CardRecord> records;
+  std::string text;  // the card fields of every record
+  std::vector<std::uint32_t> sorted;  // key numbers in key order
   // The account and the card of one employee are asked for one after the
   // other: the last answer is kept.
   std::string lastKey;
@@ -149,22 +311,28 @@ bool RebuildCardCache(Table& table, CardCache& cache, const std::string& tablePa
     cache.indexStamp = StampOf(cache.indexPath);
   }
   cache.keyWidth = table.FieldWidth("UNIC");
+  cache.keys.Reset(static_cast<std::size_t>(cache.keyWidth));
+  const int unicField = RequiredField(table, "UNIC");
+  int fields[kCardFieldCount];
+  for (int i = 0; i < kCardFieldCount; ++i) fields[i] = RequiredField(table, kCardFieldNames[i]);
   // One walk in physical order reads the file in large blocks; among equal
   // keys the first record is the one a seek in a UNIC index finds.
   const int order = table.Order();
   table.SetOrder(0);
+  std::string key, value;
   for (table.First(); !table.Eof(); table.Skip()) {
-    std::string key = RecordKey(table, cache.keyWidth);
-    if (IsBlank(key) || cache.records.count(key)) continue;  // no UNIC: nobody's record
-    CardRecord record;
-    record.bik1 = table.FieldText("BIK_1");
-    record.account = table.FieldText("BNK_SCHET");
-    record.card = table.FieldText("BNK_CARD");
-    record.bik2 = table.FieldText("BIK_2");
-    record.card2 = table.FieldText("CARD_2");
-    record.bik3 = table.FieldText("BIK_3");
-    record.card3 = table.FieldText("CARD_3");
-    cache.records.emplace(std::move(key), std::move(record));
+    ReadRecordKey(table, unicField, cache.keyWidth, key);
+    if (IsBlank(key)) continue;  // no UNIC: nobody's record
+    bool added = false;
+    cache.keys.Insert(key, added);
+    if (!added) continue;
+    CardRecord& record = cache.records.emplace_back();
+    record.start = cache.text.size();
+    for (int i = 0; i < kCardFieldCount; ++i) {
+      table.FieldTextAt(fields[i], value);
+      cache.text += value;
+      record.ends[i] = static_cast<std::uint32_t>(cache.text.size() - record.start);
+    }
   }
   table.SetOrder(order);
   cache.valid = true;
@@ -173,26 +341,15 @@ bool RebuildCardCache(Table& table, CardCache& cache, const std::string& tablePa
 
 // The record a seek of the key would find (SET EXACT OFF: a shorter key
 // finds the least key that begins with it); nothing when none.
-const CardRecord* FindCardRecord(CardCache& cache, std::string key) {
-  if (static_cast<int>(key.size()) >= cache.keyWidth) {
-    key.resize(static_cast<size_t>(cache.keyWidth));
-    auto found = cache.records.find(key);
-    return found == cache.records.end() ? nullptr : &found->second;
-  }
-  if (cache.sorted.empty() && !cache.records.empty()) {
-    for (const auto& [held, record] : cache.records) cache.sorted.emplace_back(held, &record);
-    std::sort(cache.sorted.begin(), cache.sorted.end());
-  }
-  auto it = std::lower_bound(cache.sorted.begin(), cache.sorted.end(), key,
-                             [](const auto& entry, const std::string& sought) { return entry.first < sought; });
-  if (it == cache.sorted.end() || it->first.compare(0, key.size(), key) != 0) return nullptr;
-  return it->second;
+const CardRecord* FindCardRecord(CardCache& cache, const std::string& key) {
+  const std::size_t found = SeekKey(cache.keys, static_cast<std::size_t>(cache.keyWidth), cache.sorted, key);
+  return found == KeyTable::kNone ? nullptr : &cache.records[found];
 }
 
 // The employee's EXT_SPIS record, or nothing. Leaves EXT_SPIS closed.
 const CardRecord* CurrentCardRecord(AppContext& context) {
   Table& table = context.catalogue->ApTExtSpis;
-  std::string key = UnicKey(context.catalogue->ApTSpis);
+  const std::string& key = EmployeeKey(context.catalogue->ApTSpis);
   CardCache& cache = TheCardCache();
   PassState& pass = ThePass();
   // The file's letter case on disk is looked up again only when the table
@@ -218,7 +375,7 @@ const CardRecord* CurrentCardRecord(AppContext& context) {
   if (!ready || IsBlank(key)) return nullptr;
   if (cache.hasLast && cache.lastKey == key) return cache.lastRecord;
   cache.lastRecord = FindCardRecord(cache, key);
-  cache.lastKey = std::move(key);
+  cache.lastKey = key;
   cache.hasLast = true;
   return cache.lastRecord;
 }
@@ -234,13 +391,15 @@ const CardRecord* CurrentCardRecord(AppContext& context) {
 
 struct RecordNumberCache {
   bool valid = false;
+  std::uint64_t openSerial = 0;  // the table's opening the path was taken from
   std::string tablePath;
   FileStamp tableStamp;
   int keyWidth = 0;
-  // The first visible record of every key at the key's full width.
-  std::unordered_map<std::string, long> records;
-  // The same sorted by key, made when a shorter key is first sought.
-  std::vector<std::pair<std::string, long>> sorted;
+  // The first visible record of every key at the key's full width; the
+  // record numbers by the keys' numbers.
+  KeyTable keys;
+  std::vector<long> records;
+  std::vector<std::uint32_t> sorted;  // key numbers in key order
 };
 
 RecordNumberCache& TheAnkCache() {
@@ -253,13 +412,18 @@ void RebuildAnkCache(Table& table, RecordNumberCache& cache, const std::string& 
   cache.tablePath = tablePath;
   cache.tableStamp = StampOf(tablePath);
   cache.keyWidth = table.FieldWidth("UNIC");
+  cache.keys.Reset(static_cast<std::size_t>(cache.keyWidth));
+  const int unicField = RequiredField(table, "UNIC");
   const int order = table.Order();
   table.SetOrder(0);
   try {
+    std::string key;
     for (table.First(); !table.Eof(); table.Skip()) {
-      std::string key = RecordKey(table, cache.keyWidth);
+      ReadRecordKey(table, unicField, cache.keyWidth, key);
       if (IsBlank(key)) continue;  // a record without a UNIC belongs to nobody
-      cache.records.emplace(std::move(key), table.RecNo());  // the first one stays
+      bool added = false;
+      cache.keys.Insert(key, added);
+      if (added) cache.records.push_back(table.RecNo());  // the first one stays
     }
   } catch (...) {
     cache = RecordNumberCache{};
@@ -271,35 +435,27 @@ void RebuildAnkCache(Table& table, RecordNumberCache& cache, const std::string& 
 }
 
 // The record a seek of the key would find; 0 when none.
-long FindRecordNumber(RecordNumberCache& cache, std::string key) {
-  if (static_cast<int>(key.size()) >= cache.keyWidth) {
-    key.resize(static_cast<size_t>(cache.keyWidth));
-    auto found = cache.records.find(key);
-    return found == cache.records.end() ? 0 : found->second;
-  }
-  // A shorter key finds the least key that begins with it.
-  if (cache.sorted.empty() && !cache.records.empty()) {
-    cache.sorted.assign(cache.records.begin(), cache.records.end());
-    std::sort(cache.sorted.begin(), cache.sorted.end());
-  }
-  auto it = std::lower_bound(cache.sorted.begin(), cache.sorted.end(), key,
-                             [](const auto& entry, const std::string& sought) { return entry.first < sought; });
-  if (it == cache.sorted.end() || it->first.compare(0, key.size(), key) != 0) return 0;
-  return it->second;
+long FindRecordNumber(RecordNumberCache& cache, const std::string& key) {
+  const std::size_t found = SeekKey(cache.keys, static_cast<std::size_t>(cache.keyWidth), cache.sorted, key);
+  return found == KeyTable::kNone ? 0 : cache.records[found];
 }
 
 // Puts the open table on the employee's record; at the end of the table
 // (every field blank) when there is none.
 bool GoToEmployeeRecord(AppContext& context, Table& table) {
-  std::string key = UnicKey(context.catalogue->ApTSpis);
+  const std::string& key = EmployeeKey(context.catalogue->ApTSpis);
   RecordNumberCache& cache = TheAnkCache();
   PassState& pass = ThePass();
-  std::string tablePath = table.FilePath();
   bool trusted = pass.depth > 0 && pass.ankChecked;
-  if (!cache.valid || cache.tablePath != tablePath || (!trusted && !(cache.tableStamp == StampOf(tablePath))))
-    RebuildAnkCache(table, cache, tablePath);
+  // Within a pass the table still open since the last look-up is the same file.
+  if (!(trusted && cache.valid && cache.openSerial == table.OpenSerial())) {
+    std::string tablePath = table.FilePath();
+    if (!cache.valid || cache.tablePath != tablePath || (!trusted && !(cache.tableStamp == StampOf(tablePath))))
+      RebuildAnkCache(table, cache, tablePath);
+    cache.openSerial = table.OpenSerial();
+  }
   pass.ankChecked = true;
-  const long record = IsBlank(key) ? 0 : FindRecordNumber(cache, std::move(key));
+  const long record = IsBlank(key) ? 0 : FindRecordNumber(cache, key);
   table.GoTo(record);
   return record != 0;
 }
@@ -310,9 +466,10 @@ Cp1251String FindCardAccountFor(AppContext& context, int filBik, const Cp1251Str
   if (filBik == 0) return SalaryAccount(context);
   const CardRecord* record = CurrentCardRecord(context);
   if (!record) return {};
-  if (bikMan == record->bik1) return record->account;
-  if (bikMan == record->bik2) return record->card2;
-  if (bikMan == record->bik3) return record->card3;
+  const std::string& text = TheCardCache().text;
+  if (bikMan == record->Field(text, kBik1)) return Cp1251String(record->Field(text, kAccount));
+  if (bikMan == record->Field(text, kBik2)) return Cp1251String(record->Field(text, kCard2));
+  if (bikMan == record->Field(text, kBik3)) return Cp1251String(record->Field(text, kCard3));
   return {};
 }
 
@@ -324,12 +481,12 @@ Cp1251String FindCardAccount(AppContext& context) {
 
 Cp1251String SalaryAccount(AppContext& context) {
   const CardRecord* record = CurrentCardRecord(context);
-  return record ? record->account : Cp1251String{};
+  return record ? Cp1251String(record->Field(TheCardCache().text, kAccount)) : Cp1251String{};
 }
 
 Cp1251String CardNumber(AppContext& context) {
   const CardRecord* record = CurrentCardRecord(context);
-  return record ? record->card : Cp1251String{};
+  return record ? Cp1251String(record->Field(TheCardCache().text, kCard)) : Cp1251String{};
 }
 
 Cp1251String AnkFieldText(AppContext& context, Table& table, const std::string& fieldName) {
@@ -353,14 +510,18 @@ DayNumber AnkFieldDate(AppContext& context, Table& table, const std::string& fie
 }
 
 Cp1251String FormatAddress(AppContext& context) {
+  enum { kRegion, kDistrict, kTown, kSettlement, kStreet, kHouse, kBuilding, kFlat };
+  static FieldPositions<8> fields({"KOD_REGION", "DISTRICT", "TOWN", "PUNKT", "STREET", "HOUSE", "KOR", "FLAT"});
+  // The parts are read into buffers kept from one employee to the next.
+  static Cp1251String region, district, town, settlement, part;
   const Table& spis = context.catalogue->ApTSpis;
-  Cp1251String region = spis.FieldText("KOD_REGION");
+  fields.Read(spis, kRegion, region);
   if (!spis.FieldLogical("REZIDENT") && region.empty()) return {};
 
   Cp1251String result = context.library->zRegionName(region);
-  Cp1251String district = spis.FieldText("DISTRICT");
-  Cp1251String town = spis.FieldText("TOWN");
-  Cp1251String settlement = spis.FieldText("PUNKT");
+  fields.Read(spis, kDistrict, district);
+  fields.Read(spis, kTown, town);
+  fields.Read(spis, kSettlement, settlement);
   if (result == district && (region == "77" || region == "78")) {
     // A federal city: the region name already says it.
     town.clear();
@@ -371,27 +532,31 @@ Cp1251String FormatAddress(AppContext& context) {
     if (town == settlement) settlement.clear();
   }
 
-  auto append = [&result](const Cp1251String& part, const Cp1251String& label) {
-    if (part.empty()) return;
+  auto append = [&result](const Cp1251String& text, const Cp1251String& label) {
+    if (text.empty()) return;
     if (result.empty()) {
-      result = part;
+      result = text;
     } else {
       result += ", ";
       result += label;
-      result += part;
+      result += text;
     }
   };
   static const Cp1251String none;
   append(district, none);
   append(town, none);
   append(settlement, none);
-  append(spis.FieldText("STREET"), none);
+  fields.Read(spis, kStreet, part);
+  append(part, none);
   static const Cp1251String house = Win1251("д. ");
   static const Cp1251String building = Win1251("корп. ");
   static const Cp1251String flat = Win1251("кв. ");
-  append(spis.FieldText("HOUSE"), house);
-  append(spis.FieldText("KOR"), building);
-  append(spis.FieldText("FLAT"), flat);
+  fields.Read(spis, kHouse, part);
+  append(part, house);
+  fields.Read(spis, kBuilding, part);
+  append(part, building);
+  fields.Read(spis, kFlat, part);
+  append(part, flat);
   return result;
 }
 
@@ -400,11 +565,15 @@ void ForgetLookupCaches() {
   TheAnkCache() = RecordNumberCache{};
   ThePass().cardChecked = false;
   ThePass().ankChecked = false;
+  ++ThePass().serial;
 }
 
 LookupPass::LookupPass() {
   PassState& pass = ThePass();
-  if (pass.depth++ == 0) pass.cardChecked = pass.ankChecked = false;
+  if (pass.depth++ == 0) {
+    pass.cardChecked = pass.ankChecked = false;
+    ++pass.serial;
+  }
 }
 
 LookupPass::~LookupPass() { --ThePass().depth; }

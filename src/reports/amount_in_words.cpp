@@ -83,6 +83,7 @@ Cp1251String NumberInWords(const Cp1251String& digits) {
   Cp1251String s = digits;
   const std::size_t n = s.size();
   Cp1251String result;
+  result.reserve(96);
   int count = 0;  // non-zero digits seen in the current group of three
   for (std::size_t p = 1; p <= n; ++p) {
     const int d = DigitAt(s, p - 1);
@@ -107,16 +108,22 @@ Cp1251String NumberInWords(const Cp1251String& digits) {
         if (d <= 2 && after != 3) result += words.unitsMasculine[d];
         else result += words.units[d];
         if (count > 0 && after % 3 == 0 && after >= 3 && after <= 24) {
+          // The plural form by the group's last digit, as PluralForm picks it.
           const auto& scale = words.scales[after / 3 - 1];
-          result += PluralForm(Cp1251String(1, s[p - 1]), scale[0], scale[1], scale[2]);
+          result += scale[d == 1 ? 0 : (d >= 2 && d <= 4 ? 1 : 2)];
         }
         count = 0;
       }
     }
   }
-  result = Trim(result);
+  std::size_t end = result.size();
+  while (end > 0 && static_cast<unsigned char>(result[end - 1]) <= ' ') --end;
+  result.resize(end);
+  std::size_t begin = 0;
+  while (begin < result.size() && static_cast<unsigned char>(result[begin]) <= ' ') ++begin;
+  result.erase(0, begin);
   if (result.empty()) result = words.zero;
-  result[0] = UpperCase(result.substr(0, 1))[0];
+  result[0] = UpperCase(Cp1251String(1, result[0]))[0];
   return result;
 }
 
@@ -126,10 +133,14 @@ Cp1251String AmountInWords(Money amount) {
   const std::uint64_t magnitude = ticks < 0 ? 0 - static_cast<std::uint64_t>(ticks) : static_cast<std::uint64_t>(ticks);
   // The whole rouble part is written, also beyond the 32-bit range.
   const std::uint64_t roubles = magnitude / Money::kScale;
-  const std::uint64_t kopecks = (magnitude % Money::kScale) / 100;
+  const auto kopecks = static_cast<unsigned>((magnitude % Money::kScale) / 100);
   Cp1251String text = NumberInWords(std::to_string(roubles));
   if (text.back() != ' ') text += ' ';
-  return text + words.roubles + PadLeft(std::to_string(kopecks), 2, '0') + words.kopecks;
+  text += words.roubles;
+  text += static_cast<char>('0' + kopecks / 10);
+  text += static_cast<char>('0' + kopecks % 10);
+  text += words.kopecks;
+  return text;
 }
 
 }  // namespace sirta

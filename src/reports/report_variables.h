@@ -27,6 +27,15 @@ class ReportVariables {
     }
     values_.emplace(Key(name), std::move(value));
   }
+  // The stored value of the name, added (as an empty text) when missing.
+  // Values are never removed, so the reference stays valid for as long as
+  // the store lives: a caller that sets the same names for every record
+  // looks them up once.
+  ReportValue& Slot(std::string_view name) {
+    auto it = values_.find(name);
+    if (it != values_.end()) return it->second;
+    return values_.emplace(Key(name), ReportValue{}).first->second;
+  }
   const ReportValue* Find(std::string_view name) const {
     auto it = values_.find(name);
     return it == values_.end() ? nullptr : &it->second;

@@ -1,6 +1,7 @@
 #include "tables/table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -175,6 +176,7 @@ struct Table::State {
   xbase::Expression filter;
   long recordNumber = 0;  // 0: end of table
   std::string record;
+  std::uint64_t openSerial = 0;
   // After a GoTo the controlling index's cursor is put on the record only
   // when a step in index order needs it: a look-up by record number does
   // not pay for a search of the index.
@@ -290,6 +292,8 @@ void Table::Open() {
   if (!found) throw TableError(Win1251("Не найден файл таблицы ") + requested);
   State& s = *state_;
   s.dbf.Open(*found);
+  static std::atomic<std::uint64_t> opened{0};
+  s.openSerial = ++opened;
   s.fieldInfos.clear();
   for (const auto& field : s.dbf.Fields())
     s.fieldInfos.push_back({field.name, field.type, field.length, field.decimals});
@@ -675,6 +679,33 @@ std::string Table::FieldText(const std::string& name) const {
   std::string_view text = TrimRightBlanks(raw);
   return state_->translate ? OemToAnsi(text) : std::string(text);
 }
+
+int Table::FieldIndex(const std::string& name) const {
+  return state_->dbf.IsOpen() ? state_->dbf.FieldIndex(name) : -1;
+}
+
+void Table::FieldTextAt(int index, std::string& out) const {
+  RequireOpen(*this);
+  const DbfFile& dbf = state_->dbf;
+  if (index < 0 || static_cast<size_t>(index) >= dbf.Fields().size())
+    throw TableError(Win1251("В таблице ") + dbf.Path() + Win1251(" нет поля номер ") + std::to_string(index));
+  out.clear();
+  if (state_->recordNumber == 0) return;
+  const DbfField& field = dbf.Fields()[static_cast<size_t>(index)];
+  std::string_view raw(state_->record.data() + field.offset, static_cast<size_t>(field.length));
+  if (field.type == 'N' || field.type == 'F') {
+    out.assign(TrimBlanks(raw));
+    return;
+  }
+  // Fields are mostly padding: blanks are skipped eight at a time first.
+  size_t end = raw.size();
+  static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (end >= 8 && std::memcmp(raw.data() + end - 8, kBlanks, 8) == 0) end -= 8;
+  out.assign(TrimRightBlanks(raw.substr(0, end)));
+  if (state_->translate) OemToAnsiInPlace(out.data(), out.size());
+}
+
+std::uint64_t Table::OpenSerial() const { return state_->openSerial; }
 
 Money Table::FieldMoney(const std::string& name) const {
   const DbfField& field = FindField(*this, state_->dbf, name);

@@ -91,6 +91,16 @@ class Table {
   DayNumber FieldDate(const std::string& name) const;
   bool FieldLogical(const std::string& name) const;
 
+  // For reading the same fields of many records: the position of a field
+  // (-1 when the open table lacks it), valid until the table is opened
+  // again, and its text as FieldText gives it, written into `out` so that
+  // a reused buffer is not allocated again.
+  int FieldIndex(const std::string& name) const;
+  void FieldTextAt(int index, std::string& out) const;
+  // Changes at every Open (of any table): field positions read while it
+  // stays the same are still valid.
+  std::uint64_t OpenSerial() const;
+
  private:
   struct State;
   std::string componentName_;
