@@ -149,6 +149,26 @@ INSTANTIATE_TEST_SUITE_P(IndexFiles, RecordByUnic,
                                            IndexVariant{"KeyedOnBankCode", "BIK_1", "MBD"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// Thousands of employees whose UNICs share long beginnings; the first of two
+// card records with one UNIC is the one read.
+TEST(CardAccounts, LargeRegisterFindsEveryEmployee) {
+  sample::Installation installation = sample::MakeEmptyInstallation(2010);
+  const int count = 3000;
+  for (int i = 1; i <= count; ++i) {
+    std::string unic = "U" + PadLeft(std::to_string(i), 6, '0');
+    AddEmployee(installation, {std::to_string(i), "A", "B", "C", unic});
+    AddCardRow(installation, {unic, "CARD" + std::to_string(i), "ACC" + std::to_string(i), "", "", "", "", ""});
+    if (i % 500 == 0) AddCardRow(installation, {unic, "LATER", "LATER", "", "", "", "", ""});
+  }
+  Installed run(installation);
+  LookupPass pass;
+  for (int i : {1, 2, 499, 500, 1024, 1025, 2047, 2999, 3000}) {
+    run.GoToEmployee(std::to_string(i));
+    EXPECT_EQ(SalaryAccount(run.context), "ACC" + std::to_string(i)) << i;
+    EXPECT_EQ(CardNumber(run.context), "CARD" + std::to_string(i)) << i;
+  }
+}
+
 TEST(CardAccounts, ChangedFileIsReadAgain) {
   sample::Installation installation = KeyedInstallation();
   Installed run(installation);

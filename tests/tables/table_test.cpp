@@ -110,6 +110,34 @@ TEST_F(TableTest, InvalidFilterIsRejectedAndTheOldOneKept) {
   EXPECT_EQ(Walk(table), (std::vector<long>{2}));
 }
 
+TEST_F(TableTest, FieldsReadByPositionMatchFieldsReadByName) {
+  // A long value first, so that the reused buffer must shrink for the next.
+  Write(PeopleTable({Win1251("Константинопольская-Ёлкина"), Win1251("Ёж"), "", "  Pad"}));
+  Table table("ApTPeople");
+  OpenPeople(table);
+  const std::uint64_t opened = table.OpenSerial();
+  EXPECT_EQ(table.FieldIndex("NOSUCH"), -1);
+  EXPECT_EQ(table.FieldIndex("surname"), table.FieldIndex("SURNAME"));
+  std::string buffer = "left over";
+  for (bool translate : {true, false}) {
+    table.SetTranslation(translate);
+    for (table.First();; table.Skip()) {
+      for (const std::string& name : table.FieldNames()) {
+        table.FieldTextAt(table.FieldIndex(name), buffer);
+        EXPECT_EQ(buffer, table.FieldText(name)) << name << " at record " << table.RecNo();
+      }
+      if (table.Eof()) break;
+    }
+  }
+  EXPECT_THROW(table.FieldTextAt(99, buffer), TableError);
+  EXPECT_THROW(table.FieldTextAt(-1, buffer), TableError);
+  table.Open();
+  EXPECT_NE(table.OpenSerial(), opened);
+  table.Close();
+  EXPECT_EQ(table.FieldIndex("SURNAME"), -1);
+  EXPECT_THROW(table.FieldTextAt(0, buffer), TableError);
+}
+
 TEST_F(TableTest, GoToAndEndOfTableReadBlank) {
   Write(PeopleTable({"A", "B", "C"}));
   Table table("ApTPeople");
