@@ -247,17 +247,13 @@ std::size_t SeekKey(const KeyTable& keys, std::size_t width, std::vector<std::ui
 
 // --- EXT_SPIS -------------------------------------------------------------
 
-// The seven card fields of one employee, one after the other in the
-// cache's one text of all employees: no allocation per employee.
+// The stored bytes of the seven card fields of one employee, one after the
+// other in the cache's one text of all employees: no allocation and no
+// conversion per employee; the text of a field is made when it is asked for.
 enum CardField { kBik1, kAccount, kCard, kBik2, kCard2, kBik3, kCard3, kCardFieldCount };
 
 struct CardRecord {
   std::size_t start = 0;
-  std::array<std::uint32_t, kCardFieldCount + 1> ends{};  // from start
-  std::string_view Field(const std::string& text, CardField field) const {
-    const std::uint32_t from = field == 0 ? 0 : ends[field - 1];
-    return std::string_view(text).substr(start + from, ends[field] - from);
-  }
 };
 
 const char* const kCardFieldNames[kCardFieldCount] = {"BIK_1", "BNK_SCHET", "BNK_CARD", "BIK_2",
@@ -276,6 +272,9 @@ struct CardCache {
   KeyTable keys;
   std::vector<CardRecord> records;
   std::string text;  // the card fields of every record
+  std::array<std::size_t, kCardFieldCount> offsets{}, widths{};  // within a record's bytes
+  std::array<char, kCardFieldCount> types{};
+  bool translate = false;
   std::vector<std::uint32_t> sorted;  // key numbers in key order
   // The account and the card of one employee are asked for one after the
   // other: the last answer is kept.
@@ -314,25 +313,28 @@ bool RebuildCardCache(Table& table, CardCache& cache, const std::string& tablePa
   cache.keys.Reset(static_cast<std::size_t>(cache.keyWidth));
   const int unicField = RequiredField(table, "UNIC");
   int fields[kCardFieldCount];
-  for (int i = 0; i < kCardFieldCount; ++i) fields[i] = RequiredField(table, kCardFieldNames[i]);
+  std::size_t rowWidth = 0;
+  for (int i = 0; i < kCardFieldCount; ++i) {
+    fields[i] = RequiredField(table, kCardFieldNames[i]);
+    cache.types[i] = table.FieldTypeAt(fields[i]);
+    cache.offsets[i] = rowWidth;
+    cache.widths[i] = static_cast<std::size_t>(table.FieldWidth(kCardFieldNames[i]));
+    rowWidth += cache.widths[i];
+  }
+  cache.translate = table.Translation();
   // One walk in physical order reads the file in large blocks; among equal
   // keys the first record is the one a seek in a UNIC index finds.
   const int order = table.Order();
   table.SetOrder(0);
-  std::string key, value;
+  std::string key;
   for (table.First(); !table.Eof(); table.Skip()) {
     ReadRecordKey(table, unicField, cache.keyWidth, key);
     if (IsBlank(key)) continue;  // no UNIC: nobody's record
     bool added = false;
     cache.keys.Insert(key, added);
     if (!added) continue;
-    CardRecord& record = cache.records.emplace_back();
-    record.start = cache.text.size();
-    for (int i = 0; i < kCardFieldCount; ++i) {
-      table.FieldTextAt(fields[i], value);
-      cache.text += value;
-      record.ends[i] = static_cast<std::uint32_t>(cache.text.size() - record.start);
-    }
+    cache.records.push_back({cache.text.size()});
+    for (int i = 0; i < kCardFieldCount; ++i) cache.text += table.FieldBytesAt(fields[i]);
   }
   table.SetOrder(order);
   cache.valid = true;
@@ -344,6 +346,15 @@ bool RebuildCardCache(Table& table, CardCache& cache, const std::string& tablePa
 const CardRecord* FindCardRecord(CardCache& cache, const std::string& key) {
   const std::size_t found = SeekKey(cache.keys, static_cast<std::size_t>(cache.keyWidth), cache.sorted, key);
   return found == KeyTable::kNone ? nullptr : &cache.records[found];
+}
+
+// The text of a card field as the table gives it.
+Cp1251String CardText(const CardRecord& record, CardField field) {
+  const CardCache& cache = TheCardCache();
+  Cp1251String text;
+  Table::TextOfFieldBytes(std::string_view(cache.text).substr(record.start + cache.offsets[field], cache.widths[field]),
+                          cache.types[field], cache.translate, text);
+  return text;
 }
 
 // The employee's EXT_SPIS record, or nothing. Leaves EXT_SPIS closed.
@@ -466,10 +477,9 @@ Cp1251String FindCardAccountFor(AppContext& context, int filBik, const Cp1251Str
   if (filBik == 0) return SalaryAccount(context);
   const CardRecord* record = CurrentCardRecord(context);
   if (!record) return {};
-  const std::string& text = TheCardCache().text;
-  if (bikMan == record->Field(text, kBik1)) return Cp1251String(record->Field(text, kAccount));
-  if (bikMan == record->Field(text, kBik2)) return Cp1251String(record->Field(text, kCard2));
-  if (bikMan == record->Field(text, kBik3)) return Cp1251String(record->Field(text, kCard3));
+  if (bikMan == CardText(*record, kBik1)) return CardText(*record, kAccount);
+  if (bikMan == CardText(*record, kBik2)) return CardText(*record, kCard2);
+  if (bikMan == CardText(*record, kBik3)) return CardText(*record, kCard3);
   return {};
 }
 
@@ -481,12 +491,12 @@ Cp1251String FindCardAccount(AppContext& context) {
 
 Cp1251String SalaryAccount(AppContext& context) {
   const CardRecord* record = CurrentCardRecord(context);
-  return record ? Cp1251String(record->Field(TheCardCache().text, kAccount)) : Cp1251String{};
+  return record ? CardText(*record, kAccount) : Cp1251String{};
 }
 
 Cp1251String CardNumber(AppContext& context) {
   const CardRecord* record = CurrentCardRecord(context);
-  return record ? Cp1251String(record->Field(TheCardCache().text, kCard)) : Cp1251String{};
+  return record ? CardText(*record, kCard) : Cp1251String{};
 }
 
 Cp1251String AnkFieldText(AppContext& context, Table& table, const std::string& fieldName) {

@@ -673,27 +673,26 @@ int Table::FieldWidth(const std::string& name) const { return FindField(*this, s
 
 std::string Table::FieldText(const std::string& name) const {
   const DbfField& field = FindField(*this, state_->dbf, name);
-  if (state_->recordNumber == 0) return {};
-  std::string_view raw(state_->record.data() + field.offset, static_cast<size_t>(field.length));
-  if (field.type == 'N' || field.type == 'F') return std::string(TrimBlanks(raw));
-  std::string_view text = TrimRightBlanks(raw);
-  return state_->translate ? OemToAnsi(text) : std::string(text);
+  std::string text;
+  FieldTextAt(static_cast<int>(&field - state_->dbf.Fields().data()), text);
+  return text;
 }
 
 int Table::FieldIndex(const std::string& name) const {
   return state_->dbf.IsOpen() ? state_->dbf.FieldIndex(name) : -1;
 }
 
-void Table::FieldTextAt(int index, std::string& out) const {
-  RequireOpen(*this);
-  const DbfFile& dbf = state_->dbf;
+namespace {
+const DbfField& FieldAt(const Table& table, const DbfFile& dbf, int index) {
+  RequireOpen(table);
   if (index < 0 || static_cast<size_t>(index) >= dbf.Fields().size())
     throw TableError(Win1251("В таблице ") + dbf.Path() + Win1251(" нет поля номер ") + std::to_string(index));
-  out.clear();
-  if (state_->recordNumber == 0) return;
-  const DbfField& field = dbf.Fields()[static_cast<size_t>(index)];
-  std::string_view raw(state_->record.data() + field.offset, static_cast<size_t>(field.length));
-  if (field.type == 'N' || field.type == 'F') {
+  return dbf.Fields()[static_cast<size_t>(index)];
+}
+}  // namespace
+
+void Table::TextOfFieldBytes(std::string_view raw, char type, bool translate, std::string& out) {
+  if (type == 'N' || type == 'F') {
     out.assign(TrimBlanks(raw));
     return;
   }
@@ -702,7 +701,27 @@ void Table::FieldTextAt(int index, std::string& out) const {
   static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   while (end >= 8 && std::memcmp(raw.data() + end - 8, kBlanks, 8) == 0) end -= 8;
   out.assign(TrimRightBlanks(raw.substr(0, end)));
-  if (state_->translate) OemToAnsiInPlace(out.data(), out.size());
+  if (translate) OemToAnsiInPlace(out.data(), out.size());
+}
+
+std::string_view Table::FieldBytesAt(int index) const {
+  const DbfField& field = FieldAt(*this, state_->dbf, index);
+  if (state_->recordNumber == 0) return {};
+  return std::string_view(state_->record.data() + field.offset, static_cast<size_t>(field.length));
+}
+
+char Table::FieldTypeAt(int index) const { return FieldAt(*this, state_->dbf, index).type; }
+
+bool Table::Translation() const { return state_->translate; }
+
+void Table::FieldTextAt(int index, std::string& out) const {
+  const DbfField& field = FieldAt(*this, state_->dbf, index);
+  if (state_->recordNumber == 0) {
+    out.clear();
+    return;
+  }
+  TextOfFieldBytes(std::string_view(state_->record.data() + field.offset, static_cast<size_t>(field.length)),
+                   field.type, state_->translate, out);
 }
 
 std::uint64_t Table::OpenSerial() const { return state_->openSerial; }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/day_number.h"
@@ -97,6 +98,13 @@ class Table {
   // a reused buffer is not allocated again.
   int FieldIndex(const std::string& name) const;
   void FieldTextAt(int index, std::string& out) const;
+  // The stored bytes of a field of the current record (empty at end of
+  // table), and how FieldText makes its text of such bytes; a caller may
+  // keep the bytes and make the text later, after the table is closed.
+  std::string_view FieldBytesAt(int index) const;
+  char FieldTypeAt(int index) const;
+  bool Translation() const;
+  static void TextOfFieldBytes(std::string_view bytes, char type, bool translate, std::string& out);
   // Changes at every Open (of any table): field positions read while it
   // stays the same are still valid.
   std::uint64_t OpenSerial() const;
