@@ -166,36 +166,41 @@ class KeyTable {
   void Reset(std::size_t width) {
     width_ = width;
     keys_.clear();
-    hashes_.clear();
-    slots_.assign(1024, 0);
+    count_ = 0;
+    slots_.assign(1024, Slot{});
   }
-  std::size_t Size() const { return hashes_.size(); }
+  std::size_t Size() const { return count_; }
   std::string_view KeyAt(std::size_t number) const { return std::string_view(keys_).substr(number * width_, width_); }
 
   // The number of the key, which is added when new (`added` tells).
   std::size_t Insert(std::string_view key, bool& added) {
     const std::uint32_t hash = Hash(key);
-    std::size_t slot = FindSlot(key, hash);
-    if (slots_[slot] != 0) {
+    Slot& slot = slots_[FindSlot(key, hash)];
+    if (slot.number != 0) {
       added = false;
-      return slots_[slot] - 1;
+      return slot.number - 1;
     }
     added = true;
-    const std::size_t number = hashes_.size();
+    const std::size_t number = count_++;
     keys_.append(key);
-    hashes_.push_back(hash);
-    slots_[slot] = static_cast<std::uint32_t>(number + 1);
-    if (hashes_.size() * 2 > slots_.size()) Grow();
+    slot = {static_cast<std::uint32_t>(number + 1), hash};
+    if (count_ * 2 > slots_.size()) Grow();
     return number;
   }
   // The number of the key, or kNone.
   std::size_t Find(std::string_view key) const {
     if (key.size() != width_ || slots_.empty()) return kNone;
-    const std::size_t slot = FindSlot(key, Hash(key));
-    return slots_[slot] == 0 ? kNone : slots_[slot] - 1;
+    const Slot& slot = slots_[FindSlot(key, Hash(key))];
+    return slot.number == 0 ? kNone : slot.number - 1;
   }
 
  private:
+  // The hash is kept beside the number: a probe reads the key itself only
+  // when the hashes agree.
+  struct Slot {
+    std::uint32_t number = 0;  // 0: empty, else the key's number + 1
+    std::uint32_t hash = 0;
+  };
   static std::uint32_t Hash(std::string_view key) {
     std::uint64_t hash = 14695981039346656037ull;
     for (char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
@@ -203,27 +208,28 @@ class KeyTable {
   }
   std::size_t FindSlot(std::string_view key, std::uint32_t hash) const {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-      const std::uint32_t held = slots_[slot];
-      if (held == 0) return slot;
-      if (hashes_[held - 1] == hash && KeyAt(held - 1) == key) return slot;
+    for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
+      const Slot& slot = slots_[index];
+      if (slot.number == 0) return index;
+      if (slot.hash == hash && KeyAt(slot.number - 1) == key) return index;
     }
   }
   void Grow() {
-    std::vector<std::uint32_t> slots(slots_.size() * 2, 0);
+    std::vector<Slot> slots(slots_.size() * 2);
     const std::size_t mask = slots.size() - 1;
-    for (std::size_t number = 0; number < hashes_.size(); ++number) {
-      std::size_t slot = hashes_[number] & mask;
-      while (slots[slot] != 0) slot = (slot + 1) & mask;
-      slots[slot] = static_cast<std::uint32_t>(number + 1);
+    for (const Slot& slot : slots_) {
+      if (slot.number == 0) continue;
+      std::size_t index = slot.hash & mask;
+      while (slots[index].number != 0) index = (index + 1) & mask;
+      slots[index] = slot;
     }
     slots_.swap(slots);
   }
 
   std::size_t width_ = 0;
+  std::size_t count_ = 0;
   std::string keys_;
-  std::vector<std::uint32_t> hashes_;
-  std::vector<std::uint32_t> slots_;
+  std::vector<Slot> slots_;
 };
 
 // The number of the key a seek finds among the table's keys (SET EXACT OFF:
