@@ -167,10 +167,12 @@ const TDModBank::RecordSettings& TDModBank::CurrentRecordSettings() {
   settings->cardVar = &variables.Slot("KART_MAN");
   settings->incomeKindVar = &variables.Slot("KodVidDoxIspList");
   settings->deductionVar = &variables.Slot("YdIspList");
-  settings->inHandVar = &variables.Slot("InHand");
-  settings->inWordsVar = &variables.Slot("SumPropis");
-  settings->notViewManVar = &variables.Slot("NotViewMan");
-  settings->famIOVar = &variables.Slot("FamIO");
+  // Neutral until a record computes them, also should a record fail half-way.
+  *settings->viewMan = false;
+  *settings->accountVar = Cp1251String{};
+  *settings->cardVar = Cp1251String{};
+  *settings->incomeKindVar = Cp1251String{};
+  *settings->deductionVar = Money{};
   const Table& spis = context_.catalogue->ApTSpis;
   settings->surnameField = spis.FieldIndex("SURNAME");
   settings->nameField = spis.FieldIndex("NAME");
@@ -284,6 +286,15 @@ void TDModBank::FillRecordValues() {
   }
 
   if (!amount.IsPositive()) amount = Money{};
+  // Made once the first record has got this far, so that none of them
+  // exists without its value.
+  if (!settings_->inHandVar) {
+    ReportVariables& variables = context_.variables;
+    settings_->inHandVar = &variables.Slot("InHand");
+    settings_->inWordsVar = &variables.Slot("SumPropis");
+    settings_->notViewManVar = &variables.Slot("NotViewMan");
+    settings_->famIOVar = &variables.Slot("FamIO");
+  }
   *settings.inHandVar = amount;
   *settings.inWordsVar = AmountInWords(amount);
   *settings.notViewManVar = !amount.IsPositive();
