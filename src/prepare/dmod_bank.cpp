@@ -282,7 +282,9 @@ void TDModBank::FillRecordValues() {
   if (mode_ == 1) {
     ReportVariables& variables = context_.variables;
     variables.Set("ADRPASP", FormatAddress(context_));
-    variables.Set("ADRFACT", ReplaceCharWith(AnkFieldText(context_, context_.catalogue->ApTAnk, "FT_ADRESS"), ',', ' '));
+    Cp1251String actual = AnkFieldText(context_, context_.catalogue->ApTAnk, "FT_ADRESS");
+    std::replace(actual.begin(), actual.end(), ',', ' ');
+    variables.Set("ADRFACT", std::move(actual));
   }
 
   if (!amount.IsPositive()) amount = Money{};
