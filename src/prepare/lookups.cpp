@@ -388,7 +388,7 @@ const CardRecord* CurrentCardRecord(AppContext& context) {
     }
     pass.cardChecked = ready;
   }
-  table.Close();
+  if (table.IsOpen()) table.Close();  // mostly closed already: the cache answers
   if (!ready || IsBlank(key)) return nullptr;
   if (cache.hasLast && cache.lastKey == key) return cache.lastRecord;
   cache.lastRecord = FindCardRecord(cache, key);
