@@ -59,15 +59,26 @@ std::string TemporaryBeside(const std::string& target) {
          std::to_string(counter.fetch_add(1)) + ".tmp";
 }
 
-// Writes `content` to a temporary file beside `target` and renames it over
+// Copies the rest of `in` to `out` in pieces, so that a large file never
+// has to fit in memory. False when reading or writing fails.
+bool CopyStream(std::FILE* in, std::FILE* out) {
+  char buffer[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+    if (std::fwrite(buffer, 1, got, out) != got) return false;
+  return !std::ferror(in);
+}
+
+// Writes a temporary file beside `target` with `write` and renames it over
 // `target`, replacing a read-only one. Returns false on failure (the
 // temporary file is removed).
-bool ReplaceWithContent(const std::string& target, const char* data, std::size_t size) {
+template <typename Write>
+bool ReplaceWith(const std::string& target, Write write) {
   const std::string temporary = TemporaryBeside(target);
   {
     File out;
     if (!out.Open(temporary, "wb")) return false;
-    bool written = size == 0 || std::fwrite(data, 1, size, out.get()) == size;
+    bool written = write(out.get());
     written = std::fflush(out.get()) == 0 && written;
     if (!out.Close() || !written) {
       std::error_code ignored;
@@ -86,6 +97,10 @@ bool ReplaceWithContent(const std::string& target, const char* data, std::size_t
   return true;
 }
 
+bool ReplaceWithContent(const std::string& target, const char* data, std::size_t size) {
+  return ReplaceWith(target, [&](std::FILE* out) { return size == 0 || std::fwrite(data, 1, size, out) == size; });
+}
+
 bool ReadAll(const std::string& path, std::string& content) {
   File in;
   if (!in.Open(path, "rb")) return false;
@@ -97,11 +112,10 @@ bool ReadAll(const std::string& path, std::string& content) {
   return in.Close() && ok;
 }
 
-// Appends `data` to the open file; on a failed write the file is cut back to
-// `originalSize` so that no half-written piece stays behind.
-void AppendOrRollBack(File& out, const std::string& path, std::uintmax_t originalSize, const char* data,
-                      std::size_t size, const char* whatUtf8) {
-  bool written = size == 0 || std::fwrite(data, 1, size, out.get()) == size;
+// Finishes an append to the open file: on a failed write the file is cut
+// back to `originalSize` so that no half-written piece stays behind.
+void FinishAppend(File& out, const std::string& path, std::uintmax_t originalSize, bool written,
+                  const char* whatUtf8) {
   written = std::fflush(out.get()) == 0 && written;
   const bool closed = out.Close();
   if (written && closed) return;
@@ -120,9 +134,9 @@ std::uintmax_t SizeOrZero(const std::string& path) {
 
 bool CopyFileTo(const std::string& source, const std::string& destination) {
   try {
-    std::string content;
-    if (!ReadAll(Existing(source), content)) return false;
-    return ReplaceWithContent(Existing(destination), content.data(), content.size());
+    File in;
+    if (!in.Open(Existing(source), "rb")) return false;
+    return ReplaceWith(Existing(destination), [&](std::FILE* out) { return CopyStream(in.get(), out); });
   } catch (const std::exception&) {
     return false;
   }
@@ -131,10 +145,8 @@ bool CopyFileTo(const std::string& source, const std::string& destination) {
 void AppendFile(const std::string& destination, const std::string& source) {
   const std::string destinationPath = Existing(destination);
   const std::string sourcePath = Existing(source);
-  // The whole source is appended: a byte 26 may stand inside a field (an
-  // employee's data), and stopping there would drop the entries after it.
-  std::string content;
-  if (!ReadAll(sourcePath, content) && !ReadAll(sourcePath, content))
+  File in;
+  if (!in.Open(sourcePath, "rb") && !in.Open(sourcePath, "rb"))
     RaiseIo("Ошибка ввода-вывода: не удалось прочитать файл ", sourcePath);
   if (!FileExists(destinationPath)) {
     RaiseIo("Ошибка ввода-вывода: не найден файл ", destinationPath);
@@ -143,8 +155,11 @@ void AppendFile(const std::string& destination, const std::string& source) {
   File out;
   if (!out.Open(destinationPath, "ab") && !out.Open(destinationPath, "ab"))
     RaiseIo("Ошибка ввода-вывода: не удалось открыть для дописывания файл ", destinationPath);
-  AppendOrRollBack(out, destinationPath, originalSize, content.data(), content.size(),
-                   "Ошибка ввода-вывода: не удалось дописать файл ");
+  // The whole source is appended, piece by piece: a byte 26 may stand inside
+  // a field (an employee's data), and stopping there would drop the entries
+  // after it.
+  FinishAppend(out, destinationPath, originalSize, CopyStream(in.get(), out.get()),
+               "Ошибка ввода-вывода: не удалось дописать файл ");
 }
 
 void WriteTextToFile(const std::string& text, const std::string& fileName) {
@@ -153,8 +168,8 @@ void WriteTextToFile(const std::string& text, const std::string& fileName) {
   const std::uintmax_t originalSize = SizeOrZero(path);
   File out;
   if (!out.Open(path, "ab")) RaiseIo("Ошибка ввода-вывода: не удалось открыть для записи файл ", path);
-  AppendOrRollBack(out, path, originalSize, text.data(), text.size(),
-                   "Ошибка ввода-вывода: не удалось записать файл ");
+  FinishAppend(out, path, originalSize, text.empty() || std::fwrite(text.data(), 1, text.size(), out.get()) == text.size(),
+               "Ошибка ввода-вывода: не удалось записать файл ");
 }
 
 void WriteFileAtomically(const std::string& fileName, const std::string& content) {

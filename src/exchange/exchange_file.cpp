@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "common/errors.h"
+#include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/text_utils.h"
 #include "common/user_interface.h"
@@ -114,13 +115,13 @@ void WriteExchangeFile(AppContext& context, int mode) {
     int EntryCount = 0;
     WriteEmployeeEntries(context, settings, entriesPath, mode, EntryTotal, EntryCount);
     const ExchangeTags& t = Tags();
-    AppendTextToFile(documentPath, WriteRootHeader(context, settings, mode == 0 ? t.salaryList : t.openingList));
+    WriteTextToFile(WriteRootHeader(context, settings, mode == 0 ? t.salaryList : t.openingList), documentPath);
     const Cp1251String footer =
         mode == 0 ? WriteSalaryFooter(settings, EntryCount, EntryTotal) : WriteOpeningFooter(EntryCount);
     // The document ends with an empty line.
-    AppendTextToFile(footerPath, footer + "\r\n");
-    AppendFileContents(documentPath, entriesPath);
-    AppendFileContents(documentPath, footerPath);
+    WriteTextToFile(footer + "\r\n", footerPath);
+    AppendFile(documentPath, entriesPath);
+    AppendFile(documentPath, footerPath);
   } catch (const IoError& error) {
     ReportNotCreated(context, exchangePath, error.what());
     return;

@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
 
-IoError WriteError(const std::string& path) { return IoError(Win1251("Ошибка записи в файл ") + path); }
-IoError ReadError(const std::string& path) { return IoError(Win1251("Ошибка чтения файла ") + path); }
 
 bool Exists(const std::string& path) {
   std::error_code error;
@@ -97,30 +95,6 @@ bool ClearAwayFile(const std::string& path) {
   std::error_code error;
   fs::remove(fs::path(path), error);
   return !Exists(path);
-}
-
-void AppendTextToFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  if (!out) throw WriteError(path);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (out.fail()) throw WriteError(path);
-}
-
-void AppendFileContents(const std::string& destination, const std::string& source) {
-  std::ifstream in(source, std::ios::binary);
-  if (!in) throw ReadError(source);
-  std::ofstream out(destination, std::ios::binary | std::ios::app);
-  if (!out) throw WriteError(destination);
-  std::array<char, kChunk> buffer;
-  while (in) {
-    in.read(buffer.data(), buffer.size());
-    const auto got = in.gcount();
-    if (got > 0 && !out.write(buffer.data(), got)) throw WriteError(destination);
-  }
-  if (in.bad()) throw ReadError(source);
-  out.close();
-  if (out.fail()) throw WriteError(destination);
 }
 
 bool PublishExchangeFile(const std::string& documentPath, const std::string& exchangePath) {

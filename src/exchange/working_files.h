@@ -27,10 +27,6 @@ inline constexpr const char* kFooterFileName = "pdv.txt";
 
 // Removes a file, read-only or not; true when nothing of that name remains.
 bool ClearAwayFile(const std::string& path);
-// Appends text to a file, creating it; raises IoError naming the file.
-void AppendTextToFile(const std::string& path, const std::string& text);
-// Appends the whole source to the destination; raises IoError naming the file.
-void AppendFileContents(const std::string& destination, const std::string& source);
 // Copies the document into the exchange file's folder under a temporary
 // name, checks the copy byte for byte and renames it into place. On failure
 // nothing is left under either name and false is returned.
