@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "common/errors.h"
+#include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/platform.h"
 #include "reports/font_metrics.h"
@@ -42,14 +41,6 @@ std::optional<ReportFontFiles> FontsIn(const fs::path& directory) {
 
 // ---------------------------------------------------------------------------
 // TrueType: the few tables a PDF font needs
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw IoError(Win1251("Не удалось прочитать файл шрифта ") + path);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw IoError(Win1251("Не удалось прочитать файл шрифта ") + path);
-  return content;
-}
 
 class TrueTypeFont {
  public:
