@@ -18,8 +18,9 @@
 #include "common/paths.h"
 #include "common/user_interface.h"
 #include "exchange/exchange_file.h"
-#include "main/app_context.h"
+#include "reports/report_variables.h"
 #include "sample/installation.h"
+#include "settings/app_context.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
 
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
 
   int status = 0;
   {
+    ReportVariables variables;
     AppContext context;
     QuickLibrary library;
     SilentUi ui;
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
     context.FirmIni.WriteString("Bank", "sPathBank", paths.programDir);
     context.ui = &ui;
     context.library = &library;
+    context.variables = &variables;
     TDModSpis catalogue(context);
     context.catalogue = &catalogue;
     Table* tables[] = {&catalogue.ApTSpis, &catalogue.ApTExtSpis, &catalogue.ApTFirma,

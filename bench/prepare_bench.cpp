@@ -17,10 +17,11 @@
 #include <string>
 
 #include "common/user_interface.h"
-#include "main/app_context.h"
 #include "prepare/dmod_bank.h"
 #include "reports/report_module.h"
+#include "reports/report_variables.h"
 #include "sample/installation.h"
+#include "settings/app_context.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
 #include "tables/table.h"
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
 
   int status = 0;
   {
+    ReportVariables variables;
     AppContext context;
     QuickLibrary library;
     QuietUi ui;
@@ -133,6 +135,7 @@ int main(int argc, char** argv) {
     context.FirmIni.WriteInteger("Main", "iLastMes", options.month);
     context.ui = &ui;
     context.library = &library;
+    context.variables = &variables;
     TDModSpis catalogue(context);
     context.catalogue = &catalogue;
     Table* tables[] = {&catalogue.ApTSpis, &catalogue.ApTExtSpis, &catalogue.ApTFirma,

@@ -1,38 +1,59 @@
-# Every tests/<area>/*_test.cpp is one test program, linked with the library
-# of its area (and what that library uses) and the sample data generator.
+# tests/ mirrors src/: every tests/<area>/*_test.cpp is one test program,
+# named <area>_<file> ("/" of the area made "_"), linked with the library of
+# its area (and what that library uses), the shared test support
+# (tests/support) and the sample data generator.
 find_package(GTest REQUIRED)
 
 set(SIRTA_TEST_LIBS_common sirta_common)
+set(SIRTA_TEST_LIBS_settings sirta_settings)
 set(SIRTA_TEST_LIBS_tables sirta_tables)
 set(SIRTA_TEST_LIBS_reports sirta_reports)
+set(SIRTA_TEST_LIBS_lookups sirta_lookups)
 set(SIRTA_TEST_LIBS_dialog sirta_dialog)
-set(SIRTA_TEST_LIBS_prepare sirta_prepare)
 set(SIRTA_TEST_LIBS_exchange sirta_exchange)
-set(SIRTA_TEST_LIBS_main sirta_entry)
-set(SIRTA_TEST_LIBS_ui sirta_ui sirta_entry)
-set(SIRTA_TEST_LIBS_e2e sirta_entry)
+set(SIRTA_TEST_LIBS_prepare sirta_prepare)
+set(SIRTA_TEST_LIBS_main sirta_main)
+set(SIRTA_TEST_LIBS_program sirta_main)
+set(SIRTA_TEST_LIBS_ui_model sirta_ui_model)
+set(SIRTA_TEST_LIBS_ui_qt sirta_ui_qt sirta_main)
+set(SIRTA_TEST_LIBS_e2e sirta_main)
 if(SIRTA_WITH_QT)
-  list(APPEND SIRTA_TEST_LIBS_e2e sirta_ui)
+  list(APPEND SIRTA_TEST_LIBS_e2e sirta_ui_qt)
 endif()
 set(SIRTA_TEST_LIBS_tools sirta_sample sirta_tables)
+# Areas whose tests run the built program.
+set(SIRTA_TEST_RUNS_PROGRAM main program ui_qt e2e)
+# Areas that share the fixtures of another area's support folder.
+set(SIRTA_TEST_SUPPORT_lookups prepare)
 
-foreach(area common tables reports dialog prepare exchange main ui e2e tools)
-  if(area STREQUAL "ui" AND NOT SIRTA_WITH_QT)
+file(GLOB SIRTA_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+add_library(sirta_test_support STATIC ${SIRTA_TEST_SUPPORT_SOURCES})
+target_include_directories(sirta_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)
+target_link_libraries(sirta_test_support PUBLIC sirta_settings)
+
+foreach(area common settings tables reports lookups dialog exchange prepare main program ui/model ui/qt e2e tools)
+  string(REPLACE "/" "_" area_id ${area})
+  if(area STREQUAL "ui/qt" AND NOT SIRTA_WITH_QT)
     continue()
   endif()
   file(GLOB area_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${area}/*_test.cpp)
-  file(GLOB area_support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${area}/support/*.cpp)
+  set(area_support)
+  foreach(support_area ${area} ${SIRTA_TEST_SUPPORT_${area_id}})
+    file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${support_area}/support/*.cpp)
+    list(APPEND area_support ${sources})
+  endforeach()
   foreach(test_source ${area_tests})
     get_filename_component(test_name ${test_source} NAME_WE)
-    set(target ${area}_${test_name})
+    set(target ${area_id}_${test_name})
     add_executable(${target} ${test_source} ${area_support})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)
-    target_link_libraries(${target} PRIVATE ${SIRTA_TEST_LIBS_${area}} sirta_sample GTest::gtest GTest::gtest_main)
+    target_link_libraries(${target} PRIVATE ${SIRTA_TEST_LIBS_${area_id}} sirta_test_support sirta_sample
+                          GTest::gtest GTest::gtest_main)
     target_compile_definitions(${target} PRIVATE
       SIRTA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       SIRTA_BINARY_DIR="${PROJECT_BINARY_DIR}"
       SIRTA_TEST_OUTPUT_DIR="${PROJECT_BINARY_DIR}/test-output")
-    if(area STREQUAL "main" OR area STREQUAL "e2e" OR area STREQUAL "ui")
+    if(area_id IN_LIST SIRTA_TEST_RUNS_PROGRAM)
       add_dependencies(${target} sirta-bank)
       target_compile_definitions(${target} PRIVATE SIRTA_BANK_EXE="$<TARGET_FILE:sirta-bank>")
     endif()

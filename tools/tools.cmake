@@ -4,7 +4,7 @@ file(GLOB SIRTA_SAMPLE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/sam
 if(SIRTA_SAMPLE_SOURCES)
   add_library(sirta_sample STATIC ${SIRTA_SAMPLE_SOURCES})
   target_include_directories(sirta_sample PUBLIC ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(sirta_sample PUBLIC sirta_tables sirta_common)
+  target_link_libraries(sirta_sample PUBLIC sirta_tables sirta_settings sirta_common)
 else()
   add_library(sirta_sample INTERFACE)
 endif()

@@ -9,8 +9,6 @@
 #include "common/errors.h"
 #include "common/paths.h"
 #include "common/platform.h"
-#include "common/user_interface.h"
-#include "main/ini_file.h"
 
 namespace fs = std::filesystem;
 
@@ -198,17 +196,6 @@ bool DeleteFileIfExists(const std::string& fileName) {
   std::error_code error;
   fs::remove(fs::path(*found), error);
   return !fs::exists(fs::path(*found), error);
-}
-
-bool RunAndWait(const RunRequest& request, UserInterface& ui, IniFile& programIni, int scaleFactor) {
-  programIni.WriteInteger("Kadr", "iScaleFactor", scaleFactor);
-  std::optional<int> failure = StartProcessAndWait(ResolvePath(request.program), request.arguments,
-                                                   request.workingDirectory, request.showMode);
-  if (!failure) return true;
-  ui.ShowMessage(Win1251("Ошибка:") + std::to_string(*failure) +
-                     Win1251(" вызова подпрограммы. Возможно она заблокирована вашим антивирусом."),
-                 Cp1251String(), MessageKind::Warning);
-  return false;
 }
 
 }  // namespace sirta

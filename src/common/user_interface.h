@@ -1,7 +1,7 @@
 #pragma once
 // The one door from the core to the screen. Every message box, question,
 // dialog and preview goes through an implementation of UserInterface: the Qt
-// one (src/ui) for a person at the desk, the unattended one (src/main) for
+// one (src/ui/qt) for a person at the desk, the unattended one (src/main) for
 // scripted runs, and recording fakes in the tests.
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "main/app_context.h"
+#include "settings/app_context.h"
 
 namespace sirta {
 

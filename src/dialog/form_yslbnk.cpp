@@ -10,10 +10,10 @@
 
 #include "common/errors.h"
 #include "common/file_utils.h"
-#include "common/look.h"
 #include "common/paths.h"
 #include "common/platform.h"
 #include "common/text_utils.h"
+#include "settings/look.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
 #include "tables/record_helpers.h"

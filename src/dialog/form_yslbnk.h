@@ -1,7 +1,7 @@
 #pragma once
 // TFormYslBnk: the model of the conditions dialog. It holds every control's
 // value, visibility and enabled state and runs the dialog's handlers; the Qt
-// window (src/ui) only shows it and forwards clicks.
+// window (src/ui/qt) only shows it and forwards clicks.
 //
 // Control members keep the payroll system's component names so that the
 // window, the tests and the settings keys read alike. Members are public for
@@ -15,7 +15,7 @@
 #include "common/codepage.h"
 #include "common/day_number.h"
 #include "common/user_interface.h"
-#include "main/app_context.h"
+#include "settings/app_context.h"
 
 namespace sirta {
 

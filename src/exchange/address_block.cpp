@@ -5,7 +5,7 @@
 
 #include "common/text_utils.h"
 #include "exchange/exchange_tags.h"
-#include "prepare/lookups.h"
+#include "lookups/lookups.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
 #include "tables/record_helpers.h"

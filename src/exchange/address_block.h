@@ -1,7 +1,7 @@
 #pragma once
 // The address groups of the account opening entry and the place of birth.
 #include "common/codepage.h"
-#include "main/app_context.h"
+#include "settings/app_context.h"
 
 namespace sirta {
 

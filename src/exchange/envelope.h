@@ -3,7 +3,7 @@
 // element "СчетаПК" with its seven attributes and the list start tag.
 #include "common/codepage.h"
 #include "exchange/exchange_settings.h"
-#include "main/app_context.h"
+#include "settings/app_context.h"
 
 namespace sirta {
 

@@ -4,7 +4,7 @@
 
 #include "common/money.h"
 #include "exchange/exchange_settings.h"
-#include "main/app_context.h"
+#include "settings/app_context.h"
 
 namespace sirta {
 

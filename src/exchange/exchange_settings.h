@@ -7,7 +7,7 @@
 
 #include "common/codepage.h"
 #include "common/day_number.h"
-#include "main/app_context.h"
+#include "settings/app_context.h"
 
 namespace sirta {
 

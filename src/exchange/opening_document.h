@@ -3,7 +3,7 @@
 // selection with passport, addresses and the name to emboss, and its footer.
 #include "common/codepage.h"
 #include "exchange/exchange_settings.h"
-#include "main/app_context.h"
+#include "settings/app_context.h"
 
 namespace sirta {
 

@@ -4,9 +4,9 @@
 #include <new>
 
 #include "common/errors.h"
-#include "main/app_context.h"
-#include "main/number_formats.h"
-#include "main/startup.h"
+#include "settings/app_context.h"
+#include "settings/number_formats.h"
+#include "settings/startup.h"
 #include "tables/payroll_library.h"
 
 namespace sirta {

@@ -3,10 +3,11 @@
 
 #include "common/codepage.h"
 #include "common/errors.h"
-#include "main/app_context.h"
 #include "main/entry.h"
 #include "prepare/dmod_bank.h"
 #include "reports/dmod_rep.h"
+#include "reports/report_variables.h"
+#include "settings/app_context.h"
 #include "tables/catalogue.h"
 #include "tables/reference_library.h"
 
@@ -18,6 +19,7 @@ class ProgramRunModules : public RunModules {
   explicit ProgramRunModules(AppContext& context)
       : context_(context), library_(std::make_unique<ReferencePayrollLibrary>(context)) {
     context_.library = library_.get();
+    context_.variables = &variables_;
   }
   ~ProgramRunModules() override {
     // The modules go first: they may still point at the catalogue and the
@@ -27,6 +29,7 @@ class ProgramRunModules : public RunModules {
     catalogue_.reset();
     context_.catalogue = nullptr;
     context_.library = nullptr;
+    context_.variables = nullptr;
   }
 
   PayrollLibrary& Library() override { return *library_; }
@@ -59,6 +62,7 @@ class ProgramRunModules : public RunModules {
   }
 
   AppContext& context_;
+  ReportVariables variables_;
   std::unique_ptr<ReferencePayrollLibrary> library_;
   std::unique_ptr<TDModSpis> catalogue_;
   std::unique_ptr<TDModBank> bank_;

@@ -7,14 +7,16 @@
 
 #include "common/errors.h"
 #include "common/file_utils.h"
-#include "common/look.h"
 #include "common/paths.h"
 #include "common/platform.h"
 #include "common/text_utils.h"
 #include "dialog/ask_conditions.h"
 #include "exchange/exchange_file.h"
-#include "prepare/lookups.h"
+#include "lookups/lookups.h"
 #include "reports/amount_in_words.h"
+#include "reports/report_variables.h"
+#include "settings/helper_program.h"
+#include "settings/look.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
 #include "tables/record_helpers.h"
@@ -161,7 +163,7 @@ const TDModBank::RecordSettings& TDModBank::CurrentRecordSettings() {
   settings->filBik = ini.ReadInteger("Bank", "iFilBik", 0);
   settings->bikMan = ini.ReadString("Bank", "sBikMan", "");
   settings->incomeKindText = std::to_string(settings->incomeKindCode);
-  ReportVariables& variables = context_.variables;
+  ReportVariables& variables = *context_.variables;
   settings->viewMan = &variables.Slot("bViewMan");
   settings->accountVar = &variables.Slot("SCH_MAN");
   settings->cardVar = &variables.Slot("KART_MAN");
@@ -216,7 +218,7 @@ void TDModBank::SetRunWideVariables() {
   const IniFile& ini = context_.FirmIni;
   const std::string& year = context_.values.ReportYear;
   const std::string bank = context_.BankSection();
-  ReportVariables& variables = context_.variables;
+  ReportVariables& variables = *context_.variables;
 
   variables.Set("DateStart", "01." + PadLeft(std::to_string(ini.ReadInteger("Main", "iStartMes", 1)), 2, '0') + "." +
                                  year);
@@ -280,7 +282,7 @@ void TDModBank::FillRecordValues() {
   *settings.deductionVar = deduction;
 
   if (mode_ == 1) {
-    ReportVariables& variables = context_.variables;
+    ReportVariables& variables = *context_.variables;
     variables.Set("ADRPASP", FormatAddress(context_));
     Cp1251String actual = AnkFieldText(context_, context_.catalogue->ApTAnk, "FT_ADRESS");
     std::replace(actual.begin(), actual.end(), ',', ' ');
@@ -291,7 +293,7 @@ void TDModBank::FillRecordValues() {
   // Made once the first record has got this far, so that none of them
   // exists without its value.
   if (!settings_->inHandVar) {
-    ReportVariables& variables = context_.variables;
+    ReportVariables& variables = *context_.variables;
     settings_->inHandVar = &variables.Slot("InHand");
     settings_->inWordsVar = &variables.Slot("SumPropis");
     settings_->notViewManVar = &variables.Slot("NotViewMan");

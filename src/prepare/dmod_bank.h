@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "main/app_context.h"
 #include "reports/report_module.h"
+#include "settings/app_context.h"
 
 namespace sirta {
 

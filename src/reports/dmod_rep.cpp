@@ -51,7 +51,7 @@ void TemplateReport::PrepareReport() {
   data.field = [this](const std::string& table, const std::string& field, ValueKind kind) {
     return ReadField(table, field, kind);
   };
-  data.variables = &context_.variables;
+  data.variables = context_.variables;
   data.userFunction = functions_;
   data.metrics = metrics_;
   // The report prepared before goes first: a register of a million rows

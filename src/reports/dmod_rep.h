@@ -4,9 +4,9 @@
 #include <memory>
 #include <optional>
 
-#include "main/app_context.h"
 #include "reports/report_engine.h"
 #include "reports/report_module.h"
+#include "settings/app_context.h"
 
 namespace sirta {
 

@@ -1,9 +1,9 @@
 #pragma once
 // A report component: a stored template prepared over a master-data source,
 // with the variables of AppContext and the tables of its catalogue.
-#include "main/app_context.h"
 #include "reports/report_engine.h"
 #include "reports/report_module.h"
+#include "settings/app_context.h"
 
 namespace sirta {
 

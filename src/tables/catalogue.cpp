@@ -1,7 +1,7 @@
 #include "tables/catalogue.h"
 
 #include "common/paths.h"
-#include "main/startup.h"
+#include "settings/startup.h"
 
 namespace sirta {
 namespace {

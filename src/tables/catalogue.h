@@ -3,7 +3,7 @@
 // for every table the program uses, sets their directories and puts every
 // table, each time it is opened, into the state the rest of the program
 // relies on (translation on, index files opened or created, order 1).
-#include "main/app_context.h"
+#include "settings/app_context.h"
 #include "tables/table.h"
 
 namespace sirta {

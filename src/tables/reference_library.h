@@ -3,7 +3,7 @@
 // ledger table of the year directory (see README).
 #include <memory>
 
-#include "main/app_context.h"
+#include "settings/app_context.h"
 #include "tables/payroll_library.h"
 
 namespace sirta {

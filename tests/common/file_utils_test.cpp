@@ -8,15 +8,11 @@
 #include "common/errors.h"
 #include "common/paths.h"
 #include "common/platform.h"
-#include "common/support/fake_ui.h"
-#include "main/ini_file.h"
 
 namespace fs = std::filesystem;
 
 namespace sirta {
 namespace {
-
-using RecordingUi = sirta::test_support::FakeUi;
 
 class FileUtilsTest : public ::testing::Test {
  protected:
@@ -121,44 +117,6 @@ TEST_F(FileUtilsTest, WholeFilesAndDeletion) {
   EXPECT_TRUE(DeleteFileIfExists(Path("A.ini")));
   EXPECT_FALSE(fs::exists(Path("a.ini")));
   EXPECT_TRUE(DeleteFileIfExists(Path("a.ini")));
-}
-
-#ifndef _WIN32
-TEST_F(FileUtilsTest, RunAndWaitPassesArgumentsAsTheyAreAndWaits) {
-  RecordingUi ui;
-  IniFile ini(Path("VELTA.INI"));
-  RunRequest request;
-  request.program = "/bin/sh";
-  // the argument reaches the program untouched: no shell reads it on the way
-  const std::string argument = "a b;$(echo x) \"q\" 'z'";
-  request.arguments = {"-c", "printf '%s' \"$1\" > out.txt", "sh", argument};
-  request.workingDirectory = dir_.string();
-  EXPECT_TRUE(RunAndWait(request, ui, ini, 125));
-  EXPECT_EQ(Get("out.txt"), argument);  // written in the working directory, finished on return
-  EXPECT_EQ(ini.ReadInteger("Kadr", "iScaleFactor", 0), 125);
-  EXPECT_TRUE(ui.shown.empty());
-}
-#endif
-
-TEST_F(FileUtilsTest, RunAndWaitWarnsWhenTheProgramCannotStart) {
-  RecordingUi ui;
-  IniFile ini(Path("VELTA.INI"));
-  RunRequest request;
-  request.program = Path("ShowFR.exe");
-  request.workingDirectory = dir_.string();
-  EXPECT_FALSE(RunAndWait(request, ui, ini, 100));
-  ASSERT_EQ(ui.shown.size(), 1u);
-  EXPECT_EQ(ui.shown[0].kind, MessageKind::Warning);
-  const std::string text = AnsiToUtf8(ui.shown[0].text);
-  EXPECT_EQ(text.rfind("Ошибка:", 0), 0u) << text;
-  const std::string tail = " вызова подпрограммы. Возможно она заблокирована вашим антивирусом.";
-  ASSERT_GT(text.size(), tail.size());
-  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
-  const std::string code = text.substr(std::string("Ошибка:").size(),
-                                       text.size() - tail.size() - std::string("Ошибка:").size());
-  EXPECT_FALSE(code.empty());
-  EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
-  EXPECT_EQ(ini.ReadInteger("Kadr", "iScaleFactor", 0), 100);
 }
 
 // What the Windows start-up code of the viewer reads back must be the

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "common/look.h"
 #include "common/text_utils.h"
 #include "dialog/ask_conditions.h"
 #include "dialog/form_yslbnk.h"
 #include "dialog/support/conditions_fixture.h"
+#include "settings/look.h"
 #include "tables/table.h"
 
 namespace sirta::testing {

@@ -21,8 +21,8 @@
 #include <QTimer>
 
 #include "main/entry.h"
-#include "main/number_formats.h"
-#include "ui/qt_user_interface.h"
+#include "settings/number_formats.h"
+#include "ui/qt/qt_user_interface.h"
 #endif
 
 namespace sirta::e2e {

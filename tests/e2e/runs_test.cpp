@@ -13,7 +13,7 @@
 #include "common/day_number.h"
 #include "common/text_utils.h"
 #include "e2e/support/e2e.h"
-#include "main/ini_file.h"
+#include "settings/ini_file.h"
 
 namespace sirta::e2e {
 namespace {

@@ -12,9 +12,9 @@
 
 #include "common/errors.h"
 #include "common/platform.h"
-#include "main/app_context.h"
-#include "main/support/recording_ui.h"
-#include "main/support/temp_dir.h"
+#include "settings/app_context.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
 #include "tables/payroll_library.h"
 
 namespace sirta {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "main/support/temp_dir.h"
 #include "reports/prepared_report.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 

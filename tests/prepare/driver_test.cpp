@@ -59,7 +59,7 @@ TEST(Preparation, CancelledDialogHasNoEffect) {
   EXPECT_FALSE(fs::exists(run.installed.ProgramDir() + "bank"));
   EXPECT_EQ(run.reports.plBank.prepareCount, 0);
   EXPECT_TRUE(run.installed.ui.questions.empty());
-  EXPECT_EQ(run.context().variables.Size(), 0u);
+  EXPECT_EQ(run.context().variables->Size(), 0u);
   EXPECT_EQ(run.installed.catalogue->ApTSpis.Filter(), "");
 }
 
@@ -84,7 +84,7 @@ TEST(Preparation, RunWideVariablesWithDefaults) {
   PreparationRun run(SmallInstallation());
   run.context().values.ReportYear = "2010";
   run.bank.SetRunWideVariables();
-  const ReportVariables& v = run.context().variables;
+  const ReportVariables& v = *run.context().variables;
   const struct {
     const char* name;
     ReportValue value;
@@ -139,7 +139,7 @@ TEST(Preparation, RunWideVariablesFromSettings) {
     run.context().values.ReportYear = m.year;
     ini.WriteInteger("Main", "iLastMes", m.lastMonth);
     run.bank.SetRunWideVariables();
-    const ReportVariables& v = run.context().variables;
+    const ReportVariables& v = *run.context().variables;
     EXPECT_EQ(TextOf(v, "DateFin"), m.dateFin);
     EXPECT_EQ(TextOf(v, "DateStart"), std::string("01.03.") + m.year);
     EXPECT_EQ(IntegerOf(v, "DateSost"), 40300);
@@ -165,7 +165,7 @@ TEST(Preparation, SelectionForms) {
     if (c.filter) run.context().FirmIni.WriteString("Main", "sFilSpis", c.filter);
     run.bank.RunPreparation(0);
     EXPECT_EQ(PrintedTabNumbers(run.reports.plBank), c.printed) << (c.filter ? c.filter : "missing");
-    EXPECT_EQ(IntegerOf(run.context().variables, "RecCount"), static_cast<std::int32_t>(c.printed.size()));
+    EXPECT_EQ(IntegerOf(*run.context().variables, "RecCount"), static_cast<std::int32_t>(c.printed.size()));
     EXPECT_EQ(run.installed.catalogue->ApTSpis.Filter(), c.filter ? c.filter : "");
   }
 }

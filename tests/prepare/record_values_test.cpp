@@ -54,7 +54,7 @@ TEST(RecordValues, EmployeeHiredAfterTheMonthGetsOnlySpisGoTo) {
     run.catalogue->ApTSpis.GoTo(1);
     bank.FillRecordValues();
     EXPECT_EQ(run.library.calls.size(), c.skipped ? 1u : 5u) << c.hired << " " << c.lastMonth;
-    EXPECT_EQ(MoneyOf(run.context.variables, "InHand"), c.skipped ? Money{} : Money::FromRoubles(100)) << c.hired;
+    EXPECT_EQ(MoneyOf(*run.context.variables, "InHand"), c.skipped ? Money{} : Money::FromRoubles(100)) << c.hired;
   }
 }
 
@@ -99,8 +99,8 @@ TEST(RecordValues, IncomeKindCodeAndDeductionKinds) {
     run.library.calls.clear();
     run.catalogue->ApTSpis.GoTo(1);
     bank.FillRecordValues();
-    EXPECT_EQ(TextOf(run.context.variables, "KodVidDoxIspList"), c.code);
-    EXPECT_EQ(MoneyOf(run.context.variables, "YdIspList"), Money::FromKopecks(12345));
+    EXPECT_EQ(TextOf(*run.context.variables, "KodVidDoxIspList"), c.code);
+    EXPECT_EQ(MoneyOf(*run.context.variables, "YdIspList"), Money::FromKopecks(12345));
     ASSERT_EQ(run.library.calls.size(), 5u);
     EXPECT_EQ(run.library.calls[4].rfind("SumYderHalfForKod(" + W("АЛИМ") + ",", 0), 0u) << run.library.calls[4];
   }
@@ -131,7 +131,7 @@ TEST(RecordValues, AmountsAndFlags) {
     run.library.deductions[1] = c.deduction;
     run.catalogue->ApTSpis.GoTo(1);
     bank.FillRecordValues();
-    const ReportVariables& v = run.context.variables;
+    const ReportVariables& v = *run.context.variables;
     EXPECT_EQ(MoneyOf(v, "InHand"), c.inHand);
     EXPECT_EQ(MoneyOf(v, "YdIspList"), c.printedDeduction);
     EXPECT_EQ(FlagOf(v, "bViewMan"), c.view);
@@ -153,11 +153,11 @@ TEST(RecordValues, NothingOfTheEmployeeBeforeOnAnUnpaidRow) {
   TDModBank bank(run.context);
   run.GoToEmployee("1");
   bank.FillRecordValues();
-  ASSERT_EQ(TextOf(run.context.variables, "SCH_MAN"), "40817810");
+  ASSERT_EQ(TextOf(*run.context.variables, "SCH_MAN"), "40817810");
 
   run.GoToEmployee("2");  // hired in April
   bank.FillRecordValues();
-  const ReportVariables& v = run.context.variables;
+  const ReportVariables& v = *run.context.variables;
   EXPECT_FALSE(FlagOf(v, "bViewMan"));
   EXPECT_EQ(TextOf(v, "SCH_MAN"), "");
   EXPECT_EQ(TextOf(v, "KART_MAN"), "");

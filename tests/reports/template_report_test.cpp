@@ -10,10 +10,11 @@
 #include <map>
 #include <set>
 
-#include "main/startup.h"
 #include "reports/dmod_rep.h"
+#include "reports/report_variables.h"
 #include "reports/template_report.h"
 #include "sample/installation.h"
+#include "settings/startup.h"
 #include "tables/catalogue.h"
 #include "tables/record_helpers.h"
 
@@ -46,6 +47,7 @@ class FormsOverTables : public ::testing::Test {
     installation_ = sample::MakeSampleInstallation(options);
     sample::WriteInstallation(installation_, dir_.string() + "/");
     RunStartup(context_, (dir_ / "sirta-bank").string());
+    context_.variables = &variables_;
     catalogue_ = std::make_unique<TDModSpis>(context_);
     context_.catalogue = catalogue_.get();
     for (Table* table : {&catalogue_->ApTSpis, &catalogue_->ApTFirma, &catalogue_->ApTAnk}) table->Open();
@@ -70,15 +72,15 @@ class FormsOverTables : public ::testing::Test {
     visited_.clear();
     source_.onRecord = [&] {
       Table& spis = catalogue_->ApTSpis;
-      context_.variables.Set("InHand", Money::FromKopecks(100 * spis.RecNo() + 5));
-      context_.variables.Set("SCH_MAN", Cp1251String("40817810") + std::to_string(spis.RecNo()));
-      context_.variables.Set("ADRPASP", Cp1251String("home ") + std::to_string(spis.RecNo()));
-      context_.variables.Set("ADRFACT", Cp1251String("actual ") + std::to_string(spis.RecNo()));
+      context_.variables->Set("InHand", Money::FromKopecks(100 * spis.RecNo() + 5));
+      context_.variables->Set("SCH_MAN", Cp1251String("40817810") + std::to_string(spis.RecNo()));
+      context_.variables->Set("ADRPASP", Cp1251String("home ") + std::to_string(spis.RecNo()));
+      context_.variables->Set("ADRFACT", Cp1251String("actual ") + std::to_string(spis.RecNo()));
       std::optional<ReportValue> found;
       module.frRepPlBankUserFunction("ank_go_sp", "0", "", "", found, [](const Cp1251String&) { return ReportValue(); });
       visited_.push_back({TrimRight(UnicKey(spis)), found && std::get<bool>(*found), spis.RecNo()});
     };
-    context_.variables.Set("RecCount", static_cast<std::int32_t>(employees_.size()));
+    context_.variables->Set("RecCount", static_cast<std::int32_t>(employees_.size()));
     auto& form = static_cast<TemplateReport&>(register_ ? module.frRepPlBank() : module.frRepForOpen());
     form.PrepareReport();
     return form.Prepared();
@@ -110,6 +112,7 @@ class FormsOverTables : public ::testing::Test {
 
   fs::path dir_;
   sample::Installation installation_;
+  ReportVariables variables_;
   AppContext context_;
   std::unique_ptr<TDModSpis> catalogue_;
   MasterDataSource source_;

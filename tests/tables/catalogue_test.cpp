@@ -6,8 +6,8 @@
 
 #include "common/codepage.h"
 #include "common/errors.h"
-#include "main/app_context.h"
-#include "main/startup.h"
+#include "settings/app_context.h"
+#include "settings/startup.h"
 #include "tables/catalogue.h"
 #include "tables/support/table_fixture.h"
 

@@ -7,8 +7,8 @@
 
 #include "common/errors.h"
 #include "common/file_utils.h"
-#include "common/support/fake_ui.h"
 #include "sample/installation.h"
+#include "support/fake_ui.h"
 
 namespace fs = std::filesystem;
 

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "common/look.h"
 #include "common/paths.h"
+#include "settings/look.h"
 #include "tables/table.h"
 
 namespace sirta::sample {

@@ -18,9 +18,9 @@
 #include "common/day_number.h"
 #include "common/user_interface.h"
 #include "dialog/form_yslbnk.h"
-#include "main/app_context.h"
-#include "main/startup.h"
 #include "sample/installation.h"
+#include "settings/app_context.h"
+#include "settings/startup.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
 

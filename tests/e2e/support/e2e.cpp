@@ -15,7 +15,7 @@
 #include "common/codepage.h"
 #include "common/paths.h"
 #include "common/text_utils.h"
-#include "main/ini_file.h"
+#include "settings/ini_file.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

@@ -10,8 +10,8 @@
 
 #include "common/money.h"
 #include "common/user_interface.h"
-#include "main/app_context.h"
 #include "sample/installation.h"
+#include "settings/app_context.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
 

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "common/errors.h"
-#include "main/startup.h"
+#include "settings/startup.h"
 #include "tables/catalogue.h"
 #include "tables/table.h"
 
@@ -140,7 +140,7 @@ void WalkingReport::PrepareReport() {
     PrintedRow row;
     row.recordNumber = table.RecNo();
     for (const auto& name : RecordVariableNames())
-      if (const ReportValue* value = context_.variables.Find(name)) row.values[name] = *value;
+      if (const ReportValue* value = context_.variables->Find(name)) row.values[name] = *value;
     rows.push_back(std::move(row));
   }
 }
@@ -189,6 +189,7 @@ Installed::Installed(const sample::Installation& installation) {
   RunStartup(context, dir.Path() + "sirta-bank");
   context.ui = &ui;
   context.library = &library;
+  context.variables = &variables;
   catalogue = std::make_unique<TDModSpis>(context);
   context.catalogue = catalogue.get();
   OpenRunTables();

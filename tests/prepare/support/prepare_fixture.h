@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "common/user_interface.h"
-#include "main/app_context.h"
 #include "reports/report_module.h"
+#include "reports/report_variables.h"
 #include "sample/installation.h"
+#include "settings/app_context.h"
 #include "tables/payroll_library.h"
 
 namespace sirta {
@@ -151,6 +152,7 @@ class Installed {
   void CloseRunTables();
 
   TempDir dir;
+  ReportVariables variables;
   AppContext context;
   ScriptedUi ui;
   RecordingLibrary library;

@@ -1,0 +1,597 @@
+#include "lookups/lookups.h"
+
+// The employee's records in EXT_SPIS and ANK are found by the employee's
+// UNIC. A seek is only trusted in an index keyed on UNIC: an index on any
+// other expression would find nothing, or another employee's record. Without
+// such an index (and for ANK always) the records are found through a map
+// built by one scan of the table, in physical order, keeping the first
+// record of every key, which is what a correct index gives.
+//
+// EXT_SPIS is opened and closed around every look-up; opening it again from
+// disk for every employee would make a large register slow. Its few fields
+// are therefore kept in memory, read in one pass when the file (or its index)
+// changes on disk, and every look-up still leaves the table closed.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "common/paths.h"
+#include "tables/catalogue.h"
+#include "tables/payroll_library.h"
+#include "tables/record_helpers.h"
+#include "tables/table.h"
+
+namespace fs = std::filesystem;
+
+namespace sirta {
+namespace {
+
+struct FileStamp {
+  bool exists = false;
+  std::uintmax_t size = 0;
+  fs::file_time_type modified{};
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+FileStamp StampOf(const std::string& path) {
+  FileStamp stamp;
+  if (path.empty()) return stamp;
+  // One status call per file: a directory entry keeps size and time.
+  std::error_code error;
+  fs::directory_entry entry(fs::path(path), error);
+  if (error) return FileStamp{};
+  stamp.size = entry.file_size(error);
+  if (error) return FileStamp{};
+  stamp.modified = entry.last_write_time(error);
+  if (error) return FileStamp{};
+  stamp.exists = true;
+  return stamp;
+}
+
+std::string TablePathOnDisk(const Table& table) {
+  return ResolvePath(WithTrailingSeparator(table.Directory()) + table.FileName());
+}
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+// "UNIC", "unic", "EXT_SPIS->UNIC", "FIELD->UNIC" and the like.
+bool IsUnicExpression(const std::string& expression) {
+  std::string normal;
+  for (char c : expression) {
+    if (c == ' ' || c == '\t') continue;
+    normal += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  auto arrow = normal.rfind("->");
+  if (arrow != std::string::npos) normal = normal.substr(arrow + 2);
+  return normal == "UNIC";
+}
+
+bool ControlledByUnic(const Table& table) {
+  int order = table.Order();
+  return order > 0 && IsUnicExpression(table.IndexKeyExpression(order));
+}
+
+// The UNIC of the table's current record as the index holds it: padded to
+// the field's width. Written into `key`, whose buffer is reused.
+void ReadRecordKey(const Table& table, int field, int width, std::string& key) {
+  table.FieldTextAt(field, key);
+  key.resize(static_cast<size_t>(width), ' ');
+}
+
+int RequiredField(const Table& table, const char* name) {
+  int index = table.FieldIndex(name);
+  // Reading it by name raises the error that names the missing field.
+  if (index < 0) (void)table.FieldText(name);
+  return index;
+}
+
+// Within a pass of the report engine the files are checked once each.
+struct PassState {
+  int depth = 0;
+  std::uint64_t serial = 0;  // changes with every outermost pass
+  bool cardChecked = false;
+  bool ankChecked = false;
+};
+
+PassState& ThePass() {
+  static PassState pass;
+  return pass;
+}
+
+// The employee's UNIC at its full field width, in one buffer shared by the
+// card and questionnaire look-ups of a record; within a pass it is read once
+// per record.
+const std::string& EmployeeKey(const Table& spis) {
+  static std::string key;
+  static struct {
+    const Table* table = nullptr;
+    std::uint64_t openSerial = 0, passSerial = 0;
+    long record = -1;
+    int field = -1, width = 0;
+  } last;
+  const PassState& pass = ThePass();
+  const bool sameOpen = last.table == &spis && last.openSerial == spis.OpenSerial() && spis.IsOpen();
+  if (sameOpen && pass.depth > 0 && last.passSerial == pass.serial && last.record == spis.RecNo()) return key;
+  if (!sameOpen) {
+    last = {};
+    last.field = RequiredField(spis, "UNIC");
+    last.width = spis.FieldWidth("UNIC");
+    last.table = &spis;
+    last.openSerial = spis.OpenSerial();
+  }
+  ReadRecordKey(spis, last.field, last.width, key);
+  last.passSerial = pass.depth > 0 ? pass.serial : 0;
+  last.record = pass.depth > 0 ? spis.RecNo() : -1;
+  return key;
+}
+
+// Positions of a fixed set of fields of one table, found again when the
+// table has been opened again. A field the table lacks keeps -1 and is read
+// by name, which raises the error naming it.
+template <size_t N>
+class FieldPositions {
+ public:
+  explicit FieldPositions(const std::array<const char*, N>& names) : names_(names) {}
+  void Read(const Table& table, size_t which, std::string& out) {
+    if (&table != table_ || table.OpenSerial() != serial_) {
+      for (size_t i = 0; i < N; ++i) positions_[i] = table.FieldIndex(names_[i]);
+      table_ = &table;
+      serial_ = table.OpenSerial();
+    }
+    if (positions_[which] < 0) out = table.FieldText(names_[which]);
+    else table.FieldTextAt(positions_[which], out);
+  }
+
+ private:
+  std::array<const char*, N> names_;
+  std::array<int, N> positions_{};
+  const Table* table_ = nullptr;
+  std::uint64_t serial_ = 0;
+};
+
+// Keys of one width kept in one text and found through an open-addressed
+// table of their numbers: no node and no string per key, so that a large
+// register is read and searched without an allocation per employee.
+class KeyTable {
+ public:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  void Reset(std::size_t width) {
+    width_ = width;
+    keys_.clear();
+    count_ = 0;
+    slots_.assign(1024, Slot{});
+  }
+  std::size_t Size() const { return count_; }
+  std::string_view KeyAt(std::size_t number) const { return std::string_view(keys_).substr(number * width_, width_); }
+
+  // The number of the key, which is added when new (`added` tells).
+  std::size_t Insert(std::string_view key, bool& added) {
+    const std::uint32_t hash = Hash(key);
+    Slot& slot = slots_[FindSlot(key, hash)];
+    if (slot.number != 0) {
+      added = false;
+      return slot.number - 1;
+    }
+    added = true;
+    const std::size_t number = count_++;
+    keys_.append(key);
+    slot = {static_cast<std::uint32_t>(number + 1), hash};
+    if (count_ * 2 > slots_.size()) Grow();
+    return number;
+  }
+  // The number of the key, or kNone.
+  std::size_t Find(std::string_view key) const {
+    if (key.size() != width_ || slots_.empty()) return kNone;
+    const Slot& slot = slots_[FindSlot(key, Hash(key))];
+    return slot.number == 0 ? kNone : slot.number - 1;
+  }
+
+ private:
+  // The hash is kept beside the number: a probe reads the key itself only
+  // when the hashes agree.
+  struct Slot {
+    std::uint32_t number = 0;  // 0: empty, else the key's number + 1
+    std::uint32_t hash = 0;
+  };
+  static std::uint32_t Hash(std::string_view key) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+  }
+  std::size_t FindSlot(std::string_view key, std::uint32_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
+      const Slot& slot = slots_[index];
+      if (slot.number == 0) return index;
+      if (slot.hash == hash && KeyAt(slot.number - 1) == key) return index;
+    }
+  }
+  void Grow() {
+    std::vector<Slot> slots(slots_.size() * 2);
+    const std::size_t mask = slots.size() - 1;
+    for (const Slot& slot : slots_) {
+      if (slot.number == 0) continue;
+      std::size_t index = slot.hash & mask;
+      while (slots[index].number != 0) index = (index + 1) & mask;
+      slots[index] = slot;
+    }
+    slots_.swap(slots);
+  }
+
+  std::size_t width_ = 0;
+  std::size_t count_ = 0;
+  std::string keys_;
+  std::vector<Slot> slots_;
+};
+
+// The number of the key a seek finds among the table's keys (SET EXACT OFF:
+// a shorter key finds the least key that begins with it), or kNone. The
+// keys in order are made when a shorter key is first sought.
+std::size_t SeekKey(const KeyTable& keys, std::size_t width, std::vector<std::uint32_t>& sorted,
+                    const std::string& key) {
+  if (key.size() >= width) return keys.Find(std::string_view(key).substr(0, width));
+  if (sorted.empty() && keys.Size() > 0) {
+    sorted.resize(keys.Size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = static_cast<std::uint32_t>(i);
+    std::sort(sorted.begin(), sorted.end(),
+              [&keys](std::uint32_t a, std::uint32_t b) { return keys.KeyAt(a) < keys.KeyAt(b); });
+  }
+  auto it = std::lower_bound(sorted.begin(), sorted.end(), key, [&keys](std::uint32_t entry, const std::string& sought) {
+    return keys.KeyAt(entry) < std::string_view(sought);
+  });
+  if (it == sorted.end() || keys.KeyAt(*it).substr(0, key.size()) != key) return KeyTable::kNone;
+  return *it;
+}
+
+// --- EXT_SPIS -------------------------------------------------------------
+
+// The stored bytes of the seven card fields of one employee, one after the
+// other in the cache's one text of all employees: no allocation and no
+// conversion per employee; the text of a field is made when it is asked for.
+enum CardField { kBik1, kAccount, kCard, kBik2, kCard2, kBik3, kCard3, kCardFieldCount };
+
+struct CardRecord {
+  std::size_t start = 0;
+};
+
+const char* const kCardFieldNames[kCardFieldCount] = {"BIK_1", "BNK_SCHET", "BNK_CARD", "BIK_2",
+                                                     "CARD_2", "BIK_3", "CARD_3"};
+
+struct CardCache {
+  bool valid = false;
+  std::string directory, fileName;  // as the table component names the file
+  std::string tablePath;            // as found on disk
+  FileStamp tableStamp;
+  std::string indexPath;
+  FileStamp indexStamp;
+  int keyWidth = 0;
+  // The first visible record of every key at the key's full width; the
+  // records by the keys' numbers.
+  KeyTable keys;
+  std::vector<CardRecord> records;
+  std::string text;  // the card fields of every record
+  std::array<std::size_t, kCardFieldCount> offsets{}, widths{};  // within a record's bytes
+  std::array<char, kCardFieldCount> types{};
+  bool translate = false;
+  std::vector<std::uint32_t> sorted;  // key numbers in key order
+  // The account and the card of one employee are asked for one after the
+  // other: the last answer is kept.
+  std::string lastKey;
+  const CardRecord* lastRecord = nullptr;
+  bool hasLast = false;
+};
+
+CardCache& TheCardCache() {
+  static CardCache cache;
+  return cache;
+}
+
+bool CardCacheIsCurrent(const CardCache& cache, const std::string& tablePath) {
+  return cache.valid && cache.tablePath == tablePath && cache.tableStamp == StampOf(tablePath) &&
+         cache.indexStamp == StampOf(cache.indexPath);
+}
+
+// Opens the table as every look-up does (its open handlers run), reads the
+// card fields of every employee and closes it again. False when the table
+// could not be opened.
+bool RebuildCardCache(Table& table, CardCache& cache, const std::string& tablePath) {
+  cache = CardCache{};
+  FileStamp before = StampOf(tablePath);
+  if (!table.IsOpen()) table.Open();
+  if (!table.IsOpen()) return false;
+  cache.directory = table.Directory();
+  cache.fileName = table.FileName();
+  cache.tablePath = tablePath;
+  cache.tableStamp = before;
+  if (ControlledByUnic(table)) {
+    cache.indexPath = table.IndexFilePath(table.Order());
+    cache.indexStamp = StampOf(cache.indexPath);
+  }
+  cache.keyWidth = table.FieldWidth("UNIC");
+  cache.keys.Reset(static_cast<std::size_t>(cache.keyWidth));
+  const int unicField = RequiredField(table, "UNIC");
+  int fields[kCardFieldCount];
+  std::size_t rowWidth = 0;
+  for (int i = 0; i < kCardFieldCount; ++i) {
+    fields[i] = RequiredField(table, kCardFieldNames[i]);
+    cache.types[i] = table.FieldTypeAt(fields[i]);
+    cache.offsets[i] = rowWidth;
+    cache.widths[i] = static_cast<std::size_t>(table.FieldWidth(kCardFieldNames[i]));
+    rowWidth += cache.widths[i];
+  }
+  cache.translate = table.Translation();
+  // One walk in physical order reads the file in large blocks; among equal
+  // keys the first record is the one a seek in a UNIC index finds.
+  const int order = table.Order();
+  table.SetOrder(0);
+  std::string key;
+  for (table.First(); !table.Eof(); table.Skip()) {
+    ReadRecordKey(table, unicField, cache.keyWidth, key);
+    if (IsBlank(key)) continue;  // no UNIC: nobody's record
+    bool added = false;
+    cache.keys.Insert(key, added);
+    if (!added) continue;
+    cache.records.push_back({cache.text.size()});
+    for (int i = 0; i < kCardFieldCount; ++i) cache.text += table.FieldBytesAt(fields[i]);
+  }
+  table.SetOrder(order);
+  cache.valid = true;
+  return true;
+}
+
+// The record a seek of the key would find (SET EXACT OFF: a shorter key
+// finds the least key that begins with it); nothing when none.
+const CardRecord* FindCardRecord(CardCache& cache, const std::string& key) {
+  const std::size_t found = SeekKey(cache.keys, static_cast<std::size_t>(cache.keyWidth), cache.sorted, key);
+  return found == KeyTable::kNone ? nullptr : &cache.records[found];
+}
+
+// The text of a card field as the table gives it.
+Cp1251String CardText(const CardRecord& record, CardField field) {
+  const CardCache& cache = TheCardCache();
+  Cp1251String text;
+  Table::TextOfFieldBytes(std::string_view(cache.text).substr(record.start + cache.offsets[field], cache.widths[field]),
+                          cache.types[field], cache.translate, text);
+  return text;
+}
+
+// The employee's EXT_SPIS record, or nothing. Leaves EXT_SPIS closed.
+const CardRecord* CurrentCardRecord(AppContext& context) {
+  Table& table = context.catalogue->ApTExtSpis;
+  const std::string& key = EmployeeKey(context.catalogue->ApTSpis);
+  CardCache& cache = TheCardCache();
+  PassState& pass = ThePass();
+  // The file's letter case on disk is looked up again only when the table
+  // names another file or the one found has gone.
+  bool sameFile = cache.valid && cache.directory == table.Directory() && cache.fileName == table.FileName();
+  bool ready = sameFile && pass.depth > 0 && pass.cardChecked;
+  if (!ready) {
+    std::string tablePath = sameFile ? cache.tablePath : TablePathOnDisk(table);
+    ready = CardCacheIsCurrent(cache, tablePath);
+    if (!ready && sameFile) tablePath = TablePathOnDisk(table);
+    if (!ready) {
+      try {
+        ready = RebuildCardCache(table, cache, tablePath);
+      } catch (...) {
+        cache = CardCache{};
+        table.Close();
+        throw;
+      }
+    }
+    pass.cardChecked = ready;
+  }
+  if (table.IsOpen()) table.Close();  // mostly closed already: the cache answers
+  if (!ready || IsBlank(key)) return nullptr;
+  if (cache.hasLast && cache.lastKey == key) return cache.lastRecord;
+  cache.lastRecord = FindCardRecord(cache, key);
+  cache.lastKey = key;
+  cache.hasLast = true;
+  return cache.lastRecord;
+}
+
+// --- ANK ------------------------------------------------------------------
+//
+// The questionnaire table is left open on the employee's record, so that the
+// report can read more of its fields. The record is found by number through
+// a list of keys built by one walk of the table in physical order, also when
+// an index on UNIC controls it: a walk in physical order reads the file in
+// large blocks, while a seek per employee reads index pages and records all
+// over the file.
+
+struct RecordNumberCache {
+  bool valid = false;
+  std::uint64_t openSerial = 0;  // the table's opening the path was taken from
+  std::string tablePath;
+  FileStamp tableStamp;
+  int keyWidth = 0;
+  // The first visible record of every key at the key's full width; the
+  // record numbers by the keys' numbers.
+  KeyTable keys;
+  std::vector<long> records;
+  std::vector<std::uint32_t> sorted;  // key numbers in key order
+};
+
+RecordNumberCache& TheAnkCache() {
+  static RecordNumberCache cache;
+  return cache;
+}
+
+void RebuildAnkCache(Table& table, RecordNumberCache& cache, const std::string& tablePath) {
+  cache = RecordNumberCache{};
+  cache.tablePath = tablePath;
+  cache.tableStamp = StampOf(tablePath);
+  cache.keyWidth = table.FieldWidth("UNIC");
+  cache.keys.Reset(static_cast<std::size_t>(cache.keyWidth));
+  const int unicField = RequiredField(table, "UNIC");
+  const int order = table.Order();
+  table.SetOrder(0);
+  try {
+    std::string key;
+    for (table.First(); !table.Eof(); table.Skip()) {
+      ReadRecordKey(table, unicField, cache.keyWidth, key);
+      if (IsBlank(key)) continue;  // a record without a UNIC belongs to nobody
+      bool added = false;
+      cache.keys.Insert(key, added);
+      if (added) cache.records.push_back(table.RecNo());  // the first one stays
+    }
+  } catch (...) {
+    cache = RecordNumberCache{};
+    table.SetOrder(order);
+    throw;
+  }
+  table.SetOrder(order);
+  cache.valid = true;
+}
+
+// The record a seek of the key would find; 0 when none.
+long FindRecordNumber(RecordNumberCache& cache, const std::string& key) {
+  const std::size_t found = SeekKey(cache.keys, static_cast<std::size_t>(cache.keyWidth), cache.sorted, key);
+  return found == KeyTable::kNone ? 0 : cache.records[found];
+}
+
+// Puts the open table on the employee's record; at the end of the table
+// (every field blank) when there is none.
+bool GoToEmployeeRecord(AppContext& context, Table& table) {
+  const std::string& key = EmployeeKey(context.catalogue->ApTSpis);
+  RecordNumberCache& cache = TheAnkCache();
+  PassState& pass = ThePass();
+  bool trusted = pass.depth > 0 && pass.ankChecked;
+  // Within a pass the table still open since the last look-up is the same file.
+  if (!(trusted && cache.valid && cache.openSerial == table.OpenSerial())) {
+    std::string tablePath = table.FilePath();
+    if (!cache.valid || cache.tablePath != tablePath || (!trusted && !(cache.tableStamp == StampOf(tablePath))))
+      RebuildAnkCache(table, cache, tablePath);
+    cache.openSerial = table.OpenSerial();
+  }
+  pass.ankChecked = true;
+  const long record = IsBlank(key) ? 0 : FindRecordNumber(cache, key);
+  table.GoTo(record);
+  return record != 0;
+}
+
+}  // namespace
+
+Cp1251String FindCardAccountFor(AppContext& context, int filBik, const Cp1251String& bikMan) {
+  if (filBik == 0) return SalaryAccount(context);
+  const CardRecord* record = CurrentCardRecord(context);
+  if (!record) return {};
+  if (bikMan == CardText(*record, kBik1)) return CardText(*record, kAccount);
+  if (bikMan == CardText(*record, kBik2)) return CardText(*record, kCard2);
+  if (bikMan == CardText(*record, kBik3)) return CardText(*record, kCard3);
+  return {};
+}
+
+Cp1251String FindCardAccount(AppContext& context) {
+  int filBik = context.FirmIni.ReadInteger("Bank", "iFilBik", 0);
+  if (filBik == 0) return SalaryAccount(context);
+  return FindCardAccountFor(context, filBik, context.FirmIni.ReadString("Bank", "sBikMan", ""));
+}
+
+Cp1251String SalaryAccount(AppContext& context) {
+  const CardRecord* record = CurrentCardRecord(context);
+  return record ? CardText(*record, kAccount) : Cp1251String{};
+}
+
+Cp1251String CardNumber(AppContext& context) {
+  const CardRecord* record = CurrentCardRecord(context);
+  return record ? CardText(*record, kCard) : Cp1251String{};
+}
+
+Cp1251String AnkFieldText(AppContext& context, Table& table, const std::string& fieldName) {
+  if (!table.IsOpen()) table.Open();
+  if (!table.IsOpen()) return {};
+  if (!GoToEmployeeRecord(context, table)) return {};
+  return table.FieldText(fieldName);
+}
+
+DayNumber AnkFieldDate(AppContext& context, Table& table, const std::string& fieldName) {
+  if (!table.IsOpen()) table.Open();
+  DayNumber result = 0;
+  try {
+    if (table.IsOpen() && GoToEmployeeRecord(context, table)) result = table.FieldDate(fieldName);
+  } catch (...) {
+    table.Close();
+    throw;
+  }
+  table.Close();
+  return result;
+}
+
+Cp1251String FormatAddress(AppContext& context) {
+  enum { kRegion, kDistrict, kTown, kSettlement, kStreet, kHouse, kBuilding, kFlat };
+  static FieldPositions<8> fields({"KOD_REGION", "DISTRICT", "TOWN", "PUNKT", "STREET", "HOUSE", "KOR", "FLAT"});
+  // The parts are read into buffers kept from one employee to the next.
+  static Cp1251String region, district, town, settlement, part;
+  const Table& spis = context.catalogue->ApTSpis;
+  fields.Read(spis, kRegion, region);
+  if (!spis.FieldLogical("REZIDENT") && region.empty()) return {};
+
+  Cp1251String result = context.library->zRegionName(region);
+  fields.Read(spis, kDistrict, district);
+  fields.Read(spis, kTown, town);
+  fields.Read(spis, kSettlement, settlement);
+  if (result == district && (region == "77" || region == "78")) {
+    // A federal city: the region name already says it.
+    town.clear();
+    if (settlement == district) settlement.clear();
+    district.clear();
+  } else {
+    if (district == town) district.clear();
+    if (town == settlement) settlement.clear();
+  }
+
+  auto append = [&result](const Cp1251String& text, const Cp1251String& label) {
+    if (text.empty()) return;
+    if (result.empty()) {
+      result = text;
+    } else {
+      result += ", ";
+      result += label;
+      result += text;
+    }
+  };
+  static const Cp1251String none;
+  append(district, none);
+  append(town, none);
+  append(settlement, none);
+  fields.Read(spis, kStreet, part);
+  append(part, none);
+  static const Cp1251String house = Win1251("д. ");
+  static const Cp1251String building = Win1251("корп. ");
+  static const Cp1251String flat = Win1251("кв. ");
+  fields.Read(spis, kHouse, part);
+  append(part, house);
+  fields.Read(spis, kBuilding, part);
+  append(part, building);
+  fields.Read(spis, kFlat, part);
+  append(part, flat);
+  return result;
+}
+
+void ForgetLookupCaches() {
+  TheCardCache() = CardCache{};
+  TheAnkCache() = RecordNumberCache{};
+  ThePass().cardChecked = false;
+  ThePass().ankChecked = false;
+  ++ThePass().serial;
+}
+
+LookupPass::LookupPass() {
+  PassState& pass = ThePass();
+  if (pass.depth++ == 0) {
+    pass.cardChecked = pass.ankChecked = false;
+    ++pass.serial;
+  }
+}
+
+LookupPass::~LookupPass() { --ThePass().depth; }
+
+}  // namespace sirta

@@ -1,0 +1,44 @@
+#pragma once
+// Look-ups of the current employee's card accounts (EXT_SPIS) and
+// questionnaire (ANK), shared by the printed form and the exchange file.
+#include <string>
+
+#include "common/day_number.h"
+#include "settings/app_context.h"
+
+namespace sirta {
+
+class Table;
+
+// The account for the bank chosen in the dialog; empty when there is none.
+Cp1251String FindCardAccount(AppContext& context);
+Cp1251String SalaryAccount(AppContext& context);  // BNK_SCHET
+Cp1251String CardNumber(AppContext& context);     // BNK_CARD
+// A field of the employee's questionnaire record; empty when none. Leaves
+// the table open on the record found.
+Cp1251String AnkFieldText(AppContext& context, Table& table, const std::string& fieldName);
+// A date field of the questionnaire record; 0 when none. Closes the table.
+DayNumber AnkFieldDate(AppContext& context, Table& table, const std::string& fieldName);
+// The address of the current employee record in one line, or empty.
+Cp1251String FormatAddress(AppContext& context);
+
+// FindCardAccount with the bank choice already read from [Bank] "iFilBik"
+// and "sBikMan" (0: the salary bank).
+Cp1251String FindCardAccountFor(AppContext& context, int filBik, const Cp1251String& bikMan);
+
+// The card and questionnaire look-ups keep what they read of EXT_SPIS and
+// ANK in memory while the files stay unchanged; this forgets it.
+void ForgetLookupCaches();
+
+// One pass of the report engine over the employees. Nothing else runs while
+// it lasts, so the files behind the kept look-ups are checked for changes on
+// disk at its first look-up only rather than at every one.
+class LookupPass {
+ public:
+  LookupPass();
+  ~LookupPass();
+  LookupPass(const LookupPass&) = delete;
+  LookupPass& operator=(const LookupPass&) = delete;
+};
+
+}  // namespace sirta

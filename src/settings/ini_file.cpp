@@ -1,0 +1,384 @@
+#include "settings/ini_file.h"
+
+// The file is kept as a list of lines, each with its own line ending, so that
+// a write puts back every byte it does not mean to change: comments, blank
+// lines, odd spacing, a last line without an ending, LF-only files.
+//
+// Reading follows what Windows does with such files (the payroll program
+// reads them through Windows): names are compared without regard to letter
+// case (Latin and Cyrillic), blanks around names and values are dropped, a
+// value enclosed in a pair of double or single quotes loses them, the first
+// of two equal sections or keys is the one that counts.
+//
+// Integers are read strictly: after the blanks are dropped, an optional sign
+// and decimal digits within the 32-bit range. Anything else ("abc", "12x",
+// "0x10", "1 2", empty) is not an integer and gives the default.
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace sirta {
+namespace {
+
+struct Line {
+  std::string text;    // without the line ending
+  std::string ending;  // "\r\n", "\n", "\r" or "" (last line of a file without one)
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string TrimBlanks(const std::string& text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+// Upper case in Windows-1251: Latin, Cyrillic А..я and Ё.
+unsigned char FoldCase(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+  if (c >= 0xE0) return static_cast<unsigned char>(c - 0x20);
+  if (c == 0xB8) return 0xA8;
+  return c;
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+std::vector<Line> SplitLines(const std::string& content) {
+  std::vector<Line> lines;
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t end = content.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back({content.substr(start), ""});
+      break;
+    }
+    size_t endingLength = (content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n') ? 2 : 1;
+    lines.push_back({content.substr(start, end - start), content.substr(end, endingLength)});
+    start = end + endingLength;
+  }
+  return lines;
+}
+
+// The section name of a "[name]" line; nothing for other lines.
+std::optional<std::string> SectionName(const std::string& line) {
+  std::string trimmed = TrimBlanks(line);
+  if (trimmed.empty() || trimmed.front() != '[') return std::nullopt;
+  size_t close = trimmed.find(']');
+  std::string name = trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+  return TrimBlanks(name);
+}
+
+// The key of a "key=value" line; nothing for lines without "=".
+std::optional<std::string> KeyName(const std::string& line) {
+  size_t equals = line.find('=');
+  if (equals == std::string::npos) return std::nullopt;
+  return TrimBlanks(line.substr(0, equals));
+}
+
+std::string ValueOf(const std::string& line) {
+  std::string value = TrimBlanks(line.substr(line.find('=') + 1));
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
+  return value;
+}
+
+// Where a section's lines are: its header and one past its last line.
+struct SectionRange {
+  size_t header = 0;
+  size_t end = 0;
+};
+
+std::optional<SectionRange> FindSection(const std::vector<Line>& lines, const std::string& section) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    auto name = SectionName(lines[i].text);
+    if (!name || !SameName(*name, section)) continue;
+    size_t end = i + 1;
+    while (end < lines.size() && !SectionName(lines[end].text)) ++end;
+    return SectionRange{i, end};
+  }
+  return std::nullopt;
+}
+
+std::optional<size_t> FindKey(const std::vector<Line>& lines, const SectionRange& range, const std::string& key) {
+  for (size_t i = range.header + 1; i < range.end; ++i) {
+    auto name = KeyName(lines[i].text);
+    if (name && SameName(*name, key)) return i;
+  }
+  return std::nullopt;
+}
+
+// The path as the file system has it: any letter case, either separator.
+// A file that does not exist yet goes into its (resolved) directory.
+std::string DiskPath(const std::string& path) {
+  if (auto found = FindPathIgnoringCase(path)) return *found;
+  fs::path native(NativePath(path));
+  if (!native.has_parent_path()) return native.string();
+  std::string directory = ResolvePath(native.parent_path().string());
+  return (fs::path(directory) / native.filename()).string();
+}
+
+// Nothing when there is no readable file (a directory of that name included).
+std::optional<std::string> ReadFile(const std::string& diskPath) {
+  std::error_code error;
+  if (!fs::is_regular_file(fs::path(diskPath), error)) return std::nullopt;
+  std::ifstream in(fs::path(diskPath), std::ios::binary);
+  if (!in) return std::nullopt;
+  try {
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return content;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// The payroll program rewrites a settings file in place (truncates it and
+// writes it again), so a read can catch it empty or cut off, and on a busy
+// machine it may stay so for a while. A text that does not end with a line
+// end (an empty one included) is taken only once it has stayed the same for
+// a tenth of a second. Before a write, a text is also taken when two reads in
+// a row end with a line end and hold the same number of lines, so that a
+// file another program keeps changing (a counter, say) still settles: a part
+// of the file must never be written back as the whole of it.
+bool LooksComplete(const std::optional<std::string>& content) {
+  return content && !content->empty() && (content->back() == '\n' || content->back() == '\r');
+}
+
+size_t LineCount(const std::string& text) {
+  size_t count = 0;
+  for (char c : text) count += c == '\n';
+  return count;
+}
+
+// A file that legitimately ends without a line end (or is empty) is waited
+// for once; while it stays the same it is taken at once afterwards.
+struct SettledText {
+  std::string path;
+  std::optional<std::string> content;
+};
+
+SettledText& LastSettledIncomplete() {
+  static SettledText settled;
+  return settled;
+}
+
+std::optional<std::string> ReadSettled(const std::string& diskPath, bool beforeWrite) {
+  auto remember = [&](const std::optional<std::string>& text) {
+    if (!LooksComplete(text)) LastSettledIncomplete() = SettledText{diskPath, text};
+    return text;
+  };
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kStable = std::chrono::milliseconds(100);
+  constexpr auto kGiveUp = std::chrono::seconds(2);
+  const auto start = Clock::now();
+  auto content = ReadFile(diskPath);
+  if (!beforeWrite && LooksComplete(content)) return content;
+  if (!LooksComplete(content) && LastSettledIncomplete().path == diskPath &&
+      LastSettledIncomplete().content == content)
+    return content;
+  auto unchangedSince = Clock::now();
+  std::optional<std::string> lastComplete;
+  if (LooksComplete(content)) lastComplete = content;
+  while (Clock::now() - start < kGiveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    auto again = ReadFile(diskPath);
+    if (LooksComplete(again)) {
+      if (!beforeWrite) return again;
+      if (LooksComplete(content) && LineCount(*again) == LineCount(*content)) return again;
+      lastComplete = again;
+    }
+    if (again != content) {
+      content = std::move(again);
+      unchangedSince = Clock::now();
+    } else if (Clock::now() - unchangedSince >= kStable) {
+      return remember(content);
+    }
+  }
+  return lastComplete ? lastComplete : content;
+}
+
+std::optional<int> ParseInteger(const std::string& text) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return std::nullopt;
+  long long value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+    if (value > 2147483648LL) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value > 2147483647LL) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+[[noreturn]] void RaiseWriteError(const std::string& path) {
+  throw IoError(Win1251("Не удалось записать файл настроек ") + PathText1251(path));
+}
+
+// Replaces the file in one step: the new content goes to a temporary file in
+// the same directory, which is then renamed over the old one. A failure at any
+// point leaves the old file as it was and no temporary file behind.
+void ReplaceFile(const std::string& diskPath, const std::string& shownPath, const std::string& content) {
+  fs::path target(diskPath);
+  std::error_code error;
+  // Follow a link so that the link stays and its target gets the new text.
+  if (fs::is_symlink(target, error)) {
+    fs::path resolved = fs::canonical(target, error);
+    if (error) RaiseWriteError(shownPath);
+    target = resolved;
+  }
+  bool exists = fs::exists(target, error);
+  if (fs::is_directory(target, error)) RaiseWriteError(shownPath);
+  if (exists) {
+    // A file that may not be written is not replaced behind its owner's back.
+    std::ofstream probe(target, std::ios::binary | std::ios::app);
+    if (!probe) RaiseWriteError(shownPath);
+  }
+
+  static std::mt19937_64 generator{std::random_device{}()};
+  fs::path temporary;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::ostringstream name;
+    name << target.filename().string() << ".~" << std::hex << (generator() & 0xFFFFFFFFu) << ".tmp";
+    temporary = target.parent_path() / name.str();
+    if (!fs::exists(temporary, error)) break;
+  }
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) RaiseWriteError(shownPath);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      fs::remove(temporary, error);
+      RaiseWriteError(shownPath);
+    }
+  }
+  if (exists) {
+    auto permissions = fs::status(target, error).permissions();
+    if (!error) fs::permissions(temporary, permissions, error);
+  }
+  fs::rename(temporary, target, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    RaiseWriteError(shownPath);
+  }
+}
+
+// A value must stay on its line: line breaks would add keys or sections.
+std::string OneLine(const std::string& value) {
+  std::string out = value;
+  for (auto& c : out)
+    if (c == '\r' || c == '\n') c = ' ';
+  return out;
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+
+Cp1251String IniFile::ReadString(const Cp1251String& section, const Cp1251String& key,
+                                 const Cp1251String& defaultValue) const {
+  if (path_.empty()) return defaultValue;
+  auto content = ReadSettled(DiskPath(path_), false);
+  if (!content) return defaultValue;
+  auto lines = SplitLines(*content);
+  auto range = FindSection(lines, section);
+  if (!range) return defaultValue;
+  auto index = FindKey(lines, *range, key);
+  if (!index) return defaultValue;
+  return ValueOf(lines[*index].text);
+}
+
+int IniFile::ReadInteger(const Cp1251String& section, const Cp1251String& key, int defaultValue) const {
+  auto value = ParseInteger(ReadString(section, key, ""));
+  return value ? *value : defaultValue;
+}
+
+bool IniFile::ReadBool(const Cp1251String& section, const Cp1251String& key, bool defaultValue) const {
+  auto value = ParseInteger(ReadString(section, key, ""));
+  return value ? *value != 0 : defaultValue;
+}
+
+void IniFile::WriteString(const Cp1251String& section, const Cp1251String& key, const Cp1251String& value) {
+  if (path_.empty()) RaiseWriteError(path_);
+  std::string diskPath = DiskPath(path_);
+  std::string content;
+  std::error_code error;
+  if (fs::exists(fs::path(diskPath), error)) {
+    auto read = ReadSettled(diskPath, true);
+    if (!read) RaiseWriteError(diskPath);
+    content = std::move(*read);
+  }
+  auto lines = SplitLines(content);
+  // New lines take the ending the file already uses; a new file gets CR LF.
+  std::string ending = "\r\n";
+  for (const auto& line : lines)
+    if (!line.ending.empty()) {
+      ending = line.ending;
+      break;
+    }
+  const std::string newValue = OneLine(value);
+
+  auto range = FindSection(lines, section);
+  if (range) {
+    if (auto index = FindKey(lines, *range, key)) {
+      std::string& text = lines[*index].text;
+      size_t valueStart = text.find('=') + 1;
+      while (valueStart < text.size() && IsBlank(text[valueStart])) ++valueStart;
+      text = text.substr(0, valueStart) + newValue;
+    } else {
+      // After the section's last line that is not blank.
+      size_t after = range->end;
+      while (after > range->header + 1 && TrimBlanks(lines[after - 1].text).empty()) --after;
+      if (lines[after - 1].ending.empty()) lines[after - 1].ending = ending;
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(after), Line{key + "=" + newValue, ending});
+    }
+  } else {
+    if (!lines.empty()) {
+      if (lines.back().ending.empty()) lines.back().ending = ending;
+      if (!TrimBlanks(lines.back().text).empty()) lines.push_back({"", ending});
+    }
+    lines.push_back({"[" + section + "]", ending});
+    lines.push_back({key + "=" + newValue, ending});
+  }
+
+  std::string output;
+  output.reserve(content.size() + key.size() + newValue.size() + section.size() + 8);
+  for (const auto& line : lines) output += line.text + line.ending;
+  ReplaceFile(diskPath, diskPath, output);
+}
+
+void IniFile::WriteInteger(const Cp1251String& section, const Cp1251String& key, int value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void IniFile::WriteBool(const Cp1251String& section, const Cp1251String& key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+}  // namespace sirta

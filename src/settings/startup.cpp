@@ -1,0 +1,82 @@
+#include "settings/startup.h"
+
+#include <clocale>
+#include <cstdint>
+#include <filesystem>
+#include <locale>
+#include <system_error>
+
+#include "common/errors.h"
+#include "common/paths.h"
+#include "common/platform.h"
+#include "settings/number_formats.h"
+
+namespace fs = std::filesystem;
+
+namespace sirta {
+namespace {
+
+constexpr size_t kMaxPathText = 255;
+
+std::string CutTo255(const std::string& text) { return text.substr(0, kMaxPathText); }
+
+std::string ReadFirmDir(const AppContext& context) {
+  return CutTo255(context.OrgIni.ReadString("Firma", "sDirFirm", ""));
+}
+
+}  // namespace
+
+void UseFixedNumberFormats() {
+  std::setlocale(LC_NUMERIC, "C");
+  std::locale::global(std::locale::classic());
+}
+
+void RunStartup(AppContext& context, const std::string& executablePath) {
+  StartupValues& values = context.values;
+  values.ScaleFactor = 100;
+  values.FirmDir.clear();
+  values.BankTag.clear();
+  UseFixedNumberFormats();
+  values.StateDate = NowDateTime();
+
+  std::string programDir = WithTrailingSeparator(fs::path(NativePath(executablePath)).parent_path().string());
+  // A longer directory cut to 255 characters would name another directory,
+  // and the settings would be read from (and written to) a wrong place.
+  if (programDir.size() > kMaxPathText)
+    throw IoError(Win1251("Путь к каталогу программы длиннее 255 символов: ") + PathText1251(programDir));
+  values.ProgramDir = programDir;
+
+  context.OrgIni = IniFile(values.ProgramDir + "MYORG.INI");
+  context.ProgramIni = IniFile(values.ProgramDir + "VELTA.INI");
+  values.FirmDir = ReadFirmDir(context);
+  context.FirmIni = IniFile(values.ProgramDir + values.FirmDir + "VELTA.INI");
+
+  // 64 bits: an absurd "OtchGod" must not overflow.
+  std::int64_t year = static_cast<std::int64_t>(context.ProgramIni.ReadInteger("Main", "OtchGod", 10)) + 1998;
+  values.ReportYear = std::to_string(year).substr(0, 4);
+  values.BankTag = "Alfa";
+}
+
+void ComputeYearDir(AppContext& context) {
+  StartupValues& values = context.values;
+  values.FirmDir = ReadFirmDir(context);
+  if (values.ReportYear == "1998") {
+    values.YearDir = "work\\";
+    return;
+  }
+  const std::string yearFolder = "work\\YEAR" + values.ReportYear;
+  const std::string folderPath = values.ProgramDir + values.FirmDir + yearFolder;
+  if (!PathExists(folderPath)) {
+    // Only the last level is made: the organisation's "work" must be there.
+    fs::path native(NativePath(folderPath));
+    fs::path parent = ResolvePath(native.parent_path().string());
+    std::error_code error;
+    bool made = DirectoryExists(parent.string()) && fs::create_directory(parent / native.filename(), error);
+    if (!made || error)
+      throw IoError(Win1251("Не удалось создать каталог ") + PathText1251(native.string()));
+  }
+  SetWorkingDirectory(values.ProgramDir);
+  values.YearDir = CutTo255(values.FirmDir + yearFolder + "\\");
+}
+
+}  // namespace sirta

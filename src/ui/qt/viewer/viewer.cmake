@@ -1,0 +1,17 @@
+# ShowFR: the external viewer of prepared reports ("ShowFR ved.frp").
+if(SIRTA_WITH_QT)
+  add_executable(ShowFR ${PROJECT_SOURCE_DIR}/src/ui/qt/viewer/show_fr.cpp)
+  target_link_libraries(ShowFR PRIVATE sirta_ui_qt)
+  set_target_properties(ShowFR PROPERTIES OUTPUT_NAME ShowFR)
+  if(WIN32)
+    set_target_properties(ShowFR PROPERTIES WIN32_EXECUTABLE ON)
+  endif()
+  # The viewer test runs the built viewer: hand it the path once the tests exist.
+  function(_sirta_viewer_test_wiring)
+    if(TARGET ui_qt_report_viewer_test)
+      add_dependencies(ui_qt_report_viewer_test ShowFR)
+      target_compile_definitions(ui_qt_report_viewer_test PRIVATE SIRTA_SHOWFR_EXE="$<TARGET_FILE:ShowFR>")
+    endif()
+  endfunction()
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _sirta_viewer_test_wiring)
+endif()

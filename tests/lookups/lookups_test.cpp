@@ -1,0 +1,300 @@
+#include "lookups/lookups.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+#include "common/text_utils.h"
+#include "prepare/support/prepare_fixture.h"
+#include "tables/catalogue.h"
+#include "tables/table.h"
+
+namespace sirta::test {
+namespace {
+
+std::string W(const char* utf8) { return Win1251(utf8); }
+
+// --- bank choice -------------------------------------------------------------
+
+struct BankCase {
+  const char* what;
+  int filBik;
+  const char* bikMan;
+  const char* bik1;
+  const char* bik2;
+  const char* bik3;
+  const char* account;
+  const char* expected;
+};
+
+TEST(CardAccounts, ChoiceByBankCode) {
+  const BankCase cases[] = {
+      {"salary bank ignores the codes", 0, "222", "111", "222", "333", "ACC", "ACC"},
+      {"salary bank without an account", 0, "", "111", "", "", "", ""},
+      {"first match wins", 1, "222", "222", "222", "", "ACC", "ACC"},
+      {"second bank", 1, "222", "111", "222", "333", "ACC", "C2"},
+      {"third bank only", 1, "333", "111", "222", "333", "ACC", "C3"},
+      {"no bank holds the code", 1, "999", "111", "222", "333", "ACC", ""},
+      {"empty code equals an empty first code", 1, "", "", "222", "333", "ACC", "ACC"},
+      {"trailing blank is not equal", 1, "222 ", "111", "222", "333", "ACC", ""},
+      {"any non-zero choice is a chosen bank", 2, "333", "111", "222", "333", "ACC", "C3"},
+  };
+  sample::Installation installation = sample::MakeEmptyInstallation(2010);
+  int index = 0;
+  for (const BankCase& c : cases) {
+    std::string unic = "U" + std::to_string(++index);
+    AddEmployee(installation, {std::to_string(index), "A", "B", "C", unic});
+    AddCardRow(installation, {unic, "CARD" + std::to_string(index), c.account, c.bik1, c.bik2, "C2", c.bik3, "C3"});
+  }
+  Installed run(installation);
+  index = 0;
+  for (const BankCase& c : cases) {
+    ++index;
+    run.context.FirmIni.WriteInteger("Bank", "iFilBik", c.filBik);
+    run.context.FirmIni.WriteString("Bank", "sBikMan", c.bikMan);
+    run.GoToEmployee(std::to_string(index));
+    // A settings file cannot keep blanks at the end of a value.
+    if (c.bikMan == std::string_view(TrimRight(c.bikMan))) {
+      EXPECT_EQ(FindCardAccount(run.context), c.expected) << c.what;
+    }
+    EXPECT_FALSE(run.catalogue->ApTExtSpis.IsOpen()) << c.what;
+    EXPECT_EQ(FindCardAccountFor(run.context, c.filBik, c.bikMan), c.expected) << c.what;
+    EXPECT_EQ(SalaryAccount(run.context), c.account) << c.what;
+    EXPECT_EQ(CardNumber(run.context), "CARD" + std::to_string(index)) << c.what;
+    EXPECT_FALSE(run.catalogue->ApTExtSpis.IsOpen()) << c.what;
+  }
+}
+
+// --- finding the employee's record -------------------------------------------
+
+// A: two records (the first counts), B: a card number that begins with B's
+// UNIC on C's record, D: none, E: no UNIC, beside a record without UNIC.
+sample::Installation KeyedInstallation() {
+  sample::Installation installation = sample::MakeEmptyInstallation(2010);
+  AddEmployee(installation, {"1", "A", "A", "A", "00000001"});
+  AddEmployee(installation, {"2", "B", "B", "B", "00000002"});
+  AddEmployee(installation, {"3", "C", "C", "C", "00000003"});
+  AddEmployee(installation, {"4", "D", "D", "D", "00000004"});
+  AddEmployee(installation, {"5", "E", "E", "E", ""});
+  AddCardRow(installation, {"00000003", "000000021234", "ACC-C", "044", "", "", "", ""});
+  AddCardRow(installation, {"00000001", "CARD-A", "ACC-A", "044", "", "", "", ""});
+  AddCardRow(installation, {"", "CARD-NOBODY", "ACC-NOBODY", "044", "", "", "", ""});
+  AddCardRow(installation, {"00000002", "CARD-B", "ACC-B", "00000001", "", "", "", ""});
+  AddCardRow(installation, {"00000001", "CARD-A2", "ACC-A2", "044", "", "", "", ""});
+  auto addAnk = [&](const char* unic, const char* address, const char* birthPlace, const char* issued) {
+    sample::Row& row = installation.ank.AddRow();
+    row.values["UNIC"] = unic;
+    row.values["FT_ADRESS"] = address;
+    row.values["MBD"] = birthPlace;
+    row.values["PSP_DATE"] = issued;
+  };
+  addAnk("00000003", "ADR-C", "MBD-C", "20050302");
+  addAnk("", "ADR-NOBODY", "MBD-NOBODY", "20010101");
+  addAnk("00000002", "ADR-B", "MBD-B", "20000115");
+  addAnk("00000001", "ADR-A", "MBD-A", "");
+  return installation;
+}
+
+struct IndexVariant {
+  const char* what;
+  const char* extKey;  // nullptr: no index file
+  const char* ankKey;
+};
+
+class RecordByUnic : public ::testing::TestWithParam<IndexVariant> {};
+
+TEST_P(RecordByUnic, GivesWhatAnIndexOnUnicGives) {
+  sample::Installation installation = KeyedInstallation();
+  installation.extSpisIndexes.clear();
+  installation.ankIndexes.clear();
+  if (GetParam().extKey) installation.extSpisIndexes.push_back({"ext_spis.ntx", GetParam().extKey, false});
+  if (GetParam().ankKey) installation.ankIndexes.push_back({"ank.ntx", GetParam().ankKey, false});
+  Installed run(installation);
+  Table& ank = run.catalogue->ApTAnk;
+
+  struct Expected {
+    const char* tab;
+    const char* account;
+    const char* card;
+    const char* address;
+    const char* birthPlace;
+    DayNumber issued;
+  };
+  const Expected expected[] = {
+      {"1", "ACC-A", "CARD-A", "ADR-A", "MBD-A", 0},
+      {"2", "ACC-B", "CARD-B", "ADR-B", "MBD-B", ToDayNumber(2000, 1, 15)},
+      {"3", "ACC-C", "000000021234", "ADR-C", "MBD-C", ToDayNumber(2005, 3, 2)},
+      {"4", "", "", "", "", 0},
+      {"5", "", "", "", "", 0},
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Expected& e : expected) {
+      run.GoToEmployee(e.tab);
+      EXPECT_EQ(SalaryAccount(run.context), e.account) << e.tab;
+      EXPECT_EQ(CardNumber(run.context), e.card) << e.tab;
+      EXPECT_EQ(AnkFieldText(run.context, ank, "FT_ADRESS"), e.address) << e.tab;
+      ASSERT_TRUE(ank.IsOpen());
+      // The questionnaire stays on the employee's record (blank when none).
+      EXPECT_EQ(ank.FieldText("MBD"), e.birthPlace) << e.tab;
+      EXPECT_EQ(AnkFieldDate(run.context, ank, "PSP_DATE"), e.issued) << e.tab;
+      EXPECT_FALSE(ank.IsOpen());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(IndexFiles, RecordByUnic,
+                         ::testing::Values(IndexVariant{"KeyedOnUnic", "UNIC", "UNIC"},
+                                           IndexVariant{"Missing", nullptr, nullptr},
+                                           IndexVariant{"KeyedOnOtherText", "BNK_CARD", "FT_ADRESS"},
+                                           IndexVariant{"KeyedOnBankCode", "BIK_1", "MBD"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// Thousands of employees whose UNICs share long beginnings; the first of two
+// card records with one UNIC is the one read.
+TEST(CardAccounts, LargeRegisterFindsEveryEmployee) {
+  sample::Installation installation = sample::MakeEmptyInstallation(2010);
+  const int count = 3000;
+  for (int i = 1; i <= count; ++i) {
+    std::string unic = "U" + PadLeft(std::to_string(i), 6, '0');
+    AddEmployee(installation, {std::to_string(i), "A", "B", "C", unic});
+    AddCardRow(installation, {unic, "CARD" + std::to_string(i), "ACC" + std::to_string(i), "", "", "", "", ""});
+    if (i % 500 == 0) AddCardRow(installation, {unic, "LATER", "LATER", "", "", "", "", ""});
+  }
+  Installed run(installation);
+  LookupPass pass;
+  for (int i : {1, 2, 499, 500, 1024, 1025, 2047, 2999, 3000}) {
+    run.GoToEmployee(std::to_string(i));
+    EXPECT_EQ(SalaryAccount(run.context), "ACC" + std::to_string(i)) << i;
+    EXPECT_EQ(CardNumber(run.context), "CARD" + std::to_string(i)) << i;
+  }
+}
+
+TEST(CardAccounts, ChangedFileIsReadAgain) {
+  sample::Installation installation = KeyedInstallation();
+  Installed run(installation);
+  run.GoToEmployee("2");
+  EXPECT_EQ(SalaryAccount(run.context), "ACC-B");
+  installation.extSpis.Set(3, "BNK_SCHET", "ACC-B-NEW");
+  run.Rewrite(installation);
+  run.GoToEmployee("2");
+  EXPECT_EQ(SalaryAccount(run.context), "ACC-B-NEW");
+}
+
+// Within a pass of the report the files are checked once; a change made
+// between two passes is seen by the second, for the cards and for the
+// questionnaire, whatever its index (its records trade places).
+class ChangeBetweenPasses : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ChangeBetweenPasses, IsSeen) {
+  sample::Installation installation = KeyedInstallation();
+  installation.ankIndexes = {{"ank.ntx", GetParam(), false}};
+  Installed run(installation);
+  Table& ank = run.catalogue->ApTAnk;
+  const struct {
+    const char* account;
+    bool swapped;  // B's questionnaire on C's record and the other way round
+    const char* address;
+  } versions[] = {{"ACC-B", false, "ADR-B"}, {"ACC-B-2", true, "ADR-C"}, {"ACC-B-3", false, "ADR-B"}};
+  for (const auto& v : versions) {
+    installation.extSpis.Set(3, "BNK_SCHET", v.account);
+    installation.ank.Set(0, "UNIC", v.swapped ? "00000002" : "00000003");
+    installation.ank.Set(2, "UNIC", v.swapped ? "00000003" : "00000002");
+    run.Rewrite(installation);
+    LookupPass pass;
+    for (const char* tab : {"1", "2"}) {
+      const bool isB = tab == std::string("2");
+      run.GoToEmployee(tab);
+      EXPECT_EQ(SalaryAccount(run.context), isB ? v.account : "ACC-A") << v.account;
+      EXPECT_EQ(AnkFieldText(run.context, ank, "FT_ADRESS"), isB ? v.address : "ADR-A") << v.account;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AnkIndex, ChangeBetweenPasses, ::testing::Values("UNIC", "MBD"));
+
+// The questionnaire is left on the employee's record in the order of its
+// index: the next record in UNIC order follows it.
+TEST(Questionnaire, StaysOnTheRecordInIndexOrder) {
+  sample::Installation installation = KeyedInstallation();
+  installation.ankIndexes = {{"ank.ntx", "UNIC", false}};
+  Installed run(installation);
+  Table& ank = run.catalogue->ApTAnk;
+  LookupPass pass;
+  run.GoToEmployee("1");
+  EXPECT_EQ(AnkFieldText(run.context, ank, "FT_ADRESS"), "ADR-A");
+  ASSERT_EQ(ank.Order(), 1);
+  ank.Skip();
+  EXPECT_EQ(ank.FieldText("FT_ADRESS"), "ADR-B");
+  run.GoToEmployee("3");
+  EXPECT_EQ(AnkFieldText(run.context, ank, "FT_ADRESS"), "ADR-C");
+  ank.Skip(-1);
+  EXPECT_EQ(ank.FieldText("FT_ADRESS"), "ADR-B");
+}
+
+// --- address line --------------------------------------------------------------
+
+struct AddressCase {
+  const char* what;
+  bool resident;
+  const char* region;
+  const char* district;
+  const char* town;
+  const char* settlement;
+  const char* street;
+  const char* house;
+  const char* building;
+  const char* flat;
+  const char* expected;
+};
+
+TEST(FormatAddress, Rules) {
+  const AddressCase cases[] = {
+      {"non-resident without a region", false, "", "Район", "Город", "", "Улица", "1", "", "", ""},
+      {"non-resident with a region", false, "50", "Одинцовский р-н", "Одинцово г", "", "Ленина ул", "5", "", "",
+       "Московская обл, Одинцовский р-н, Одинцово г, Ленина ул, д. 5"},
+      {"federal city: district and town left out", true, "77", "Москва г", "Москва г", "Зеленоград г", "Тверская ул",
+       "1", "2", "3", "Москва г, Зеленоград г, Тверская ул, д. 1, корп. 2, кв. 3"},
+      {"federal city: settlement equal to the district", true, "77", "Москва г", "Москва г", "Москва г",
+       "Тверская ул", "", "", "", "Москва г, Тверская ул"},
+      {"federal city with another district", true, "78", "Колпинский р-н", "Колпино г", "", "Невская ул", "", "", "",
+       "Санкт-Петербург г, Колпинский р-н, Колпино г, Невская ул"},
+      {"other region: district equal to the region name stays", true, "50", "Московская обл", "Химки г", "",
+       "", "", "", "", "Московская обл, Московская обл, Химки г"},
+      {"district equal to the town is left out", true, "16", "Казань г", "Казань г", "", "Баумана ул", "", "", "",
+       "Татарстан Респ, Казань г, Баумана ул"},
+      {"settlement equal to the town is left out", true, "16", "", "Казань г", "Казань г", "", "", "", "",
+       "Татарстан Респ, Казань г"},
+      {"house alone carries no label", true, "99", "", "", "", "", "12", "", "", "12"},
+      {"flat after a house, no building", true, "16", "", "Казань г", "", "Баумана ул", "7", "", "9",
+       "Татарстан Респ, Казань г, Баумана ул, д. 7, кв. 9"},
+      {"resident without a region", true, "", "Район", "", "", "Улица", "", "", "", "Район, Улица"},
+  };
+  sample::Installation installation = sample::MakeEmptyInstallation(2010);
+  int index = 0;
+  for (const AddressCase& c : cases) {
+    AddEmployee(installation, {std::to_string(++index), "A", "B", "C", "U" + std::to_string(index)});
+    size_t row = installation.spis.rows.size() - 1;
+    installation.spis.Set(row, "REZIDENT", c.resident ? "T" : "F");
+    installation.spis.Set(row, "KOD_REGION", c.region);
+    installation.spis.Set(row, "DISTRICT", W(c.district));
+    installation.spis.Set(row, "TOWN", W(c.town));
+    installation.spis.Set(row, "PUNKT", W(c.settlement));
+    installation.spis.Set(row, "STREET", W(c.street));
+    installation.spis.Set(row, "HOUSE", W(c.house));
+    installation.spis.Set(row, "KOR", W(c.building));
+    installation.spis.Set(row, "FLAT", W(c.flat));
+  }
+  Installed run(installation);
+  run.library.regions = {{"77", W("Москва г")},
+                         {"78", W("Санкт-Петербург г")},
+                         {"50", W("Московская обл")},
+                         {"16", W("Татарстан Респ")}};
+  index = 0;
+  for (const AddressCase& c : cases) {
+    run.GoToEmployee(std::to_string(++index));
+    EXPECT_EQ(FormatAddress(run.context), W(c.expected)) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace sirta::test

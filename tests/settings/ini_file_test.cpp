@@ -1,0 +1,226 @@
+#include "settings/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace sirta {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+std::vector<std::string> FileNames(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+struct TextCase {
+  const char* name;
+  std::string content;
+  std::string section, key;
+  std::string expected;
+};
+
+TEST(IniFileRead, TextValues) {
+  const std::vector<TextCase> cases = {
+      {"plain", "[Main]\r\nsShop=" + Win1251("Цех 1") + "\r\n", "Main", "sShop", Win1251("Цех 1")},
+      {"names ignore case", "[MAIN]\r\nSSHOP=x\r\n", "main", "sShop", "x"},
+      {"cyrillic names ignore case", Win1251("[Банк]\r\nКлюч=y\r\n"), Win1251("БАНК"), Win1251("ключ"), "y"},
+      {"blanks around name and value", " [ Main ] \r\n  sShop =  v w  \r\n", "Main", "sShop", "v w"},
+      {"double quotes dropped", "[Main]\r\nsShop=\" a \"\r\n", "Main", "sShop", " a "},
+      {"single quotes dropped", "[Main]\r\nsShop='b'\r\n", "Main", "sShop", "b"},
+      {"one quote kept", "[Main]\r\nsShop=\"c\r\n", "Main", "sShop", "\"c"},
+      {"equals sign inside value", "[Main]\r\nsFilSpis=a=b\r\n", "Main", "sFilSpis", "a=b"},
+      {"first of two keys", "[Main]\r\nk=1\r\nk=2\r\n", "Main", "k", "1"},
+      {"first of two sections", "[Main]\r\nk=1\r\n[main]\r\nk=2\r\n", "Main", "k", "1"},
+      {"key of the next section only", "[A]\r\nx=1\r\n[Main]\r\nk=2\r\n", "A", "k", "default"},
+      {"key before any section", "k=1\r\n[Main]\r\n", "Main", "k", "default"},
+      {"missing section", "[Other]\r\nk=1\r\n", "Main", "k", "default"},
+      {"comment is no key", "[Main]\r\n;k=1\r\n", "Main", "k", "default"},
+      {"empty value", "[Main]\r\nk=\r\n", "Main", "k", ""},
+      {"LF only", "[Main]\nk=lf\n", "Main", "k", "lf"},
+      {"last line without ending", "[Main]\r\nk=end", "Main", "k", "end"},
+      {"empty file", "", "Main", "k", "default"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    WriteBytes(dir / "VELTA.INI", c.content);
+    IniFile ini(dir / "VELTA.INI");
+    EXPECT_EQ(ini.ReadString(c.section, c.key, "default"), c.expected) << c.name;
+  }
+}
+
+TEST(IniFileRead, IntegersAndBooleans) {
+  struct Case {
+    std::string value;  // nullopt-like: "<missing>" leaves the key out
+    int integer;        // read with default -99
+    bool boolWhenDefaultFalse, boolWhenDefaultTrue;
+  };
+  const std::vector<Case> cases = {
+      {"12", 12, true, true},
+      {"0", 0, false, false},
+      {"1", 1, true, true},
+      {"2", 2, true, true},
+      {"-5", -5, true, true},
+      {"+7", 7, true, true},
+      {" 42 ", 42, true, true},
+      {"2147483647", INT_MAX, true, true},
+      {"-2147483648", INT_MIN, true, true},
+      {"abc", -99, false, true},
+      {"12x", -99, false, true},
+      {"1 2", -99, false, true},
+      {"0x10", -99, false, true},
+      {"1.5", -99, false, true},
+      {"-", -99, false, true},
+      {"", -99, false, true},
+      {"2147483648", -99, false, true},
+      {"-2147483649", -99, false, true},
+      {"99999999999999999999", -99, false, true},
+      {"<missing>", -99, false, true},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    WriteBytes(dir / "VELTA.INI", c.value == "<missing>" ? "[Main]\r\n" : "[Main]\r\nk=" + c.value + "\r\n");
+    IniFile ini(dir / "VELTA.INI");
+    EXPECT_EQ(ini.ReadInteger("Main", "k", -99), c.integer) << c.value;
+    EXPECT_EQ(ini.ReadBool("Main", "k", false), c.boolWhenDefaultFalse) << c.value;
+    EXPECT_EQ(ini.ReadBool("Main", "k", true), c.boolWhenDefaultTrue) << c.value;
+  }
+}
+
+TEST(IniFileRead, MissingFileAndNoFileGiveDefaults) {
+  TempDir dir;
+  IniFile missing(dir / "NONE.INI");
+  EXPECT_EQ(missing.ReadString("Main", "k", "d"), "d");
+  EXPECT_EQ(missing.ReadInteger("Main", "k", 10), 10);
+  EXPECT_TRUE(missing.ReadBool("Main", "k", true));
+  IniFile none;
+  EXPECT_EQ(none.ReadString("Main", "k", "d"), "d");
+  EXPECT_THROW(none.WriteString("Main", "k", "v"), IoError);
+}
+
+TEST(IniFileRead, EveryReadSeesTheFileAsItIsNow) {
+  TempDir dir;
+  IniFile ini(dir / "VELTA.INI");
+  WriteBytes(dir / "VELTA.INI", "[Main]\r\nOtchGod=12\r\n");
+  EXPECT_EQ(ini.ReadInteger("Main", "OtchGod", 10), 12);
+  WriteBytes(dir / "VELTA.INI", "[Main]\r\nOtchGod=13\r\n");  // the payroll program changed it
+  EXPECT_EQ(ini.ReadInteger("Main", "OtchGod", 10), 13);
+}
+
+TEST(IniFilePaths, FoundWhateverTheLetterCaseAndSeparator) {
+  TempDir dir;
+  fs::create_directory(dir / "Org1");
+  WriteBytes(dir / "Org1/velta.ini", "[Main]\r\nk=found\r\n");
+  IniFile ini(dir.Path() + "ORG1\\VELTA.INI");
+  EXPECT_EQ(ini.ReadString("Main", "k", ""), "found");
+  ini.WriteString("Main", "k", "written");
+  EXPECT_EQ(ReadBytes(dir / "Org1/velta.ini"), "[Main]\r\nk=written\r\n");
+  EXPECT_EQ(FileNames(dir / "Org1"), std::vector<std::string>{"velta.ini"});
+}
+
+struct WriteCase {
+  const char* name;
+  std::string before;
+  std::string section, key, value;
+  std::string after;
+};
+
+TEST(IniFileWrite, ChangesOnlyWhatIsWritten) {
+  const std::string shared =
+      "; settings of the organisation\r\n"
+      "[Main]\r\n"
+      "iFilSpis = 0\r\n"
+      "sShop=" + Win1251("Цех") + "\r\n"
+      "\r\n"
+      "[Vedom]\r\n"
+      "b1Half=1\r\n"
+      "\r\n"
+      "\r\n"
+      "[Bank]\r\n"
+      "sNomReestr=12";
+  const std::vector<WriteCase> cases = {
+      {"value replaced, spacing kept", shared, "main", "IFILSPIS", "3",
+       "; settings of the organisation\r\n[Main]\r\niFilSpis = 3\r\nsShop=" + Win1251("Цех") +
+           "\r\n\r\n[Vedom]\r\nb1Half=1\r\n\r\n\r\n[Bank]\r\nsNomReestr=12"},
+      {"last line without ending", shared, "Bank", "sNomReestr", "013",
+       "; settings of the organisation\r\n[Main]\r\niFilSpis = 0\r\nsShop=" + Win1251("Цех") +
+           "\r\n\r\n[Vedom]\r\nb1Half=1\r\n\r\n\r\n[Bank]\r\nsNomReestr=013"},
+      {"new key before the blank lines of its section", shared, "Vedom", "sVidNY", "01,02",
+       "; settings of the organisation\r\n[Main]\r\niFilSpis = 0\r\nsShop=" + Win1251("Цех") +
+           "\r\n\r\n[Vedom]\r\nb1Half=1\r\nsVidNY=01,02\r\n\r\n\r\n[Bank]\r\nsNomReestr=12"},
+      {"new key in the last section", shared, "BANK", "sNomPP", "7",
+       "; settings of the organisation\r\n[Main]\r\niFilSpis = 0\r\nsShop=" + Win1251("Цех") +
+           "\r\n\r\n[Vedom]\r\nb1Half=1\r\n\r\n\r\n[Bank]\r\nsNomReestr=12\r\nsNomPP=7\r\n"},
+      {"new section at the end", shared, "BankAlfa", "sKodFirm", "A1",
+       "; settings of the organisation\r\n[Main]\r\niFilSpis = 0\r\nsShop=" + Win1251("Цех") +
+           "\r\n\r\n[Vedom]\r\nb1Half=1\r\n\r\n\r\n[Bank]\r\nsNomReestr=12\r\n\r\n[BankAlfa]\r\nsKodFirm=A1\r\n"},
+      {"LF-only file stays LF", "[Main]\nk=1\n\n[Other]\nx=2\n", "Main", "n", "5",
+       "[Main]\nk=1\nn=5\n\n[Other]\nx=2\n"},
+      {"LF-only file, new section", "[Main]\nk=1\n", "Skin", "iGamma", "2", "[Main]\nk=1\n\n[Skin]\niGamma=2\n"},
+      {"new file", "<none>", "Main", "k", "v", "[Main]\r\nk=v\r\n"},
+      {"empty file", "", "Main", "k", "v", "[Main]\r\nk=v\r\n"},
+      {"empty section header only", "[Main]\r\n[Next]\r\n", "Main", "k", "v", "[Main]\r\nk=v\r\n[Next]\r\n"},
+      {"line breaks in a value stay on one line", "[Main]\r\nk=1\r\n", "Main", "k", "a\r\n[Evil]\nx=1",
+       "[Main]\r\nk=a  [Evil] x=1\r\n"},
+      {"cyrillic text value", "[Main]\r\nk=1\r\n", "Main", "k", Win1251("Иванов"),
+       "[Main]\r\nk=" + Win1251("Иванов") + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    if (c.before != "<none>") WriteBytes(dir / "VELTA.INI", c.before);
+    IniFile ini(dir / "VELTA.INI");
+    ini.WriteString(c.section, c.key, c.value);
+    EXPECT_EQ(ReadBytes(dir / "VELTA.INI"), c.after) << c.name;
+    EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"VELTA.INI"}) << c.name << ": a temporary file remains";
+  }
+}
+
+TEST(IniFileWrite, WrittenValuesReadBack) {
+  TempDir dir;
+  IniFile ini(dir / "VELTA.INI");
+  ini.WriteInteger("Main", "iDateSost", 40179);
+  ini.WriteInteger("Main", "neg", -3);
+  ini.WriteBool("Vedom", "b1Half", true);
+  ini.WriteBool("Vedom", "bPlatOrd", false);
+  ini.WriteString("Bank", "sPathBank", "C:\\BANK\\");
+  EXPECT_EQ(ReadBytes(dir / "VELTA.INI"),
+            "[Main]\r\niDateSost=40179\r\nneg=-3\r\n\r\n[Vedom]\r\nb1Half=1\r\nbPlatOrd=0\r\n\r\n"
+            "[Bank]\r\nsPathBank=C:\\BANK\\\r\n");
+  EXPECT_EQ(ini.ReadInteger("main", "IDATESOST", 0), 40179);
+  EXPECT_TRUE(ini.ReadBool("Vedom", "b1Half", false));
+  EXPECT_FALSE(ini.ReadBool("Vedom", "bPlatOrd", true));
+  EXPECT_EQ(ini.ReadString("Bank", "sPathBank", ""), "C:\\BANK\\");
+}
+
+TEST(IniFileWrite, FailureNamesTheFileAndLeavesNothingBehind) {
+  TempDir dir;
+  const std::string missingDirectory = dir / "absent/VELTA.INI";
+  fs::create_directory(dir / "VELTA.INI");  // a directory where the file should be
+  for (const std::string& path : {missingDirectory, dir / "VELTA.INI"}) {
+    IniFile ini(path);
+    try {
+      ini.WriteString("Main", "k", "v");
+      ADD_FAILURE() << "no error for " << path;
+    } catch (const IoError& error) {
+      const std::string text = error.what();
+      EXPECT_NE(text.find(Win1251("Не удалось записать файл настроек")), std::string::npos) << text;
+      EXPECT_NE(text.find("VELTA.INI"), std::string::npos) << text;
+    }
+  }
+  EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"VELTA.INI"});
+}
+
+}  // namespace
+}  // namespace sirta

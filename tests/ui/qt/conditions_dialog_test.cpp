@@ -1,0 +1,228 @@
+// The real Qt window of the conditions dialog, driven offscreen over a
+// generated installation.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+
+#include "dialog/ask_conditions.h"
+#include "dialog/support/conditions_fixture.h"
+#include "ui/qt/conditions_dialog.h"
+
+namespace sirta::testing {
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "conditions_dialog_test";
+  static char* argv[] = {name, nullptr};
+  // Never destroyed: at exit Qt's own globals may already be gone.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+template <typename T>
+T* Find(QWidget* dialog, const char* name) {
+  T* widget = dialog->findChild<T*>(name);
+  EXPECT_NE(widget, nullptr) << name;
+  return widget;
+}
+
+// Runs the dialog of the mode; `drive` acts on the open window.
+bool RunDialog(ConditionsInstallation& setup, int mode, std::function<void(QDialog*)> drive) {
+  App();
+  setup.ui.onDialog = [&](TFormYslBnk& form) {
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      drive(dialog);
+      // A test that left the window open ends it here.
+      if (dialog->isVisible()) dialog->reject();
+    });
+    return RunQtConditionsDialog(form);
+  };
+  return AskConditions(setup.context, mode);
+}
+
+void Grab(QDialog* dialog, const std::string& name) {
+  std::filesystem::path directory = std::filesystem::path(SIRTA_TEST_OUTPUT_DIR) / "conditions_dialog";
+  std::filesystem::create_directories(directory);
+  auto* pages = dialog->findChild<QTabWidget*>("PageControl");
+  for (int page = 0; page < pages->count(); ++page) {
+    pages->setCurrentIndex(page);
+    QString file = QString::fromStdString((directory / (name + "_page" + std::to_string(page + 1) + ".png")).string());
+    EXPECT_TRUE(dialog->grab().save(file)) << file.toStdString();
+  }
+  pages->setCurrentIndex(0);
+}
+
+// Every caption shown has at least the room it asks for.
+void ExpectNoClippedCaption(QDialog* dialog) {
+  auto* pages = dialog->findChild<QTabWidget*>("PageControl");
+  for (int page = 0; page < pages->count(); ++page) {
+    pages->setCurrentIndex(page);
+    for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+      if (!widget->isVisible()) continue;
+      if (!qobject_cast<QLabel*>(widget) && !qobject_cast<QRadioButton*>(widget) &&
+          !qobject_cast<QPushButton*>(widget) && !qobject_cast<QGroupBox*>(widget))
+        continue;
+      EXPECT_GE(widget->width(), widget->minimumSizeHint().width()) << widget->objectName().toStdString();
+      EXPECT_GE(widget->height(), widget->minimumSizeHint().height()) << widget->objectName().toStdString();
+    }
+  }
+  pages->setCurrentIndex(0);
+}
+
+void Press(QWidget* widget, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+}
+
+void Choose(QComboBox* combo, const QString& containing) {
+  int index = combo->findText(containing, Qt::MatchContains);
+  ASSERT_GE(index, 0) << containing.toStdString();
+  combo->setCurrentIndex(index);
+  emit combo->activated(index);
+}
+
+void Type(QLineEdit* edit, const QString& text) {
+  edit->setText(text);
+  emit edit->textEdited(text);
+}
+
+TEST(ConditionsWindow, SalaryCreditShowsStoredValuesAndSavesChanges) {
+  ConditionsInstallation setup(8);
+  setup.Open("");
+  IniSections stored = FilledSettings(setup);
+  std::ofstream(setup.FirmIniPath(), std::ios::binary | std::ios::trunc) << IniText(stored);
+
+  const bool ok = RunDialog(setup, 0, [&](QDialog* dialog) {
+    EXPECT_EQ(dialog->windowTitle(), Q("Сирта XML"));
+    EXPECT_GE(dialog->width(), 625);
+    EXPECT_GE(dialog->height(), 540);
+    EXPECT_TRUE(Find<QRadioButton>(dialog, "RadioGroupFilSpis3")->isChecked());
+    EXPECT_TRUE(Find<QRadioButton>(dialog, "RadioGroupVidNY0")->isChecked());
+    EXPECT_FALSE(Find<QComboBox>(dialog, "DBLooComShop")->isEnabled());
+    EXPECT_EQ(Find<QComboBox>(dialog, "ComboBoxMes")->currentText(), Q("Март"));
+    EXPECT_EQ(Find<QComboBox>(dialog, "ComboBoxHalf")->currentText(), Q("За месяц"));
+    EXPECT_EQ(Find<QLineEdit>(dialog, "EditNomReestr")->text(), "12");
+    EXPECT_EQ(Find<QDateEdit>(dialog, "DateEditSost")->text(), "31.03.2010");
+    EXPECT_TRUE(Find<QComboBox>(dialog, "RxDBLookupComboIspList")->currentText().contains(Q("Алименты")));
+    EXPECT_TRUE(Find<QComboBox>(dialog, "ComboBoxKodIspList")->currentText().startsWith("2 - "));
+    EXPECT_TRUE(Find<QGroupBox>(dialog, "GroupBoxMes")->isVisible());
+    EXPECT_FALSE(Find<QGroupBox>(dialog, "GroupBoxPPor")->isVisible());
+    EXPECT_TRUE(Find<QPushButton>(dialog, "BitBtnOK")->isDefault());
+    EXPECT_EQ(dialog->focusWidget(), Find<QPushButton>(dialog, "BitBtnOK"));
+    EXPECT_EQ(Find<QLineEdit>(dialog, "DirectoryEditBank")->cursorPosition(), 0);  // shows the beginning
+    ExpectNoClippedCaption(dialog);
+    Grab(dialog, "salary_credit");
+
+    Find<QRadioButton>(dialog, "RadioGroupFilSpis1")->click();
+    auto* shop = Find<QComboBox>(dialog, "DBLooComShop");
+    EXPECT_TRUE(shop->isEnabled());
+    Choose(shop, Q("Склад"));
+    Find<QRadioButton>(dialog, "RadioGroupVidNY0")->click();
+    Choose(Find<QComboBox>(dialog, "ComboBoxHalf"), Q("За 1-ю половину месяца"));
+    Choose(Find<QComboBox>(dialog, "ComboBoxMes"), Q("Май"));
+    Type(Find<QLineEdit>(dialog, "EditNomReestr"), "15");
+    Find<QDateEdit>(dialog, "DateEditSost")->setDate(QDate(2010, 4, 30));
+    Press(dialog, Qt::Key_Return);  // OK is the default button
+  });
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(setup.ui.messages.empty());
+
+  IniSections expected = stored;
+  SetKey(expected, "Bank", "iDatePP", std::to_string(ConditionsInstallation::kStateDate));
+  SetKey(expected, "Bank", "sNomReestr", "15");
+  SetKey(expected, "Main", "iFilSpis", "1");
+  SetKey(expected, "Main", "iLastMes", "5");
+  SetKey(expected, "Main", "iDateSost", std::to_string(ToDayNumber(2010, 4, 30)));
+  SetKey(expected, "Main", "sShop", "4       ");
+  SetKey(expected, "Main", "sFilSpis", "SHOP = \"4       \"");
+  SetKey(expected, "Main", "bShop", "1");
+  SetKey(expected, "Vedom", "b1Half", "1");
+  EXPECT_EQ(setup.FirmIniText(), IniText(expected));
+}
+
+TEST(ConditionsWindow, OpeningAccountsHidesTheAmountsAndEscapeStoresNothing) {
+  ConditionsInstallation setup(8);
+  setup.Open("");
+  const std::string before = IniText(FilledSettings(setup));
+  std::ofstream(setup.FirmIniPath(), std::ios::binary | std::ios::trunc) << before;
+
+  const bool ok = RunDialog(setup, 1, [&](QDialog* dialog) {
+    for (const char* hidden : {"GroupBoxMes", "RadioGroupBik", "RadioGroupVidNY", "GroupBoxKodIspList",
+                               "GroupBoxPPor", "GroupBoxFileName", "GroupBoxKodFil"})
+      EXPECT_TRUE(Find<QWidget>(dialog, hidden)->isHidden()) << hidden;
+    for (const char* shown : {"RadioGroupFilSpis", "GroupBoxReestr", "GroupBoxPath", "GroupBoxSbB", "GroupBoxKodFirm"})
+      EXPECT_FALSE(Find<QWidget>(dialog, shown)->isHidden()) << shown;
+    ExpectNoClippedCaption(dialog);
+    Grab(dialog, "opening_accounts");
+    Type(Find<QLineEdit>(dialog, "EditNomReestr"), "99");
+    Press(dialog, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(setup.FirmIniText(), before);
+}
+
+TEST(ConditionsWindow, AFailedCheckKeepsTheWindowOpen) {
+  ConditionsInstallation setup(8);
+  setup.Open("");
+  const bool ok = RunDialog(setup, 0, [&](QDialog* dialog) {
+    Find<QRadioButton>(dialog, "RadioGroupBik1")->click();
+    Find<QPushButton>(dialog, "BitBtnOK")->click();
+    EXPECT_TRUE(dialog->isVisible());
+    Choose(Find<QComboBox>(dialog, "RxDBLookupComboBik"), Q("СБЕРБАНК"));
+    Find<QPushButton>(dialog, "BitBtnOK")->click();
+    EXPECT_FALSE(dialog->isVisible());
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(setup.ui.Texts(), std::vector<Cp1251String>{Win1251("Банк не выбран")});
+  EXPECT_NE(setup.FirmIniText().find("sBikMan=" + StoredBankCode(BankCode(setup.installation, 1)) + "\r\n"),
+            std::string::npos)
+      << setup.FirmIniText();
+}
+
+TEST(ConditionsWindow, LargerFontsGrowTheWindowInsteadOfClipping) {
+  App();
+  QFont original = QApplication::font();
+  QFont large = original;
+  large.setPointSizeF(original.pointSizeF() * 1.5);
+  QApplication::setFont(large);
+  ConditionsInstallation setup(8);
+  setup.Open("");
+  RunDialog(setup, 0, [&](QDialog* dialog) {
+    ExpectNoClippedCaption(dialog);
+    Grab(dialog, "salary_credit_large_font");
+  });
+  QApplication::setFont(original);
+}
+
+TEST(ConditionsWindow, ConfiguredFontNameIsUsedAndNothingIsClipped) {
+  ConditionsInstallation setup(8);
+  setup.Open("");
+  setup.context.ProgramIni.WriteString("Main", "FontName", "DejaVu Sans Mono");
+  RunDialog(setup, 0, [&](QDialog* dialog) {
+    EXPECT_EQ(dialog->font().families().value(0), "DejaVu Sans Mono");
+    EXPECT_EQ(Find<QRadioButton>(dialog, "RadioGroupFilSpis0")->font().families().value(0), "DejaVu Sans Mono");
+    ExpectNoClippedCaption(dialog);
+    Grab(dialog, "salary_credit_font_name");
+  });
+}
+
+}  // namespace
+}  // namespace sirta::testing
