@@ -107,14 +107,18 @@ LookupEntry CodeAndName(Table& table, const char* keyField) {
 class SettingsSnapshot {
  public:
   explicit SettingsSnapshot(const std::string& path) : path_(path.empty() ? path : ResolvePath(path)) {
-    if (!path_.empty() && FileExists(path_)) content_ = ReadWholeFile(path_);
+    if (path_.empty()) return;
+    // Whatever stands there (a directory, say) is put back as it was: only
+    // a file the failed save created is removed.
+    nothingThere_ = !FindPathIgnoringCase(path_);
+    if (FileExists(path_)) content_ = ReadWholeFile(path_);
   }
   void Restore() noexcept {
     try {
       if (path_.empty()) return;
       if (content_)
         WriteFileAtomically(path_, *content_);
-      else
+      else if (nothingThere_)
         DeleteFileIfExists(path_);
     } catch (...) {
       // The error that made us restore is the one the user sees.
@@ -123,6 +127,7 @@ class SettingsSnapshot {
 
  private:
   std::string path_;
+  bool nothingThere_ = false;
   std::optional<std::string> content_;
 };
 

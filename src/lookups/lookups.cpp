@@ -505,10 +505,13 @@ Cp1251String CardNumber(AppContext& context) {
   return record ? CardText(*record, kCard) : Cp1251String{};
 }
 
-Cp1251String AnkFieldText(AppContext& context, Table& table, const std::string& fieldName) {
+bool GoToQuestionnaire(AppContext& context, Table& table) {
   if (!table.IsOpen()) table.Open();
-  if (!table.IsOpen()) return {};
-  if (!GoToEmployeeRecord(context, table)) return {};
+  return table.IsOpen() && GoToEmployeeRecord(context, table);
+}
+
+Cp1251String AnkFieldText(AppContext& context, Table& table, const std::string& fieldName) {
+  if (!GoToQuestionnaire(context, table)) return {};
   return table.FieldText(fieldName);
 }
 

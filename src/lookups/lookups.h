@@ -17,6 +17,10 @@ Cp1251String CardNumber(AppContext& context);     // BNK_CARD
 // A field of the employee's questionnaire record; empty when none. Leaves
 // the table open on the record found.
 Cp1251String AnkFieldText(AppContext& context, Table& table, const std::string& fieldName);
+// Puts the questionnaire table (opened when closed) on the employee's
+// record, the way the field look-ups find it; false when there is none.
+// Leaves the table open.
+bool GoToQuestionnaire(AppContext& context, Table& table);
 // A date field of the questionnaire record; 0 when none. Closes the table.
 DayNumber AnkFieldDate(AppContext& context, Table& table, const std::string& fieldName);
 // The address of the current employee record in one line, or empty.

@@ -3,6 +3,7 @@
 
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "lookups/lookups.h"
 #include "main/entry.h"
 #include "prepare/dmod_bank.h"
 #include "reports/dmod_rep.h"
@@ -47,7 +48,9 @@ class ProgramRunModules : public RunModules {
 
   void CreateBankModule() override { bank_ = std::make_unique<TDModBank>(context_); }
   void CreateReportModule() override {
-    reports_ = std::make_unique<TDModRep>(context_, bank_->frDBDataSetSpis);
+    reports_ = std::make_unique<TDModRep>(context_, bank_->frDBDataSetSpis, [this] {
+      return GoToQuestionnaire(context_, catalogue_->ApTAnk);
+    });
     bank_->SetReportModule(reports_.get());
   }
   void RunPreparation(int mode) override { bank_->RunPreparation(mode); }

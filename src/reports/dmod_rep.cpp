@@ -6,7 +6,6 @@
 #include "reports/stored_templates.h"
 #include "reports/template_report.h"
 #include "tables/catalogue.h"
-#include "tables/record_helpers.h"
 
 namespace sirta {
 
@@ -72,8 +71,9 @@ void TemplateReport::ShowReport(const std::string& pdfPathWhenUnattended) {
 // TDModRep
 
 struct TDModRep::Components {
-  Components(TDModRep& owner, AppContext& context, MasterDataSource& source)
+  Components(TDModRep& owner, AppContext& context, MasterDataSource& source, QuestionnaireFinder finder)
       : context(context),
+        findQuestionnaire(std::move(finder)),
         plBank(context, source, RegisterTemplate(), Handler(owner)),
         forOpen(context, source, AccountOpeningTemplate(), Handler(owner)) {}
 
@@ -85,12 +85,13 @@ struct TDModRep::Components {
   }
 
   AppContext& context;
+  QuestionnaireFinder findQuestionnaire;
   TemplateReport plBank;
   TemplateReport forOpen;
 };
 
-TDModRep::TDModRep(AppContext& context, MasterDataSource& frDBDataSetSpis)
-    : components_(std::make_unique<Components>(*this, context, frDBDataSetSpis)) {}
+TDModRep::TDModRep(AppContext& context, MasterDataSource& frDBDataSetSpis, QuestionnaireFinder findQuestionnaire)
+    : components_(std::make_unique<Components>(*this, context, frDBDataSetSpis, std::move(findQuestionnaire))) {}
 
 TDModRep::~TDModRep() = default;
 
@@ -109,11 +110,12 @@ void TDModRep::frRepPlBankUserFunction(const std::string& name, const Cp1251Stri
     if (!amount) throw SirtaError(Win1251("SUM_PROPIS: не число: ") + ValueText(value));
     result = AmountInWords(*amount);
   } else if (upper == "ANK_GO_SP") {
-    TDModSpis* catalogue = components_->context.catalogue;
-    if (!catalogue) throw SirtaError(Win1251("ANK_GO_SP: таблицы не открыты"));
-    Table& ank = catalogue->ApTAnk;
-    if (!ank.IsOpen()) ank.Open();
-    result = ank.Seek(UnicKey(catalogue->ApTSpis));
+    // The same look-up as the questionnaire fields of the printed list: it
+    // finds the record by UNIC whether ank.ntx is missing or keyed on
+    // another field.
+    if (!components_->context.catalogue || !components_->findQuestionnaire)
+      throw SirtaError(Win1251("ANK_GO_SP: таблицы не открыты"));
+    result = components_->findQuestionnaire();
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // TDModRep: the report module with the two printed forms and their stored
 // templates.
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -12,9 +13,14 @@ namespace sirta {
 
 class TemplateReport;
 
+// Puts the questionnaire table on the current employee's record; false when
+// the employee has none. The look-up belongs to the layer that owns the
+// card and questionnaire look-ups, so the module is handed it.
+using QuestionnaireFinder = std::function<bool()>;
+
 class TDModRep : public ReportModule {
  public:
-  TDModRep(AppContext& context, MasterDataSource& frDBDataSetSpis);
+  TDModRep(AppContext& context, MasterDataSource& frDBDataSetSpis, QuestionnaireFinder findQuestionnaire);
   ~TDModRep() override;
 
   ReportComponent& frRepPlBank() override;

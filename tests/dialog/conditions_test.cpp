@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -613,6 +614,24 @@ TEST(ConditionsSaving, AnUnwritableSettingsFileIsReportedAndTheDialogStaysOpen) 
   ASSERT_EQ(setup.ui.messages.size(), 1u);
   EXPECT_EQ(setup.ui.messages[0].kind, MessageKind::Error);
   EXPECT_FALSE(std::filesystem::exists(setup.directory / "missing"));
+}
+
+// A directory standing where the settings file should be makes the save
+// fail; putting things back leaves that directory and what it holds.
+TEST(ConditionsSaving, AFailedSaveLeavesADirectoryInThePlaceOfTheFile) {
+  for (bool empty : {true, false}) {
+    ConditionsInstallation setup;
+    setup.Open("");
+    const auto inPlace = setup.directory / "DIRINI";
+    std::filesystem::create_directory(inPlace);
+    if (!empty) std::ofstream(inPlace / "keep.txt") << "kept";
+    setup.context.FirmIni = IniFile(inPlace.string());
+    TFormYslBnk form(setup.context);
+    form.FormActivate();
+    EXPECT_FALSE(form.PressOk()) << empty;
+    EXPECT_TRUE(std::filesystem::is_directory(inPlace)) << empty;
+    EXPECT_EQ(std::filesystem::exists(inPlace / "keep.txt"), !empty);
+  }
 }
 
 TEST(ConditionsSaving, MissingBankTableOnlyEmptiesTheBankList) {

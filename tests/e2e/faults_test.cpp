@@ -93,6 +93,7 @@ struct DamageCase {
   const char* name;
   std::string file;  // relative to the year directory
   enum { Truncate, Garbage, Remove } damage;
+  const char* mode = "REESTR_BANK";
 };
 
 void ExpectDamageStopsTheRun(const std::vector<DamageCase>& cases) {
@@ -110,10 +111,11 @@ void ExpectDamageStopsTheRun(const std::vector<DamageCase>& cases) {
     } else {
       fs::remove(path);
     }
-    RunResult run = program.Run({"REESTR_BANK", "1"});
+    RunResult run = program.Run({c.mode, "1"});
     EXPECT_EQ(run.status, 1) << run.errorText;
     EXPECT_NE(run.errorText.find(c.file), std::string::npos) << run.errorText;
     EXPECT_FALSE(Exists(program.ExchangePath(0)));
+    EXPECT_FALSE(Exists(program.ExchangePath(1)));
     EXPECT_FALSE(Exists(program.BankLogPath()));
     EXPECT_EQ(run.signal, 0);
   }
@@ -125,6 +127,8 @@ TEST_F(Faults, DamagedTableOrIndexNamesTheFile) {
       {"employee index garbage", "spis_fio.ntx", DamageCase::Garbage},
       {"ledger garbage", "LEDGER.DBF", DamageCase::Garbage},
       {"ledger missing", "LEDGER.DBF", DamageCase::Remove},
+      // the account-opening list prints each employee's amount too
+      {"ledger missing, account opening", "LEDGER.DBF", DamageCase::Remove, "OPEN_BANK"},
   });
 }
 

@@ -313,7 +313,7 @@ TEST(ReportExpressions, AnUnknownExpressionNamesTheField) {
 TEST(ReportExpressions, ReportFunctionsOfTheModule) {
   AppContext context;
   MasterDataSource source;
-  TDModRep module(context, source);
+  TDModRep module(context, source, [] { return false; });
   ReportTemplate report;
   report.name = "test";
   TemplateBand band;

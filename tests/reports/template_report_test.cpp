@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "lookups/lookups.h"
 #include "reports/dmod_rep.h"
 #include "reports/report_variables.h"
 #include "reports/template_report.h"
@@ -45,6 +46,8 @@ class FormsOverTables : public ::testing::Test {
     options.employees = 24;
     options.seed = 7;
     installation_ = sample::MakeSampleInstallation(options);
+    installation_.ankIndexes.clear();
+    if (ankIndexKey_) installation_.ankIndexes.push_back({"ank.ntx", ankIndexKey_, false});
     sample::WriteInstallation(installation_, dir_.string() + "/");
     RunStartup(context_, (dir_ / "sirta-bank").string());
     context_.variables = &variables_;
@@ -68,7 +71,7 @@ class FormsOverTables : public ::testing::Test {
   // questionnaire through ANK_GO_SP, noting what it found.
   PreparedReport Prepare(bool register_) {
     source_.table = &catalogue_->ApTSpis;
-    TDModRep module(context_, source_);
+    TDModRep module(context_, source_, [this] { return GoToQuestionnaire(context_, catalogue_->ApTAnk); });
     visited_.clear();
     source_.onRecord = [&] {
       Table& spis = catalogue_->ApTSpis;
@@ -110,6 +113,7 @@ class FormsOverTables : public ::testing::Test {
     long recordNumber;
   };
 
+  const char* ankIndexKey_ = "UNIC";  // nullptr: no ank.ntx
   fs::path dir_;
   sample::Installation installation_;
   ReportVariables variables_;
@@ -181,6 +185,30 @@ TEST_F(FormsOverTables, OpeningListReadsEmployeeAndQuestionnaireFields) {
   EXPECT_GT(found, 0);
   EXPECT_GT(missing, 0);  // the sample leaves some employees without a questionnaire
 }
+
+// ANK_GO_SP finds the questionnaire by UNIC whatever ank.ntx is: missing,
+// or keyed on another field (a seek through it would find nobody).
+class QuestionnaireIndex : public FormsOverTables, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    ankIndexKey_ = GetParam();
+    FormsOverTables::SetUp();
+  }
+};
+
+TEST_P(QuestionnaireIndex, AnkGoSpFindsEveryQuestionnaire) {
+  Prepare(false);
+  ASSERT_EQ(visited_.size(), employees_.size());
+  int found = 0;
+  for (const Visit& visit : visited_) {
+    EXPECT_EQ(visit.found, withQuestionnaire_.count(visit.unic) == 1) << visit.unic;
+    found += visit.found;
+  }
+  EXPECT_GT(found, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnkIndex, QuestionnaireIndex, ::testing::Values(nullptr, "MBD"),
+                         [](const auto& info) { return std::string(info.param ? "KeyedOnMBD" : "Missing"); });
 
 }  // namespace
 }  // namespace sirta
