@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -196,6 +197,19 @@ bool DeleteFileIfExists(const std::string& fileName) {
   std::error_code error;
   fs::remove(fs::path(*found), error);
   return !fs::exists(fs::path(*found), error);
+}
+
+bool SameFileContent(const std::string& first, const std::string& second) {
+  File a, b;
+  if (!a.Open(Existing(first), "rb") || !b.Open(Existing(second), "rb")) return false;
+  char left[65536];
+  char right[sizeof left];
+  for (;;) {
+    const std::size_t gotA = std::fread(left, 1, sizeof left, a.get());
+    const std::size_t gotB = std::fread(right, 1, sizeof right, b.get());
+    if (gotA != gotB || std::memcmp(left, right, gotA) != 0) return false;
+    if (gotA == 0) return !std::ferror(a.get()) && !std::ferror(b.get());
+  }
 }
 
 }  // namespace sirta

@@ -11,6 +11,8 @@ namespace sirta {
 // any failure, never raises. The copy goes through a temporary file in the
 // destination's directory and a rename.
 bool CopyFileTo(const std::string& source, const std::string& destination);
+// True when both files can be read and hold the same bytes.
+bool SameFileContent(const std::string& first, const std::string& second);
 // Appends the whole source file to the destination; raises IoError.
 void AppendFile(const std::string& destination, const std::string& source);
 // Appends the text unchanged (creating the file); raises IoError.

@@ -1,10 +1,9 @@
 #include "exchange/working_files.h"
 
-#include <array>
 #include <filesystem>
-#include <fstream>
 
 #include "common/errors.h"
+#include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/platform.h"
 #include "common/text_utils.h"
@@ -15,44 +14,9 @@ namespace sirta {
 
 namespace {
 
-constexpr std::size_t kChunk = 1 << 16;
-
-
 bool Exists(const std::string& path) {
   std::error_code error;
   return fs::exists(fs::symlink_status(fs::path(path), error));
-}
-
-// Copies source to destination (created anew); false on any failure.
-bool CopyBytes(const std::string& source, const std::string& destination) {
-  std::ifstream in(source, std::ios::binary);
-  std::ofstream out(destination, std::ios::binary | std::ios::trunc);
-  if (!in || !out) return false;
-  std::array<char, kChunk> buffer;
-  while (in) {
-    in.read(buffer.data(), buffer.size());
-    const auto got = in.gcount();
-    if (got > 0 && !out.write(buffer.data(), got)) return false;
-  }
-  if (in.bad()) return false;
-  out.close();
-  return !out.fail();
-}
-
-bool SameBytes(const std::string& first, const std::string& second) {
-  std::ifstream a(first, std::ios::binary);
-  std::ifstream b(second, std::ios::binary);
-  if (!a || !b) return false;
-  std::array<char, kChunk> left;
-  std::array<char, kChunk> right;
-  for (;;) {
-    a.read(left.data(), left.size());
-    b.read(right.data(), right.size());
-    const auto gotA = a.gcount();
-    if (gotA != b.gcount()) return false;
-    if (!std::equal(left.begin(), left.begin() + gotA, right.begin())) return false;
-    if (gotA == 0 || !a || !b) return !a.bad() && !b.bad() && a.eof() == b.eof();
-  }
 }
 
 }  // namespace
@@ -101,7 +65,7 @@ bool PublishExchangeFile(const std::string& documentPath, const std::string& exc
   // Not ".XML", so that nothing watching the folder takes the half-written copy.
   const std::string temporary = exchangePath + ".tmp";
   if (!ClearAwayFile(temporary)) return false;
-  bool done = CopyBytes(documentPath, temporary) && SameBytes(documentPath, temporary);
+  bool done = CopyFileTo(documentPath, temporary) && SameFileContent(documentPath, temporary);
   if (done) {
     std::error_code error;
     fs::rename(fs::path(temporary), fs::path(exchangePath), error);

@@ -6,6 +6,7 @@
 
 #include "common/day_number.h"
 #include "common/errors.h"
+#include "common/text_utils.h"
 
 namespace sirta {
 
@@ -21,13 +22,6 @@ std::string Upper(std::string text) {
   for (auto& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return text;
-}
-
-std::string TrimBlanks(const std::string& text) {
-  size_t begin = text.find_first_not_of(" \t\r\n");
-  if (begin == std::string::npos) return {};
-  size_t end = text.find_last_not_of(" \t\r\n");
-  return text.substr(begin, end - begin + 1);
 }
 
 std::optional<Money> ParseNumber(const Cp1251String& text) {
@@ -46,7 +40,7 @@ std::optional<Money> AsMoney(const ReportValue& value) {
 bool AsLogical(const ReportValue& value) {
   if (auto* logical = std::get_if<bool>(&value)) return *logical;
   if (auto* text = std::get_if<Cp1251String>(&value)) {
-    std::string word = Upper(TrimBlanks(*text));
+    std::string word = Upper(Trim(*text));
     if (word == "TRUE" || word == "T" || word == "Y") return true;
     if (word.empty() || word == "FALSE" || word == "F" || word == "N") return false;
   }
@@ -80,7 +74,7 @@ std::optional<DayNumber> AsDay(const ReportValue& value) {
 
 bool IsZeroValue(const ReportValue& value) {
   if (auto* text = std::get_if<Cp1251String>(&value)) {
-    if (TrimBlanks(*text).empty()) return true;
+    if (Trim(*text).empty()) return true;
     auto number = ParseNumber(*text);
     return number && number->IsZero();
   }
@@ -296,10 +290,10 @@ class Parser {
       if ((c == ')' || c == ']') && depth > 0) {
         --depth;
       } else if (c == ')' && depth == 0) {
-        if (!TrimBlanks(current).empty() || !arguments.empty()) arguments.push_back(TrimBlanks(current));
+        if (!Trim(current).empty() || !arguments.empty()) arguments.push_back(Trim(current));
         return arguments;
       } else if (c == ',' && depth == 0) {
-        arguments.push_back(TrimBlanks(current));
+        arguments.push_back(Trim(current));
         current.clear();
         continue;
       }
@@ -470,14 +464,14 @@ Script CompileScript(const Cp1251String& text) {
     throw ExpressionError(text);
   Script script;
   script.condition = ParseExpression(text.substr(3, thenAt - 3));
-  script.variable = TrimBlanks(text.substr(thenAt + 6, assignAt - thenAt - 6));
+  script.variable = Trim(text.substr(thenAt + 6, assignAt - thenAt - 6));
   if (script.variable.empty()) throw ExpressionError(text);
-  script.value = ParseExpression(TrimBlanks(text.substr(assignAt + 2)));
+  script.value = ParseExpression(Trim(text.substr(assignAt + 2)));
   return script;
 }
 
 void CollectSums(const Node& node, std::map<Cp1251String, const Node*>& sums) {
-  if (node.kind == Node::Kind::Sum) sums.emplace(TrimBlanks(node.text), node.children.front().get());
+  if (node.kind == Node::Kind::Sum) sums.emplace(Trim(node.text), node.children.front().get());
   for (const auto& child : node.children) CollectSums(*child, sums);
 }
 
@@ -548,7 +542,7 @@ class Engine {
     if (data_.variables)
       if (const ReportValue* value = data_.variables->Find(name)) return *value;
     if (const Cp1251String* defaultValue = report_.VariableDefault(name)) {
-      if (TrimBlanks(*defaultValue).empty()) return Cp1251String();
+      if (Trim(*defaultValue).empty()) return Cp1251String();
       return EvaluateText(*defaultValue);
     }
     // A variable the program has not set (yet) prints empty.
@@ -563,7 +557,7 @@ class Engine {
       case Node::Kind::Field:
         if (!data_.field) throw SirtaError(Win1251("Нет доступа к таблице ") + node.name);
         return data_.field(node.name, node.field, want);
-      case Node::Kind::Sum: return totals_[TrimBlanks(node.text)];
+      case Node::Kind::Sum: return totals_[Trim(node.text)];
       case Node::Kind::If:
         return AsLogical(Evaluate(*node.children[0], ValueKind::Logical)) ? Evaluate(*node.children[1], want)
                                                                           : Evaluate(*node.children[2], want);

@@ -104,6 +104,36 @@ TEST_F(FileUtilsTest, CopyFileToReplacesAndReportsFailureWithFalse) {
   EXPECT_EQ(FileCount(), 3u);
 }
 
+TEST_F(FileUtilsTest, SameFileContentComparesEveryByte) {
+  // Longer than one read of the comparison, so that the pieces after the
+  // first are compared too.
+  const std::string large(200000, 'x');
+  std::string largeChangedAtEnd = large;
+  largeChangedAtEnd.back() = 'y';
+  const struct {
+    std::string first, second;
+    bool same;
+  } cases[] = {
+      {"", "", true},
+      {std::string("a\0b\x1A", 4), std::string("a\0b\x1A", 4), true},
+      {"abc", "abd", false},
+      {"abc", "abcd", false},
+      {"abcd", "abc", false},
+      {"", "a", false},
+      {large, large, true},
+      {large, largeChangedAtEnd, false},
+      {large, large + "z", false},
+  };
+  for (const auto& c : cases) {
+    Put("first.xml", c.first);
+    Put("second.xml", c.second);
+    EXPECT_EQ(SameFileContent(Path("first.xml"), Path("second.xml")), c.same)
+        << c.first.size() << " / " << c.second.size();
+  }
+  EXPECT_FALSE(SameFileContent(Path("first.xml"), Path("missing.xml")));
+  EXPECT_FALSE(SameFileContent(Path("missing.xml"), Path("missing.xml")));
+}
+
 TEST_F(FileUtilsTest, WholeFilesAndDeletion) {
   WriteFileAtomically(Path("a.ini"), "one");
   WriteFileAtomically(Path("a.ini"), "two");
