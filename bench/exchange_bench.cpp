@@ -21,6 +21,8 @@
 #include "reports/report_variables.h"
 #include "sample/installation.h"
 #include "settings/app_context.h"
+#include "support/installation_context.h"
+#include "support/quick_fakes.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
 
@@ -28,50 +30,6 @@ namespace fs = std::filesystem;
 using namespace sirta;
 
 namespace {
-
-// Answers at once, so that the times are those of the program itself.
-class QuickLibrary : public PayrollLibrary {
- public:
-  void VeltaDataModCreat() override {}
-  void VeltaDataModDestroy() override {}
-  void SpisGoTo(std::int32_t recordNumber) override { current_ = recordNumber; }
-  Money SumInHand(const Cp1251String&) override { return Money::FromKopecks(100000 + current_ % 997); }
-  Money SumInHandVid(const Cp1251String&, std::int32_t) override {
-    return current_ % 5 == 0 ? Money::FromRoubles(1500) : Money();
-  }
-  std::int32_t MakeListSumNY_OnHalf(std::int32_t, std::int32_t, bool, std::int32_t) override { return 1; }
-  std::int32_t GetListSumNY(std::int32_t handle) override { return handle; }
-  Money SumYderHalfForKod(const Cp1251String&, std::int32_t, std::int32_t, std::int32_t) override { return {}; }
-  void SelectKodYder() override {}
-  Cp1251String zRegionName(const Cp1251String&) override { return "Region obl"; }
-  void CallAskFile(const std::string& fileName) override { handedOver = fileName; }
-  std::string handedOver;
-
- private:
-  std::int32_t current_ = 0;
-};
-
-class SilentUi : public UserInterface {
- public:
-  MessageButton AskMessage(const Cp1251String& text, MessageKind, unsigned, int) override {
-    std::fprintf(stderr, "message: %s\n", text.c_str());
-    return kButtonOk;
-  }
-  void ShowMessage(const Cp1251String& text, const Cp1251String&, MessageKind) override {
-    std::fprintf(stderr, "message: %s\n", text.c_str());
-  }
-  bool RunConditionsDialog(TFormYslBnk&) override { return false; }
-  void ShowReportPreview(const PreparedReport&, const std::string&) override {}
-  std::optional<std::vector<bool>> MarkItems(const Cp1251String&, const std::vector<Cp1251String>&,
-                                             const std::vector<bool>&) override {
-    return std::nullopt;
-  }
-  void OpenWebAddress(const std::string&) override {}
-  void ShowHelp(int) override {}
-  void ApplySkin(const Skin*) override {}
-  Rgb SystemWindowColour() const override { return {}; }
-  Rgb SystemButtonFaceColour() const override { return {}; }
-};
 
 const char* const kFilter = "SHOP <> \"ZZZZZZZZ\"";
 
@@ -94,23 +52,17 @@ int main(int argc, char** argv) {
   {
     ReportVariables variables;
     AppContext context;
-    QuickLibrary library;
-    SilentUi ui;
-    context.values.ProgramDir = paths.programDir;
-    context.values.FirmDir = shape.firmDir;
-    context.values.ReportYear = std::to_string(options.year);
-    context.values.BankTag = "Alfa";
-    context.ProgramIni = IniFile(paths.programDir + "VELTA.INI");
-    context.OrgIni = IniFile(paths.programDir + "MYORG.INI");
-    context.FirmIni = IniFile(paths.firmDir + "VELTA.INI");
+    test::QuickLibrary library;
+    library.withheldEvery = 5;
+    test::QuietUi ui(kButtonOk, false);
+    test::FillContextAsStartup(context, shape, root.string());
     context.FirmIni.WriteString("Bank", "sPathBank", paths.programDir);
     context.ui = &ui;
     context.library = &library;
     context.variables = &variables;
     TDModSpis catalogue(context);
     context.catalogue = &catalogue;
-    Table* tables[] = {&catalogue.ApTSpis, &catalogue.ApTExtSpis, &catalogue.ApTFirma,
-                       &catalogue.ApTShop, &catalogue.ApTSprYder, &catalogue.ApTAnk};
+    const std::vector<Table*> tables = test::RunTables(catalogue);
     for (Table* table : tables) table->Open();
     Table& spis = catalogue.ApTSpis;
 

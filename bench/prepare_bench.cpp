@@ -22,6 +22,8 @@
 #include "reports/report_variables.h"
 #include "sample/installation.h"
 #include "settings/app_context.h"
+#include "support/installation_context.h"
+#include "support/quick_fakes.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
 #include "tables/table.h"
@@ -30,47 +32,6 @@ namespace fs = std::filesystem;
 using namespace sirta;
 
 namespace {
-
-// Answers at once, so that the times are those of the program itself.
-class QuickLibrary : public PayrollLibrary {
- public:
-  void VeltaDataModCreat() override {}
-  void VeltaDataModDestroy() override {}
-  void SpisGoTo(std::int32_t recordNumber) override { current_ = recordNumber; }
-  Money SumInHand(const Cp1251String&) override { return Money::FromKopecks(100000 + current_ % 997); }
-  Money SumInHandVid(const Cp1251String&, std::int32_t) override { return {}; }
-  std::int32_t MakeListSumNY_OnHalf(std::int32_t, std::int32_t, bool, std::int32_t) override { return 1; }
-  std::int32_t GetListSumNY(std::int32_t handle) override { return handle; }
-  Money SumYderHalfForKod(const Cp1251String&, std::int32_t, std::int32_t, std::int32_t) override {
-    return current_ % 7 == 0 ? Money::FromRoubles(1500) : Money();
-  }
-  void SelectKodYder() override {}
-  Cp1251String zRegionName(const Cp1251String&) override { return "Region obl"; }
-  void CallAskFile(const std::string&) override {}
-
- private:
-  std::int32_t current_ = 0;
-};
-
-// OK in the dialog, No to every question.
-class QuietUi : public UserInterface {
- public:
-  MessageButton AskMessage(const Cp1251String&, MessageKind, unsigned, int) override { return kButtonNo; }
-  void ShowMessage(const Cp1251String& text, const Cp1251String&, MessageKind) override {
-    std::fprintf(stderr, "message: %s\n", text.c_str());
-  }
-  bool RunConditionsDialog(TFormYslBnk&) override { return true; }
-  void ShowReportPreview(const PreparedReport&, const std::string&) override {}
-  std::optional<std::vector<bool>> MarkItems(const Cp1251String&, const std::vector<Cp1251String>&,
-                                             const std::vector<bool>&) override {
-    return std::nullopt;
-  }
-  void OpenWebAddress(const std::string&) override {}
-  void ShowHelp(int) override {}
-  void ApplySkin(const Skin*) override {}
-  Rgb SystemWindowColour() const override { return {}; }
-  Rgb SystemButtonFaceColour() const override { return {}; }
-};
 
 // The engine's walk over the master-data source, without rendering.
 class WalkOnly : public ReportComponent {
@@ -116,21 +77,17 @@ int main(int argc, char** argv) {
   std::printf("writing an installation with %d employees...\n", employees);
   sample::WriteSampleInstallation(options, root.string(), true, false);
   const sample::Installation shape = sample::MakeEmptyInstallation(options.year);
-  const sample::InstallationPaths paths = sample::PathsOf(shape, root.string());
 
   int status = 0;
   {
     ReportVariables variables;
     AppContext context;
-    QuickLibrary library;
-    QuietUi ui;
-    context.values.ProgramDir = paths.programDir;
-    context.values.FirmDir = shape.firmDir;
-    context.values.ReportYear = std::to_string(options.year);
-    context.values.BankTag = "Alfa";
-    context.ProgramIni = IniFile(paths.programDir + "VELTA.INI");
-    context.OrgIni = IniFile(paths.programDir + "MYORG.INI");
-    context.FirmIni = IniFile(paths.firmDir + "VELTA.INI");
+    test::QuickLibrary library;
+    library.halfDeductionEvery = 7;
+    // OK in the dialog, No to every question.
+    test::QuietUi ui(kButtonNo, true);
+    ui.echoQuestions = false;
+    test::FillContextAsStartup(context, shape, root.string());
     context.FirmIni.WriteString("Main", "sFilSpis", kFilter);
     context.FirmIni.WriteInteger("Main", "iLastMes", options.month);
     context.ui = &ui;
@@ -138,8 +95,7 @@ int main(int argc, char** argv) {
     context.variables = &variables;
     TDModSpis catalogue(context);
     context.catalogue = &catalogue;
-    Table* tables[] = {&catalogue.ApTSpis, &catalogue.ApTExtSpis, &catalogue.ApTFirma,
-                       &catalogue.ApTShop, &catalogue.ApTSprYder, &catalogue.ApTAnk};
+    const std::vector<Table*> tables = test::RunTables(catalogue);
     for (Table* table : tables) table->Open();
     Table& spis = catalogue.ApTSpis;
 

@@ -24,13 +24,6 @@ endif()
 set(SIRTA_TEST_LIBS_tools sirta_sample sirta_tables)
 # Areas whose tests run the built program.
 set(SIRTA_TEST_RUNS_PROGRAM main program ui_qt e2e)
-# Areas that share the fixtures of another area's support folder.
-set(SIRTA_TEST_SUPPORT_lookups prepare)
-
-file(GLOB SIRTA_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
-add_library(sirta_test_support STATIC ${SIRTA_TEST_SUPPORT_SOURCES})
-target_include_directories(sirta_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)
-target_link_libraries(sirta_test_support PUBLIC sirta_settings)
 
 foreach(area common settings tables reports lookups dialog exchange prepare main program ui/model ui/qt e2e tools)
   string(REPLACE "/" "_" area_id ${area})
@@ -38,11 +31,7 @@ foreach(area common settings tables reports lookups dialog exchange prepare main
     continue()
   endif()
   file(GLOB area_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${area}/*_test.cpp)
-  set(area_support)
-  foreach(support_area ${area} ${SIRTA_TEST_SUPPORT_${area_id}})
-    file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${support_area}/support/*.cpp)
-    list(APPEND area_support ${sources})
-  endforeach()
+  file(GLOB area_support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${area}/support/*.cpp)
   foreach(test_source ${area_tests})
     get_filename_component(test_name ${test_source} NAME_WE)
     set(target ${area_id}_${test_name})

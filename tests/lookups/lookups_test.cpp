@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/text_utils.h"
-#include "prepare/support/prepare_fixture.h"
+#include "support/installation_fixture.h"
 #include "tables/catalogue.h"
 #include "tables/table.h"
 

@@ -6,7 +6,7 @@
 #include "common/errors.h"
 #include "common/paths.h"
 #include "prepare/dmod_bank.h"
-#include "prepare/support/prepare_fixture.h"
+#include "support/installation_fixture.h"
 #include "tables/catalogue.h"
 #include "tables/table.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "prepare/dmod_bank.h"
-#include "prepare/support/prepare_fixture.h"
 #include "reports/amount_in_words.h"
+#include "support/installation_fixture.h"
 #include "tables/catalogue.h"
 #include "tables/table.h"
 

@@ -15,28 +15,14 @@
 #include "reports/pdf_writer.h"
 #include "reports/report_engine.h"
 #include "reports/stored_templates.h"
+#include "support/temp_dir.h"
 
 namespace sirta {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() : path_(fs::temp_directory_path() / ("sirta_pdf_" + std::to_string(std::random_device{}()))) {
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test::TempDir;
 
 bool HasTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
 
@@ -166,8 +152,8 @@ TEST_F(PdfWriterTest, ManyPagesTurnedTextAndTheFirstPageRenders) {
 
 TEST(PdfWriter, WithoutFontFilesTheTextStaysReadable) {
   TempDir dir;
-  fs::create_directories(dir.Path() / "fonts");
-  EXPECT_FALSE(FindReportFonts((dir.Path() / "fonts").string()));
+  fs::create_directories(fs::path(dir.Path()) / "fonts");
+  EXPECT_FALSE(FindReportFonts((fs::path(dir.Path()) / "fonts").string()));
   if (!HasTool("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
   const std::string pdf = dir.File("Reestr.pdf");
   EXPECT_FALSE(WritePdf(Prepare(RegisterTemplate()), pdf, ReportFontFiles{}).fontsEmbedded);

@@ -10,27 +10,14 @@
 #include "reports/prepared_report_file.h"
 #include "reports/report_engine.h"
 #include "reports/stored_templates.h"
+#include "support/temp_dir.h"
 
 namespace sirta {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() : path_(fs::temp_directory_path() / ("sirta_reports_" + std::to_string(std::random_device{}()))) {
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::permissions(path_ / "ved.frp", fs::perms::owner_all, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
+using test::TempDir;
 
 PreparedReport SampleReport(int rows) {
   std::vector<Money> amounts;

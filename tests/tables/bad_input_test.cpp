@@ -15,8 +15,8 @@ namespace sirta {
 namespace {
 
 using test::PeopleTable;
-using test::ReadFileBytes;
-using test::WriteFileBytes;
+using test::ReadBytes;
+using test::WriteBytes;
 
 void PutLe16(std::string& bytes, size_t at, unsigned value) {
   bytes[at] = static_cast<char>(value & 0xFF);
@@ -30,7 +30,7 @@ class BadInputTest : public ::testing::Test {
  protected:
   BadInputTest() {
     sample::WriteDbf(PeopleTable({"A", "B", "C"}), dir.File("PEOPLE.DBF"));
-    good = ReadFileBytes(dir.File("PEOPLE.DBF"));
+    good = ReadBytes(dir.File("PEOPLE.DBF"));
     table.SetDirectory(dir.Path());
     table.SetFileName("PEOPLE.DBF");
   }
@@ -74,7 +74,7 @@ TEST_F(BadInputTest, DamagedDbfHeadersAreRefusedNamingTheFile) {
   for (const auto& c : cases) {
     std::string bytes = good;
     c.damage(bytes);
-    WriteFileBytes(dir.File("PEOPLE.DBF"), bytes);
+    WriteBytes(dir.File("PEOPLE.DBF"), bytes);
     try {
       table.Open();
       ADD_FAILURE() << c.what;
@@ -96,7 +96,7 @@ TEST_F(BadInputTest, BadSingleValuesReadNeutral) {
   data.rows[3].values["SUMMA"] = "1.23456";
   data.rows[3].values["BORN"] = "20080229";
   sample::WriteDbf(data, dir.File("PEOPLE.DBF"));
-  std::string bytes = ReadFileBytes(dir.File("PEOPLE.DBF"));
+  std::string bytes = ReadBytes(dir.File("PEOPLE.DBF"));
   table.Open();
   const struct {
     long record;
@@ -116,7 +116,7 @@ TEST_F(BadInputTest, RecordsAppendedByAnotherProgramAreSeen) {
   EXPECT_EQ(Walk(), (std::vector<long>{1, 2, 3}));
   // The payroll program appends in place while the table is open.
   sample::WriteDbf(PeopleTable({"A", "B", "C", "D", "E"}), dir.File("BIGGER.DBF"));
-  const std::string bigger = ReadFileBytes(dir.File("BIGGER.DBF"));
+  const std::string bigger = ReadBytes(dir.File("BIGGER.DBF"));
   {
     std::fstream file(dir.File("PEOPLE.DBF"), std::ios::in | std::ios::out | std::ios::binary);
     file.write(bigger.data(), static_cast<std::streamsize>(bigger.size()));
@@ -142,7 +142,7 @@ class BadIndexTest : public BadInputTest {
     table.Open();
     table.CreateIndex("people.ntx", "SURNAME", false);
     table.CloseAllIndexes();
-    goodIndex = ReadFileBytes(dir.File("people.ntx"));
+    goodIndex = ReadBytes(dir.File("people.ntx"));
   }
   std::string goodIndex;
 };
@@ -184,7 +184,7 @@ TEST_F(BadIndexTest, DamagedIndexFilesGiveErrorsNamingThem) {
   for (const auto& c : cases) {
     std::string bytes = goodIndex;
     c.damage(bytes);
-    WriteFileBytes(dir.File("people.ntx"), bytes);
+    WriteBytes(dir.File("people.ntx"), bytes);
     table.CloseAllIndexes();
     try {
       table.OpenIndex("people.ntx");

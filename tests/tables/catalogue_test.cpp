@@ -112,10 +112,10 @@ TEST_F(CatalogueTest, BikIndexIsCreatedOnceThenOnlyOpened) {
   EXPECT_EQ(bik.Order(), 1);
   bik.Close();
   auto written = fs::last_write_time(ntx);
-  std::string bytes = test::ReadFileBytes(ntx);
+  std::string bytes = test::ReadBytes(ntx);
   bik.Open();
   EXPECT_EQ(fs::last_write_time(ntx), written);
-  EXPECT_EQ(test::ReadFileBytes(ntx), bytes);
+  EXPECT_EQ(test::ReadBytes(ntx), bytes);
   // Walked by KOD.
   std::string previous;
   for (bik.First(); !bik.Eof(); bik.Skip()) {
@@ -128,8 +128,8 @@ TEST_F(CatalogueTest, OnlyTheMissingSprYderIndexIsCreated) {
   Start();
   MakeIndex(WorkDir(), "SPR_YDER.DBF", "spr_yder.ntx", "KOD_YDER");
   MakeIndex(WorkDir(), "SPR_YDER.DBF", "spr_yder_kod.ntx", "UPPER(KOD_YDER)");
-  const std::string first = test::ReadFileBytes(WorkDir() + "spr_yder.ntx");
-  const std::string third = test::ReadFileBytes(WorkDir() + "spr_yder_kod.ntx");
+  const std::string first = test::ReadBytes(WorkDir() + "spr_yder.ntx");
+  const std::string third = test::ReadBytes(WorkDir() + "spr_yder_kod.ntx");
   Table& yder = catalogue->ApTSprYder;
   yder.Open();
   ASSERT_EQ(yder.IndexCount(), 3);
@@ -137,18 +137,18 @@ TEST_F(CatalogueTest, OnlyTheMissingSprYderIndexIsCreated) {
   EXPECT_EQ(yder.IndexKeyExpression(2), "VEDOM");
   EXPECT_EQ(yder.IndexKeyExpression(3), "UPPER(KOD_YDER)");
   EXPECT_EQ(yder.Order(), 1);
-  EXPECT_EQ(test::ReadFileBytes(WorkDir() + "spr_yder.ntx"), first);
-  EXPECT_EQ(test::ReadFileBytes(WorkDir() + "spr_yder_kod.ntx"), third);
+  EXPECT_EQ(test::ReadBytes(WorkDir() + "spr_yder.ntx"), first);
+  EXPECT_EQ(test::ReadBytes(WorkDir() + "spr_yder_kod.ntx"), third);
   EXPECT_TRUE(fs::exists(WorkDir() + "yder_ved.ntx"));
 }
 
 TEST_F(CatalogueTest, AllSprYderIndexesCreatedWithTheUniqueFlag) {
   Start();
   catalogue->ApTSprYder.Open();
-  std::string bytes = test::ReadFileBytes(WorkDir() + "spr_yder_kod.ntx");
+  std::string bytes = test::ReadBytes(WorkDir() + "spr_yder_kod.ntx");
   ASSERT_GT(bytes.size(), 1024u);
   EXPECT_EQ(bytes[278], 1);
-  EXPECT_EQ(test::ReadFileBytes(WorkDir() + "spr_yder.ntx")[278], 0);
+  EXPECT_EQ(test::ReadBytes(WorkDir() + "spr_yder.ntx")[278], 0);
 }
 
 TEST_F(CatalogueTest, TranslatedTextAndSeekByUnic) {

@@ -72,7 +72,7 @@ TEST(FuzzTest, DamagedTablesAndIndexes) {
   std::vector<std::string> names;
   for (int i = 0; i < 300; ++i) names.push_back("N" + std::to_string(i * 37 % 300));
   sample::WriteDbf(test::PeopleTable(names), dir.File("PEOPLE.DBF"));
-  const std::string goodTable = test::ReadFileBytes(dir.File("PEOPLE.DBF"));
+  const std::string goodTable = test::ReadBytes(dir.File("PEOPLE.DBF"));
   {
     Table maker("maker");
     maker.SetDirectory(dir.Path());
@@ -80,15 +80,15 @@ TEST(FuzzTest, DamagedTablesAndIndexes) {
     maker.Open();
     maker.CreateIndex("people.ntx", "SURNAME", false);
   }
-  const std::string goodIndex = test::ReadFileBytes(dir.File("people.ntx"));
+  const std::string goodIndex = test::ReadBytes(dir.File("people.ntx"));
 
   std::mt19937 random(20240601);
   int errors = 0;
   const int iterations = Iterations(200);
   for (int iteration = 0; iteration < iterations; ++iteration) {
     bool damageTable = iteration % 2 == 0;
-    test::WriteFileBytes(dir.File("PEOPLE.DBF"), damageTable ? Mutate(goodTable, random) : goodTable);
-    test::WriteFileBytes(dir.File("people.ntx"), damageTable ? goodIndex : Mutate(goodIndex, random));
+    test::WriteBytes(dir.File("PEOPLE.DBF"), damageTable ? Mutate(goodTable, random) : goodTable);
+    test::WriteBytes(dir.File("people.ntx"), damageTable ? goodIndex : Mutate(goodIndex, random));
     Table table("ApTPeople");
     table.SetDirectory(dir.Path());
     table.SetFileName("PEOPLE.DBF");

@@ -168,9 +168,9 @@ TEST_F(IndexTest, DescendFlagReversesTheWalk) {
   Open(PeopleTable({"B", "A", "C", "A"}));
   table.CreateIndex("people.ntx", "SURNAME", false);
   table.CloseAllIndexes();
-  std::string bytes = test::ReadFileBytes(dir.File("people.ntx"));
+  std::string bytes = test::ReadBytes(dir.File("people.ntx"));
   bytes[280] = 1;
-  test::WriteFileBytes(dir.File("people.ntx"), bytes);
+  test::WriteBytes(dir.File("people.ntx"), bytes);
   table.OpenIndex("PEOPLE.NTX");
   table.SetOrder(1);
   EXPECT_EQ(WalkField("SURNAME"), (std::vector<std::string>{"C", "B", "A", "A"}));
@@ -201,11 +201,11 @@ TEST_F(IndexTest, KeySizeThatDisagreesWithTheExpressionIsRefused) {
   Open(PeopleTable({"A"}));
   table.CreateIndex("people.ntx", "TAB_N", false);
   table.CloseAllIndexes();
-  std::string bytes = test::ReadFileBytes(dir.File("people.ntx"));
+  std::string bytes = test::ReadBytes(dir.File("people.ntx"));
   std::string expression = "SURNAME";
   std::copy(expression.begin(), expression.end(), bytes.begin() + 22);
   bytes[22 + expression.size()] = 0;
-  test::WriteFileBytes(dir.File("people.ntx"), bytes);
+  test::WriteBytes(dir.File("people.ntx"), bytes);
   try {
     table.OpenIndex("people.ntx");
     FAIL();
@@ -217,7 +217,7 @@ TEST_F(IndexTest, KeySizeThatDisagreesWithTheExpressionIsRefused) {
 
 TEST_F(IndexTest, CreationReplacesAnOldFileAndLeavesNoTemporaryFile) {
   Open(PeopleTable({"B", "A"}));
-  test::WriteFileBytes(dir.File("PEOPLE.NTX"), "broken");
+  test::WriteBytes(dir.File("PEOPLE.NTX"), "broken");
   table.CreateIndex("people.ntx", "SURNAME", false);
   table.SetOrder(1);
   EXPECT_EQ(WalkField("SURNAME"), (std::vector<std::string>{"A", "B"}));
@@ -282,7 +282,7 @@ TEST_F(IndexTest, CreatedIndexIsABalancedTreeOfWellFilledPages) {
     std::vector<std::string> names(count, "X");
     Open(PeopleTable(names));
     table.CreateIndex("people.ntx", "TAB_N", false);
-    const std::string bytes = test::ReadFileBytes(table.IndexFilePath(1));
+    const std::string bytes = test::ReadBytes(table.IndexFilePath(1));
     ASSERT_GE(bytes.size(), 2048u);
     EXPECT_EQ(Le16At(bytes, 0), 6u);
     EXPECT_EQ(Le16At(bytes, 12), 16u);  // item: child, record, key
@@ -309,7 +309,7 @@ TEST_F(IndexTest, NumericKeyKeepsItsDecimalsAndIsFollowedAfterReopening) {
   data.rows[2].values["SUMMA"] = "-1.50";
   Open(data);
   table.CreateIndex("summa.ntx", "SUMMA", false);
-  EXPECT_EQ(Le16At(test::ReadFileBytes(dir.File("summa.ntx")), 16), 2u);
+  EXPECT_EQ(Le16At(test::ReadBytes(dir.File("summa.ntx")), 16), 2u);
   table.CloseAllIndexes();
   table.OpenIndex("SUMMA.NTX");
   table.SetOrder(1);

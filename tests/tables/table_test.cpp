@@ -243,7 +243,7 @@ TEST_F(TableTest, LongCharacterFieldsUseTheDecimalsByteAsTheHighByte) {
     bytes += record;
   }
   bytes += '\x1A';
-  test::WriteFileBytes(dir.File("PEOPLE.DBF"), bytes);
+  test::WriteBytes(dir.File("PEOPLE.DBF"), bytes);
 
   Table table("ApTNotes");
   OpenPeople(table);

@@ -21,6 +21,7 @@
 #include "sample/installation.h"
 #include "settings/app_context.h"
 #include "settings/startup.h"
+#include "support/installation_fixture.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
 
@@ -66,26 +67,8 @@ class RecordingUi : public UserInterface {
   }
 };
 
-class RecordingLibrary : public PayrollLibrary {
- public:
-  std::vector<std::string> calls;
-  std::function<void()> onSelectKodYder;
-
-  void VeltaDataModCreat() override { calls.push_back("VeltaDataModCreat"); }
-  void VeltaDataModDestroy() override { calls.push_back("VeltaDataModDestroy"); }
-  void SpisGoTo(std::int32_t) override {}
-  Money SumInHand(const Cp1251String&) override { return {}; }
-  Money SumInHandVid(const Cp1251String&, std::int32_t) override { return {}; }
-  std::int32_t MakeListSumNY_OnHalf(std::int32_t, std::int32_t, bool, std::int32_t) override { return 1; }
-  std::int32_t GetListSumNY(std::int32_t) override { return 1; }
-  Money SumYderHalfForKod(const Cp1251String&, std::int32_t, std::int32_t, std::int32_t) override { return {}; }
-  void SelectKodYder() override {
-    calls.push_back("SelectKodYder");
-    if (onSelectKodYder) onSelectKodYder();
-  }
-  Cp1251String zRegionName(const Cp1251String&) override { return {}; }
-  void CallAskFile(const std::string&) override {}
-};
+// The payroll library that records its calls, shared with the other tests.
+using RecordingLibrary = test::RecordingLibrary;
 
 // Settings as sections of keys in order; the text is what an INI file with
 // exactly these lines holds.

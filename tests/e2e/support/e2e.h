@@ -13,24 +13,14 @@
 
 #include "common/money.h"
 #include "sample/installation.h"
+#include "support/temp_dir.h"
 
 namespace sirta::e2e {
 
-// A fresh directory under the temporary directory, removed with its content.
-class TempDir {
- public:
-  explicit TempDir(const std::string& hint = "e2e");
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }  // with a final separator
-
- private:
-  std::string path_;
-};
+using test::TempDir;
+using test::WriteBytes;
 
 std::string ReadBytes(const std::string& path);  // empty when missing
-void WriteBytes(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);
 // Whether a program can be found on PATH.
 bool HaveTool(const std::string& name);

@@ -13,6 +13,7 @@
 #include "common/paths.h"
 #include "common/platform.h"
 #include "exchange/exchange_file.h"
+#include "support/installation_context.h"
 
 namespace fs = std::filesystem;
 
@@ -115,49 +116,23 @@ sample::Installation BaseInstallation() {
 
 // --- the run ------------------------------------------------------------------
 
-namespace {
-
-std::string UniqueDirectory() {
-  static std::atomic<unsigned> counter{0};
-  std::random_device device;
-  std::ostringstream name;
-  name << "sirta_exchange_" << device() << "_" << counter++;
-  return (fs::temp_directory_path() / name.str()).string();
-}
-
-}  // namespace
-
 ExchangeRun::ExchangeRun(const sample::Installation& installation, const std::string& filter) {
-  root_ = UniqueDirectory();
-  sample::WriteInstallation(installation, root_);
-  const sample::InstallationPaths paths = sample::PathsOf(installation, root_);
-  context.values.ProgramDir = paths.programDir;
-  context.values.FirmDir = installation.firmDir;
-  context.values.ReportYear = std::to_string(installation.year);
-  context.values.BankTag = "Alfa";
-  context.ProgramIni = IniFile(paths.programDir + "VELTA.INI");
-  context.OrgIni = IniFile(paths.programDir + "MYORG.INI");
-  context.FirmIni = IniFile(paths.firmDir + "VELTA.INI");
+  sample::WriteInstallation(installation, root_.Path());
+  test::FillContextAsStartup(context, installation, root_.Path());
   context.ui = &ui;
   context.library = &library;
   catalogue = std::make_unique<TDModSpis>(context);
   context.catalogue = catalogue.get();
-  for (Table* table : {&catalogue->ApTSpis, &catalogue->ApTExtSpis, &catalogue->ApTFirma, &catalogue->ApTShop,
-                       &catalogue->ApTSprYder, &catalogue->ApTAnk})
-    table->Open();
+  for (Table* table : test::RunTables(*catalogue)) table->Open();
   catalogue->ApTSpis.SetFilter(filter);
 }
 
 ExchangeRun::~ExchangeRun() {
   if (catalogue) {
-    for (Table* table : {&catalogue->ApTSpis, &catalogue->ApTExtSpis, &catalogue->ApTFirma, &catalogue->ApTShop,
-                         &catalogue->ApTSprYder, &catalogue->ApTAnk})
-      table->Close();
+    for (Table* table : test::RunTables(*catalogue)) table->Close();
   }
-  std::error_code error;
-  // The catalogue made ProgramDir the working directory.
-  fs::current_path(fs::temp_directory_path(), error);
-  fs::remove_all(root_, error);
+  // The folder goes with root_ (which leaves it first when the catalogue
+  // made it the working directory).
 }
 
 void ExchangeRun::Write(int mode) { WriteExchangeFile(context, mode); }

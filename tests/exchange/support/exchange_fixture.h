@@ -12,6 +12,7 @@
 #include "common/user_interface.h"
 #include "sample/installation.h"
 #include "settings/app_context.h"
+#include "support/temp_dir.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
 
@@ -94,6 +95,9 @@ void SetOrganisation(sample::Installation& installation, const std::map<std::str
 sample::Installation BaseInstallation();
 
 class ExchangeRun {
+  // First, so that it goes last: after the catalogue has closed its tables.
+  test::TempDir root_{"exchange"};
+
  public:
   // Writes the installation to a new temporary directory, fills the context
   // and opens the six run tables with the selection expression.
@@ -110,9 +114,6 @@ class ExchangeRun {
   RecordingLibrary library;
   RecordingUi ui;
   std::unique_ptr<TDModSpis> catalogue;
-
- private:
-  std::string root_;
 };
 
 // Helpers over produced files.

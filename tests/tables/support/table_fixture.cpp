@@ -8,20 +8,6 @@
 
 namespace sirta::test {
 
-TempDir::TempDir() {
-  static std::atomic<int> counter{0};
-  std::random_device device;
-  auto base = std::filesystem::temp_directory_path() /
-              ("sirta_tables_" + std::to_string(device()) + "_" + std::to_string(counter++));
-  std::filesystem::create_directories(base);
-  path_ = base.string() + static_cast<char>(std::filesystem::path::preferred_separator);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 sample::TableData PeopleTable(const std::vector<std::string>& surnames) {
   sample::TableData table;
   table.fileName = "PEOPLE.DBF";
@@ -38,18 +24,6 @@ sample::TableData PeopleTable(const std::vector<std::string>& surnames) {
     row.values["REZIDENT"] = i % 2 == 0 ? "T" : "F";
   }
   return table;
-}
-
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace sirta::test

@@ -7,26 +7,13 @@
 #include <vector>
 
 #include "sample/installation.h"
+#include "support/temp_dir.h"
 
 namespace sirta::test {
-
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& Path() const { return path_; }  // ends with a separator
-  std::string File(const std::string& name) const { return path_ + name; }
-
- private:
-  std::string path_;
-};
 
 // A table of people: TAB_N C 8, SHOP C 8, SURNAME C 25, INSERT N 1, SUMMA N 12.2,
 // BORN D, REZIDENT L; one row per entry of `surnames` (Windows-1251).
 sample::TableData PeopleTable(const std::vector<std::string>& surnames);
-
-std::string ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, const std::string& bytes);
 
 }  // namespace sirta::test
 

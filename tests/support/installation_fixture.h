@@ -4,6 +4,7 @@
 // that answers from a script, a payroll library that records its calls and
 // a report engine that walks the employee table as the real one does.
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "reports/report_variables.h"
 #include "sample/installation.h"
 #include "settings/app_context.h"
+#include "support/temp_dir.h"
 #include "tables/payroll_library.h"
 
 namespace sirta {
@@ -21,21 +23,6 @@ class TDModSpis;
 }
 
 namespace sirta::test {
-
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }  // with a final separator
-
- private:
-  std::string path_;
-};
-
-std::string ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::string& bytes);
 
 class ScriptedUi : public UserInterface {
  public:
@@ -64,6 +51,7 @@ class RecordingLibrary : public PayrollLibrary {
   std::vector<std::string> calls;
   std::map<int, Money> amounts, deductions;
   std::map<Cp1251String, Cp1251String> regions;  // code -> name
+  std::function<void()> onSelectKodYder;          // while the deduction kinds are chosen
 
   void VeltaDataModCreat() override { calls.push_back("VeltaDataModCreat"); }
   void VeltaDataModDestroy() override { calls.push_back("VeltaDataModDestroy"); }
@@ -75,7 +63,10 @@ class RecordingLibrary : public PayrollLibrary {
   std::int32_t GetListSumNY(std::int32_t handle) override;
   Money SumYderHalfForKod(const Cp1251String& kindCodes, std::int32_t firstHalfIndex, std::int32_t lastHalfIndex,
                           std::int32_t list) override;
-  void SelectKodYder() override { calls.push_back("SelectKodYder"); }
+  void SelectKodYder() override {
+    calls.push_back("SelectKodYder");
+    if (onSelectKodYder) onSelectKodYder();
+  }
   Cp1251String zRegionName(const Cp1251String& regionCode) override;
   void CallAskFile(const std::string& fileName) override { calls.push_back("CallAskFile(" + fileName + ")"); }
 
@@ -151,7 +142,7 @@ class Installed {
   void OpenRunTables();
   void CloseRunTables();
 
-  TempDir dir;
+  TempDir dir{"prepare"};
   ReportVariables variables;
   AppContext context;
   ScriptedUi ui;

@@ -1,4 +1,4 @@
-#include "prepare/support/prepare_fixture.h"
+#include "support/installation_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,43 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace sirta::test {
-
-TempDir::TempDir() {
-  static std::atomic<unsigned> counter{0};
-  auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path candidate =
-        fs::temp_directory_path() / ("sirta-prepare-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-    std::error_code error;
-    if (fs::create_directory(candidate, error)) {
-      path_ = candidate.string() + std::string(1, static_cast<char>(fs::path::preferred_separator));
-      return;
-    }
-  }
-  throw std::runtime_error("cannot create a temporary directory");
-}
-
-TempDir::~TempDir() {
-  std::error_code error;
-  fs::current_path(fs::temp_directory_path(), error);
-  for (auto it = fs::recursive_directory_iterator(fs::path(path_), error); !error && it != fs::end(it);
-       it.increment(error))
-    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
-  fs::permissions(fs::path(path_), fs::perms::owner_all, fs::perm_options::add, error);
-  fs::remove_all(fs::path(path_), error);
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(fs::path(path), std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(fs::path(path), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
 
 // --- screen ----------------------------------------------------------------
 
