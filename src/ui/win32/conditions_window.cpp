@@ -44,13 +44,12 @@ class ConditionsWindow {
   bool Run(HWND owner) {
     RegisterWindowClass(kConditionsWindowClass, &ConditionsWindow::Procedure);
     window_ = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kConditionsWindowClass,
-                              Wide(form_.Caption).c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
+                              Wide(form_.Caption).c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU,
                               CW_USEDEFAULT, CW_USEDEFAULT, kDesignWidth, kDesignHeight, owner, nullptr,
                               GetModuleHandleW(nullptr), this);
     if (!window_) return false;
     Build();
     page_ = std::clamp(form_.ActivePage, 0, 1);
-    TabCtrl_SetCurSel(Control(kPageControl), page_);
     Scale(WindowDpi(window_), nullptr);
     Sync();
     SetFocus(Control(kBitBtnOK));
@@ -209,17 +208,12 @@ class ConditionsWindow {
 
   void Build() {
     TFormYslBnk& f = form_;
-    // The pages' tab strip lies under every control: it is made first and
-    // sent to the bottom, and does not paint over its siblings.
-    HWND tabs = Make(WC_TABCONTROLW, L"", WS_CLIPSIBLINGS | WS_TABSTOP, kPageControl, kBothPages, At(8, 8, 609, 480),
-                     Always());
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    std::wstring first = Text("Условия подготовки"), second = Text("Дополнительные реквизиты");
-    item.pszText = first.data();
-    TabCtrl_InsertItem(tabs, 0, &item);
-    item.pszText = second.data();
-    TabCtrl_InsertItem(tabs, 1, &item);
+    // The tab control is only the strip of tabs; the window draws the
+    // pages' frame itself. The window does not clip its children: group
+    // boxes and radio buttons are transparent and show the window's own
+    // background, which a hidden control of the other page must not stain.
+    // Its tabs are made in the window's font, by Scale.
+    Make(WC_TABCONTROLW, L"", WS_CLIPSIBLINGS | WS_TABSTOP, kPageControl, kBothPages, At(8, 8, 609, 24), Always());
 
     // Page "Условия подготовки", left column.
     Radio(f.RadioGroupFilSpis, kRadioGroupFilSpis, At(20, 40, 350, 124),
@@ -310,7 +304,6 @@ class ConditionsWindow {
          Always());
     Make(L"BUTTON", Text("Прекратить"), WS_TABSTOP | BS_PUSHBUTTON, kBitBtn3, kBothPages, At(367, 500, 88, 28),
          Always());
-    SetWindowPos(tabs, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
 
   // Places every control for a DPI; suggested: the rectangle the system
@@ -326,11 +319,27 @@ class ConditionsWindow {
     boldFont_ = CreateFontIndirectW(&bold);
     SetFontDeep(window_, font_);
     SendMessageW(Control(kBitBtnViewGroupYd), WM_SETFONT, reinterpret_cast<WPARAM>(boldFont_), TRUE);
+    // The tabs measure their captions when inserted: made anew in the new font.
+    HWND tabs = Control(kPageControl);
+    TabCtrl_DeleteAllItems(tabs);
+    std::wstring captions[2] = {Text("Условия подготовки"), Text("Дополнительные реквизиты")};
+    for (int i = 0; i < 2; ++i) {
+      TCITEMW item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = captions[i].data();
+      TabCtrl_InsertItem(tabs, i, &item);
+    }
+    TabCtrl_SetCurSel(tabs, page_);
     for (const Placed& control : placed_) {
       const RECT& r = control.design;
       MoveWindow(control.hwnd, Scaled(r.left, dpi), Scaled(r.top, dpi), Scaled(r.right - r.left, dpi),
                  Scaled(r.bottom - r.top, dpi), FALSE);
     }
+    // The strip is as high as its tabs.
+    RECT tab{};
+    TabCtrl_GetItemRect(Control(kPageControl), 0, &tab);
+    stripHeight_ = std::max<int>(tab.bottom, Scaled(20, dpi));
+    MoveWindow(Control(kPageControl), Scaled(8, dpi), Scaled(8, dpi), Scaled(609, dpi), stripHeight_, FALSE);
     for (const auto& [hwnd, width] : dropWidths_)
       if (width > 0) SendMessageW(hwnd, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(Scaled(width, dpi)), 0);
     RECT frame{0, 0, Scaled(kDesignWidth, dpi), Scaled(kDesignHeight, dpi)};
@@ -352,6 +361,7 @@ class ConditionsWindow {
     for (const Placed& control : placed_)
       if (control.hwnd == focus && control.page != kBothPages && control.page != page_) SetFocus(Control(kPageControl));
     Sync();
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   }
 
   // Shows the model's state: values, lists, visibility, enabled state.
@@ -553,6 +563,14 @@ class ConditionsWindow {
           return 1;
         }
         break;
+      case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC device = BeginPaint(window_, &paint);
+        RECT page{Scaled(8, dpi_), Scaled(8, dpi_) + stripHeight_ - 1, Scaled(617, dpi_), Scaled(488, dpi_)};
+        DrawEdge(device, &page, EDGE_RAISED, BF_RECT);
+        EndPaint(window_, &paint);
+        return 0;
+      }
       case DM_GETDEFID: return MAKELRESULT(kBitBtnOK, DC_HASDEFID);
       case WM_HELP: form_.BitBtnHelpClick(); return TRUE;
       case WM_DPICHANGED: Scale(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam)); return 0;
@@ -567,6 +585,7 @@ class ConditionsWindow {
   HWND window_ = nullptr;
   HFONT font_ = nullptr, boldFont_ = nullptr;
   int dpi_ = 96;
+  int stripHeight_ = 24;
   int page_ = 0;
   bool syncing_ = false, done_ = false, accepted_ = false;
   std::vector<Placed> placed_;

@@ -21,3 +21,20 @@ if(SIRTA_WITH_WIN32)
   # wWinMain: the Unicode entry point.
   target_link_options(ShowFR PRIVATE -municode)
 endif()
+
+# The window test program (cross-built GoogleTest, run under wine by the
+# Linux test e2e_win32_windows_test). GoogleTest comes from the sources
+# Debian's libgtest-dev installs.
+option(SIRTA_WIN32_TESTS "Build the Win32 window tests (needs GoogleTest sources)" OFF)
+if(SIRTA_WITH_WIN32 AND SIRTA_WIN32_TESTS)
+  set(SIRTA_GTEST_SOURCES /usr/src/googletest CACHE PATH "GoogleTest sources for the cross build")
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${SIRTA_GTEST_SOURCES} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_executable(sirta_win32_windows_test ${PROJECT_SOURCE_DIR}/tests/ui/win32/windows_test.cpp
+                 ${SIRTA_WIN32_RESOURCES})
+  target_include_directories(sirta_win32_windows_test PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)
+  target_link_libraries(sirta_win32_windows_test PRIVATE sirta_ui_win32 sirta_sample gtest gtest_main)
+  target_compile_definitions(sirta_win32_windows_test PRIVATE SIRTA_TEST_OUTPUT_DIR="test-output")
+endif()
