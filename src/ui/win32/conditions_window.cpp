@@ -31,6 +31,12 @@ SYSTEMTIME ToSystemTime(DayNumber day) {
   return time;
 }
 
+// The folder browser opens at the folder the dialog holds.
+int CALLBACK BrowseStartsAt(HWND dialog, UINT message, LPARAM, LPARAM start) {
+  if (message == BFFM_INITIALIZED) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, start);
+  return 0;
+}
+
 class ConditionsWindow {
  public:
   ConditionsWindow(TFormYslBnk& form, const Skin* skin) : form_(form), skin_(skin) {}
@@ -483,10 +489,7 @@ class ConditionsWindow {
     browse.hwndOwner = window_;
     browse.lpszTitle = title.c_str();
     browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
-    browse.lpfn = [](HWND dialog, UINT message, LPARAM, LPARAM data) -> int {
-      if (message == BFFM_INITIALIZED) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, data);
-      return 0;
-    };
+    browse.lpfn = &BrowseStartsAt;
     browse.lParam = reinterpret_cast<LPARAM>(start.c_str());
     PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse);
     if (!chosen) return;

@@ -77,15 +77,16 @@ HFONT CreateDialogFont(int dpi, const std::string& faceName) {
   return CreateFontIndirectW(&font);
 }
 
+namespace {
+BOOL CALLBACK SetFontOfChild(HWND child, LPARAM font) {
+  SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+  return TRUE;
+}
+}  // namespace
+
 void SetFontDeep(HWND window, HFONT font) {
   SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-  EnumChildWindows(
-      window,
-      [](HWND child, LPARAM value) -> BOOL {
-        SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(value), TRUE);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(font));
+  EnumChildWindows(window, &SetFontOfChild, reinterpret_cast<LPARAM>(font));
 }
 
 void RunModal(HWND window, const bool& done, HWND owner, KeyHook keyHook) {

@@ -23,35 +23,37 @@ using namespace std::chrono_literals;
 // The window layers' own threads wait here while the driver acts.
 inline void Pause(std::chrono::milliseconds time = 60ms) { std::this_thread::sleep_for(time); }
 
+struct WindowSearch {
+  const std::wstring* className;
+  const std::wstring* caption;
+  HWND found;
+};
+
+inline BOOL CALLBACK MatchWindow(HWND window, LPARAM value) {
+  auto* search = reinterpret_cast<WindowSearch*>(value);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  if (*search->className != name) return TRUE;
+  if (!search->caption->empty()) {
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    if (*search->caption != text) return TRUE;
+  }
+  search->found = window;
+  return FALSE;
+}
+
 // A visible top-level window of this process with the class (and caption,
 // when given); nullptr after the time is out.
 inline HWND WaitForWindow(const std::wstring& className, const std::wstring& caption = {},
                           std::chrono::milliseconds timeout = 30s) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
-    struct Search {
-      const std::wstring* className;
-      const std::wstring* caption;
-      HWND found;
-    } search{&className, &caption, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM value) -> BOOL {
-          auto* search = reinterpret_cast<Search*>(value);
-          DWORD process = 0;
-          GetWindowThreadProcessId(window, &process);
-          if (process != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
-          wchar_t name[64] = {};
-          GetClassNameW(window, name, 64);
-          if (*search->className != name) return TRUE;
-          if (!search->caption->empty()) {
-            wchar_t text[256] = {};
-            GetWindowTextW(window, text, 256);
-            if (*search->caption != text) return TRUE;
-          }
-          search->found = window;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowSearch search{&className, &caption, nullptr};
+    EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&search));
     if (search.found) {
       Pause(150ms);  // let it finish its first paint
       return search.found;
