@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/look.h"
+#include "settings/look.h"
 #include "common/paths.h"
 #include "dialog/form_yslbnk.h"
 #include "ui/model/control_texts.h"

@@ -4,7 +4,7 @@
 // converted here, at the edge.
 #include <optional>
 
-#include "common/look.h"
+#include "settings/look.h"
 #include "common/user_interface.h"
 
 namespace sirta::win32 {
