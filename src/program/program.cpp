@@ -17,6 +17,9 @@
 #include <QApplication>
 
 #include "ui/qt/qt_user_interface.h"
+#elif defined(SIRTA_WITH_WIN32)
+#include "ui/win32/console.h"
+#include "ui/win32/win32_user_interface.h"
 #endif
 
 namespace {
@@ -65,8 +68,16 @@ int RunMain(int& argc, char** argv) {
     startQt();
     ui = std::make_unique<QtUserInterface>();
   }
+#elif defined(SIRTA_WITH_WIN32)
+  std::unique_ptr<UserInterface> ui;
+  if (unattended) {
+    win32::AttachParentConsole();
+    ui = MakeUnattendedUi(answerYes);
+  } else {
+    ui = std::make_unique<win32::Win32UserInterface>();
+  }
 #else
-  // Without Qt there is no screen: every run is unattended.
+  // Without a window layer there is no screen: every run is unattended.
   auto ui = MakeUnattendedUi(answerYes);
 #endif
 

@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include "settings/look.h"
+#include "ui/model/mark_list.h"
+#include "ui/model/message_rules.h"
 #include "ui/qt/conditions_dialog.h"
 #include "ui/qt/message_box.h"
 #include "ui/qt/report_preview.h"
@@ -58,26 +60,9 @@ QString ColourName(Rgb colour) { return ToQColor(colour).name(); }
 
 }  // namespace
 
-QString StandardCaption(MessageKind kind) {
-  switch (kind) {
-    case MessageKind::Warning: return QStringLiteral("Предупреждение");
-    case MessageKind::Error: return QStringLiteral("Ошибка");
-    case MessageKind::Information: return QStringLiteral("Информация");
-    case MessageKind::Confirmation: return QStringLiteral("Подтверждение");
-    case MessageKind::Plain: break;
-  }
-  return QStringLiteral("Сирта XML");
-}
+QString StandardCaption(MessageKind kind) { return FromAnsi(StandardMessageCaption(kind)); }
 
-unsigned ShownButtons(unsigned buttons) {
-  unsigned shown = 0;
-  if (buttons & kButtonOk) shown = kButtonOk | (buttons & kButtonCancel);
-  else if (buttons & (kButtonAbort | kButtonIgnore)) shown = kButtonAbort | kButtonRetry | kButtonIgnore;
-  else if (buttons & (kButtonYes | kButtonNo)) shown = kButtonYes | kButtonNo | (buttons & kButtonCancel);
-  else if (buttons & kButtonRetry) shown = kButtonRetry | kButtonCancel;
-  else shown = kButtonOk;
-  return shown | (buttons & kButtonHelp);
-}
+unsigned ShownButtons(unsigned buttons) { return ShownMessageButtons(buttons); }
 
 QMessageBox* CreateMessageBox(const Cp1251String& text, const QString& caption, MessageKind kind,
                               unsigned buttons) {
@@ -165,17 +150,21 @@ void QtUserInterface::ShowReportPreview(const PreparedReport& report, const std:
 std::optional<std::vector<bool>> QtUserInterface::MarkItems(const Cp1251String& caption,
                                                             const std::vector<Cp1251String>& items,
                                                             const std::vector<bool>& marked) {
+  MarkList marks(caption, items, marked);
   QDialog dialog(QApplication::activeWindow());
   dialog.setObjectName(QStringLiteral("MarkItemsDialog"));
-  dialog.setWindowTitle(FromAnsi(caption));
+  dialog.setWindowTitle(FromAnsi(marks.Caption()));
   auto* layout = new QVBoxLayout(&dialog);
   auto* list = new QListWidget(&dialog);
   list->setObjectName(QStringLiteral("MarkItemsList"));
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    auto* item = new QListWidgetItem(FromAnsi(items[i]), list);
+  for (std::size_t i = 0; i < marks.Size(); ++i) {
+    auto* item = new QListWidgetItem(FromAnsi(marks.Item(i)), list);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-    item->setCheckState(i < marked.size() && marked[i] ? Qt::Checked : Qt::Unchecked);
+    item->setCheckState(marks.IsMarked(i) ? Qt::Checked : Qt::Unchecked);
   }
+  QObject::connect(list, &QListWidget::itemChanged, &dialog, [&marks, list](QListWidgetItem* item) {
+    marks.SetMarked(static_cast<std::size_t>(list->row(item)), item->checkState() == Qt::Checked);
+  });
   layout->addWidget(list);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("ОК"));
@@ -185,9 +174,7 @@ std::optional<std::vector<bool>> QtUserInterface::MarkItems(const Cp1251String& 
   layout->addWidget(buttons);
   dialog.resize(420, 360);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  std::vector<bool> result;
-  for (int i = 0; i < list->count(); ++i) result.push_back(list->item(i)->checkState() == Qt::Checked);
-  return result;
+  return marks.Marks();
 }
 
 void QtUserInterface::OpenWebAddress(const std::string& url) {

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "common/codepage.h"
 #include "common/errors.h"
@@ -23,7 +24,6 @@ namespace sirta {
 
 namespace {
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-constexpr double kMinZoom = 0.25, kMaxZoom = 4.0;
 }  // namespace
 
 // One page drawn on white paper at the dialog's zoom.
@@ -52,7 +52,7 @@ class ReportPageView : public QWidget {
 };
 
 ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* parent)
-    : QDialog(parent), report_(report) {
+    : QDialog(parent), report_(report), state_(report) {
   setWindowTitle(Text("Просмотр отчета"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
@@ -64,16 +64,22 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
     tools->addWidget(pushButton);
     return pushButton;
   };
-  button("Крупнее", [this] { SetZoom(zoom_ * 1.25); })->setObjectName("zoomIn");
-  button("Мельче", [this] { SetZoom(zoom_ / 1.25); })->setObjectName("zoomOut");
+  zoomIn_ = button("Крупнее", [this] { SetZoom(state_.Zoom() * PreviewState::kZoomStep); });
+  zoomIn_->setObjectName("zoomIn");
+  zoomOut_ = button("Мельче", [this] { SetZoom(state_.Zoom() / PreviewState::kZoomStep); });
+  zoomOut_->setObjectName("zoomOut");
   button("По ширине", [this] { FitWidth(); })->setObjectName("fitWidth");
-  button("<< Назад", [this] { ShowPage(pageIndex_ - 1); })->setObjectName("previousPage");
+  previous_ = button("<< Назад", [this] { ShowPage(state_.PageIndex() - 1); });
+  previous_->setObjectName("previousPage");
   pageLabel_ = new QLabel(this);
   tools->addWidget(pageLabel_);
-  button("Вперед >>", [this] { ShowPage(pageIndex_ + 1); })->setObjectName("nextPage");
+  next_ = button("Вперед >>", [this] { ShowPage(state_.PageIndex() + 1); });
+  next_->setObjectName("nextPage");
   tools->addStretch();
-  button("Печать...", [this] { Print(); })->setObjectName("print");
-  button("Сохранить в PDF...", [this] { SavePdf(); })->setObjectName("savePdf");
+  print_ = button("Печать...", [this] { Print(); });
+  print_->setObjectName("print");
+  save_ = button("Сохранить в PDF...", [this] { SavePdf(); });
+  save_->setObjectName("savePdf");
   button("Выход", [this] { accept(); })->setObjectName("close");
   layout->addLayout(tools);
   scroll_ = new QScrollArea(this);
@@ -90,30 +96,33 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
 }
 
 void ReportPreviewDialog::ShowPage(int index) {
-  const int count = static_cast<int>(report_.pages.size());
-  pageIndex_ = std::clamp(index, 0, std::max(0, count - 1));
+  state_.ShowPage(index);
   UpdateView();
   scroll_->verticalScrollBar()->setValue(0);
 }
 
 void ReportPreviewDialog::SetZoom(double zoom) {
-  zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
+  state_.SetZoom(zoom);
   UpdateView();
 }
 
 void ReportPreviewDialog::FitWidth() {
   if (report_.pages.empty()) return;
-  const double paper = TenthsOfMillimetreToUnits(report_.pages[static_cast<size_t>(pageIndex_)].paperWidth);
-  const double dpi = logicalDpiX();
-  const double available = scroll_->viewport()->width() - 8;
-  SetZoom(available / (paper / kTemplateUnitsPerInch * dpi));
+  const double paper = TenthsOfMillimetreToUnits(report_.pages[static_cast<size_t>(state_.PageIndex())].paperWidth);
+  state_.FitWidth(paper, scroll_->viewport()->width() - 8, logicalDpiX());
+  UpdateView();
 }
 
 void ReportPreviewDialog::UpdateView() {
-  const int count = static_cast<int>(report_.pages.size());
-  pageLabel_->setText(Text("Страница %1 из %2").arg(count ? pageIndex_ + 1 : 0).arg(count));
-  const double pixelsPerUnit = zoom_ * logicalDpiX() / kTemplateUnitsPerInch;
-  view_->SetPage(count ? &report_.pages[static_cast<size_t>(pageIndex_)] : nullptr, pixelsPerUnit);
+  pageLabel_->setText(QString::fromUtf8(AnsiToUtf8(state_.PageLabel())));
+  zoomIn_->setEnabled(state_.CanZoomIn());
+  zoomOut_->setEnabled(state_.CanZoomOut());
+  previous_->setEnabled(state_.CanGoBack());
+  next_->setEnabled(state_.CanGoForward());
+  print_->setEnabled(state_.CanPrint());
+  save_->setEnabled(state_.CanSave());
+  view_->SetPage(state_.PageCount() ? &report_.pages[static_cast<size_t>(state_.PageIndex())] : nullptr,
+                 state_.PixelsPerUnit(logicalDpiX()));
 }
 
 void ReportPreviewDialog::Print() {
@@ -144,18 +153,23 @@ bool ReportPreviewDialog::SavePdf() {
 }
 
 void ReportPreviewDialog::keyPressEvent(QKeyEvent* event) {
+  const bool control = event->modifiers() & Qt::ControlModifier;
+  std::optional<PreviewKey> key;
   switch (event->key()) {
-    case Qt::Key_PageDown: ShowPage(pageIndex_ + 1); return;
-    case Qt::Key_PageUp: ShowPage(pageIndex_ - 1); return;
-    case Qt::Key_Home:
-      if (event->modifiers() & Qt::ControlModifier) { ShowPage(0); return; }
-      break;
-    case Qt::Key_End:
-      if (event->modifiers() & Qt::ControlModifier) { ShowPage(static_cast<int>(report_.pages.size()) - 1); return; }
-      break;
-    case Qt::Key_Plus: SetZoom(zoom_ * 1.25); return;
-    case Qt::Key_Minus: SetZoom(zoom_ / 1.25); return;
+    case Qt::Key_PageDown: key = PreviewKey::PageDown; break;
+    case Qt::Key_PageUp: key = PreviewKey::PageUp; break;
+    case Qt::Key_Home: if (control) key = PreviewKey::FirstPage; break;
+    case Qt::Key_End: if (control) key = PreviewKey::LastPage; break;
+    case Qt::Key_Plus: key = PreviewKey::ZoomIn; break;
+    case Qt::Key_Minus: key = PreviewKey::ZoomOut; break;
     default: break;
+  }
+  if (key) {
+    const int page = state_.PageIndex();
+    state_.PressKey(*key);
+    UpdateView();
+    if (state_.PageIndex() != page) scroll_->verticalScrollBar()->setValue(0);
+    return;
   }
   QDialog::keyPressEvent(event);
 }

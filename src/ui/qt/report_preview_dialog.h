@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include "reports/prepared_report.h"
+#include "ui/model/preview_state.h"
 
 class QLabel;
 class QScrollArea;
@@ -16,8 +17,8 @@ class ReportPreviewDialog : public QDialog {
  public:
   explicit ReportPreviewDialog(const PreparedReport& report, QWidget* parent = nullptr);
 
-  int PageIndex() const { return pageIndex_; }
-  double Zoom() const { return zoom_; }
+  int PageIndex() const { return state_.PageIndex(); }
+  double Zoom() const { return state_.Zoom(); }
   void ShowPage(int index);  // 0-based, clamped
   void SetZoom(double zoom);  // 1.0: the paper's real size on screen
   void FitWidth();
@@ -32,11 +33,16 @@ class ReportPreviewDialog : public QDialog {
   void UpdateView();
 
   const PreparedReport& report_;
-  int pageIndex_ = 0;
-  double zoom_ = 1.0;
+  PreviewState state_;
   ReportPageView* view_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QLabel* pageLabel_ = nullptr;
+  QWidget* zoomIn_ = nullptr;
+  QWidget* zoomOut_ = nullptr;
+  QWidget* previous_ = nullptr;
+  QWidget* next_ = nullptr;
+  QWidget* print_ = nullptr;
+  QWidget* save_ = nullptr;
 };
 
 }  // namespace sirta

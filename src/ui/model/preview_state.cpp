@@ -1,0 +1,51 @@
+#include "ui/model/preview_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "reports/prepared_report.h"
+
+namespace sirta {
+
+PreviewState::PreviewState(int pageCount) : pageCount_(std::max(0, pageCount)) {}
+
+PreviewState::PreviewState(const PreparedReport& report) : PreviewState(static_cast<int>(report.pages.size())) {}
+
+void PreviewState::ShowPage(int index) { pageIndex_ = std::clamp(index, 0, std::max(0, pageCount_ - 1)); }
+
+void PreviewState::SetZoom(double zoom) {
+  // A zoom that is not a number (a window of no width) leaves the zoom as it was.
+  if (!std::isfinite(zoom)) return;
+  zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
+}
+
+void PreviewState::FitWidth(double paperWidthUnits, double availablePixels, double dpi) {
+  if (paperWidthUnits <= 0 || dpi <= 0 || availablePixels <= 0) return;
+  SetZoom(availablePixels / (paperWidthUnits / kTemplateUnitsPerInch * dpi));
+}
+
+bool PreviewState::PressKey(PreviewKey key) {
+  switch (key) {
+    case PreviewKey::PageDown: NextPage(); return true;
+    case PreviewKey::PageUp: PreviousPage(); return true;
+    case PreviewKey::FirstPage: ShowPage(0); return true;
+    case PreviewKey::LastPage: ShowPage(pageCount_ - 1); return true;
+    case PreviewKey::ZoomIn: ZoomIn(); return true;
+    case PreviewKey::ZoomOut: ZoomOut(); return true;
+  }
+  return false;
+}
+
+double PreviewState::PixelsPerUnit(double dpi) const { return zoom_ * dpi / kTemplateUnitsPerInch; }
+
+Cp1251String PreviewState::PageLabel() const {
+  return Win1251("Страница ") + std::to_string(pageCount_ ? pageIndex_ + 1 : 0) + Win1251(" из ") +
+         std::to_string(pageCount_);
+}
+
+Cp1251String PreviewState::ZoomLabel() const {
+  return std::to_string(static_cast<int>(std::lround(zoom_ * 100))) + " %";
+}
+
+}  // namespace sirta

@@ -1,0 +1,612 @@
+#include "ui/win32/conditions_window.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "settings/look.h"
+#include "common/paths.h"
+#include "dialog/form_yslbnk.h"
+#include "ui/model/control_texts.h"
+
+namespace sirta::win32 {
+
+namespace {
+
+constexpr int kDesignWidth = 625, kDesignHeight = 540;  // client area at 96 dpi
+constexpr int kBothPages = -1;
+
+COLORREF ToColorRef(const Rgb& colour) { return RGB(colour.red, colour.green, colour.blue); }
+
+SYSTEMTIME ToSystemTime(DayNumber day) {
+  const CalendarDate date = FromDayNumber(day);
+  SYSTEMTIME time{};
+  time.wYear = static_cast<WORD>(date.year);
+  time.wMonth = static_cast<WORD>(date.month);
+  time.wDay = static_cast<WORD>(date.day);
+  return time;
+}
+
+// The folder browser opens at the folder the dialog holds.
+int CALLBACK BrowseStartsAt(HWND dialog, UINT message, LPARAM, LPARAM start) {
+  if (message == BFFM_INITIALIZED) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, start);
+  return 0;
+}
+
+class ConditionsWindow {
+ public:
+  ConditionsWindow(TFormYslBnk& form, const Skin* skin) : form_(form), skin_(skin) {}
+
+  ~ConditionsWindow() {
+    for (HFONT font : {font_, boldFont_})
+      if (font) DeleteObject(font);
+    for (auto& [colour, brush] : brushes_) DeleteObject(brush);
+  }
+
+  bool Run(HWND owner) {
+    RegisterWindowClass(kConditionsWindowClass, &ConditionsWindow::Procedure);
+    window_ = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kConditionsWindowClass,
+                              Wide(form_.Caption).c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                              CW_USEDEFAULT, CW_USEDEFAULT, kDesignWidth, kDesignHeight, owner, nullptr,
+                              GetModuleHandleW(nullptr), this);
+    if (!window_) return false;
+    Build();
+    page_ = std::clamp(form_.ActivePage, 0, 1);
+    Scale(WindowDpi(window_), nullptr);
+    Sync();
+    SetFocus(Control(kBitBtnOK));
+    RunModal(window_, done_, owner, &ConditionsWindow::Keys);
+    DestroyWindow(window_);
+    return accepted_;
+  }
+
+ private:
+  struct Placed {
+    HWND hwnd;
+    int page;
+    RECT design;  // at 96 dpi
+    std::function<bool()> visible;
+    std::function<bool()> enabled;
+  };
+  struct LookupBinding {
+    HWND hwnd;
+    TLookupCombo* model;
+    std::function<void(int)> choose;
+    std::vector<Cp1251String> shownItems;
+  };
+  struct ComboBinding {
+    HWND hwnd;
+    TComboBox* model;
+    std::function<void(int)> select;
+    bool coloured;
+  };
+  struct EditBinding {
+    HWND hwnd;
+    TEdit* model;
+  };
+  struct DateBinding {
+    HWND hwnd;
+    TDateEdit* model;
+  };
+  struct RadioBinding {
+    std::vector<HWND> buttons;
+    TRadioGroup* model;
+    std::function<void(int)> click;
+    int firstId;
+  };
+
+  static ConditionsWindow* From(HWND window) {
+    return reinterpret_cast<ConditionsWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  }
+
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+      auto* self = static_cast<ConditionsWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+      self->window_ = window;
+    }
+    if (ConditionsWindow* self = From(window)) return self->Handle(message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+
+  // F1 asks for help wherever the focus is; Ctrl+Tab turns the page.
+  static bool Keys(HWND window, const MSG& message) {
+    ConditionsWindow* self = From(window);
+    if (!self || message.message != WM_KEYDOWN) return false;
+    if (message.wParam == VK_F1) {
+      self->form_.BitBtnHelpClick();
+      return true;
+    }
+    if (message.wParam == VK_TAB && GetKeyState(VK_CONTROL) < 0) {
+      self->ShowPage(1 - self->page_);
+      return true;
+    }
+    return false;
+  }
+
+  HWND Control(int id) const { return GetDlgItem(window_, id); }
+
+  HWND Make(const wchar_t* className, const std::wstring& text, DWORD style, int id, int page, RECT design,
+            std::function<bool()> visible, std::function<bool()> enabled = nullptr, DWORD exStyle = 0) {
+    HWND hwnd = CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | style, 0, 0, 0, 0, window_,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+    placed_.push_back({hwnd, page, design, std::move(visible), std::move(enabled)});
+    return hwnd;
+  }
+
+  static RECT At(int x, int y, int width, int height) { return RECT{x, y, x + width, y + height}; }
+  static std::function<bool()> Always() { return [] { return true; }; }
+  static std::function<bool()> VisibleOf(const TControl& control) {
+    return [&control] { return control.visible; };
+  }
+  static std::function<bool()> VisibleOf(const TControl& group, const TControl& control) {
+    return [&group, &control] { return group.visible && control.visible; };
+  }
+  static std::function<bool()> EnabledOf(const TControl& control) {
+    return [&control] { return control.enabled; };
+  }
+
+  void Group(TGroupBox& model, int id, int page, RECT design) {
+    Make(L"BUTTON", Wide(model.caption), BS_GROUPBOX, id, page, design, VisibleOf(model));
+  }
+
+  void Label(const char* caption, int page, RECT design, const TControl& group) {
+    Make(L"STATIC", Text(caption), SS_LEFT | SS_NOPREFIX, -1, page, design, VisibleOf(group));
+  }
+
+  void Edit(TEdit& model, int id, int page, RECT design, const TControl& group) {
+    HWND hwnd = Make(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, id, page, design, VisibleOf(group, model),
+                     EnabledOf(model), WS_EX_CLIENTEDGE);
+    if (model.maxLength > 0) SendMessageW(hwnd, EM_SETLIMITTEXT, static_cast<WPARAM>(model.maxLength), 0);
+    edits_.push_back({hwnd, &model});
+  }
+
+  void Date(TDateEdit& model, int id, int page, RECT design, const TControl& group) {
+    HWND hwnd = Make(DATETIMEPICK_CLASSW, L"", WS_TABSTOP | DTS_SHORTDATECENTURYFORMAT, id, page, design,
+                     VisibleOf(group, model), EnabledOf(model));
+    SendMessageW(hwnd, DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(L"dd.MM.yyyy"));
+    SYSTEMTIME range[2] = {ToSystemTime(ToDayNumber(1900, 1, 1)), ToSystemTime(ToDayNumber(9999, 12, 31))};
+    SendMessageW(hwnd, DTM_SETRANGE, GDTR_MIN | GDTR_MAX, reinterpret_cast<LPARAM>(range));
+    dates_.push_back({hwnd, &model});
+  }
+
+  HWND Combo(int id, int page, RECT design, int dropDownCount, int dropDownWidth, std::function<bool()> visible,
+             std::function<bool()> enabled) {
+    RECT withList = design;
+    withList.bottom += 18 * std::max(dropDownCount, 1) + 4;  // room of the drop-down
+    HWND hwnd = Make(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, id, page, withList,
+                     std::move(visible), std::move(enabled));
+    SendMessageW(hwnd, CB_SETMINVISIBLE, static_cast<WPARAM>(std::max(dropDownCount, 1)), 0);
+    dropWidths_.push_back({hwnd, dropDownWidth});
+    return hwnd;
+  }
+
+  void Lookup(TLookupCombo& model, int id, int page, RECT design, const TControl& group,
+              std::function<void(int)> choose) {
+    HWND hwnd = Combo(id, page, design, model.dropDownCount, model.dropDownWidth, VisibleOf(group, model),
+                      EnabledOf(model));
+    lookups_.push_back({hwnd, &model, std::move(choose), {}});
+  }
+
+  void Choice(TComboBox& model, int id, int page, RECT design, const TControl& group,
+              std::function<void(int)> select, bool coloured = false) {
+    HWND hwnd = Combo(id, page, design, model.dropDownCount, model.dropDownWidth, VisibleOf(group, model),
+                      EnabledOf(model));
+    combos_.push_back({hwnd, &model, std::move(select), coloured});
+  }
+
+  void Radio(TRadioGroup& model, int boxId, RECT box, const std::vector<RECT>& buttons,
+             std::function<void(int)> click) {
+    Make(L"BUTTON", Wide(model.caption), BS_GROUPBOX, boxId, 0, box, VisibleOf(model));
+    RadioBinding binding{{}, &model, std::move(click), boxId + 1};
+    for (size_t i = 0; i < model.items.size() && i < buttons.size(); ++i) {
+      DWORD style = BS_RADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0);
+      binding.buttons.push_back(Make(L"BUTTON", Wide(RadioItemCaption(model.items[i])), style,
+                                     boxId + 1 + static_cast<int>(i), 0, buttons[i], VisibleOf(model),
+                                     EnabledOf(model)));
+    }
+    radios_.push_back(std::move(binding));
+  }
+
+  void Build() {
+    TFormYslBnk& f = form_;
+    // The tab control is only the strip of tabs; the window draws the
+    // pages' frame itself. The window does not clip its children: group
+    // boxes and radio buttons are transparent and show the window's own
+    // background, which a hidden control of the other page must not stain.
+    // Its tabs are made in the window's font, by Scale.
+    Make(WC_TABCONTROLW, L"", WS_CLIPSIBLINGS | WS_TABSTOP, kPageControl, kBothPages, At(8, 8, 609, 24), Always());
+
+    // Page "Условия подготовки", left column.
+    Radio(f.RadioGroupFilSpis, kRadioGroupFilSpis, At(20, 40, 350, 124),
+          {At(32, 60, 320, 20), At(32, 84, 112, 20), At(32, 108, 112, 20), At(32, 132, 320, 20)},
+          [this](int i) { form_.ClickRadioGroupFilSpis(i); });
+    Lookup(f.DBLooComShop, kDBLooComShop, 0, At(150, 83, 210, 22), f.RadioGroupFilSpis,
+           [this](int i) { form_.ChooseShop(i); });
+    Lookup(f.DBLookComboSpis, kDBLookComboSpis, 0, At(150, 107, 210, 22), f.RadioGroupFilSpis,
+           [this](int i) { form_.ChoosePerson(i); });
+    Radio(f.RadioGroupBik, kRadioGroupBik, At(20, 170, 350, 74), {At(32, 190, 320, 20), At(32, 214, 112, 20)},
+          [this](int i) { form_.ClickRadioGroupBik(i); });
+    Lookup(f.RxDBLookupComboBik, kRxDBLookupComboBik, 0, At(150, 213, 210, 22), f.RadioGroupBik,
+           [this](int i) { form_.ChooseBank(i); });
+    Radio(f.RadioGroupVidNY, kRadioGroupVidNY, At(20, 250, 350, 104),
+          {At(32, 270, 112, 20), At(32, 296, 112, 20), At(32, 322, 112, 20)},
+          [this](int i) { form_.ClickRadioGroupVidNY(i); });
+    Choice(f.ComboBoxHalf, kComboBoxHalf, 0, At(150, 269, 210, 22), f.RadioGroupVidNY,
+           [this](int i) { form_.SelectComboBoxHalf(i); }, true);
+    Lookup(f.RxDBLoComVidNY, kRxDBLoComVidNY, 0, At(150, 295, 210, 22), f.RadioGroupVidNY,
+           [this](int i) { form_.ChooseVidNY(i); });
+    Make(L"BUTTON", L"...", WS_TABSTOP | BS_PUSHBUTTON, kBitBtnViewGroupYd, 0, At(150, 320, 34, 24),
+         VisibleOf(f.RadioGroupVidNY, f.BitBtnViewGroupYd), EnabledOf(f.BitBtnViewGroupYd));
+
+    // Right column.
+    Group(f.GroupBoxMes, kGroupBoxMes, 0, At(380, 40, 225, 54));
+    Choice(f.ComboBoxMes, kComboBoxMes, 0, At(392, 62, 200, 22), f.GroupBoxMes,
+           [this](int i) { form_.SelectComboBoxMes(i); });
+    auto numberAndDate = [&](TGroupBox& box, int boxId, int top, TEdit& number, int numberId, TDateEdit& date,
+                             int dateId) {
+      Group(box, boxId, 0, At(380, top, 225, 80));
+      Label("№", 0, At(392, top + 24, 44, 18), box);
+      Edit(number, numberId, 0, At(440, top + 21, 152, 22), box);
+      Label("Дата", 0, At(392, top + 52, 44, 18), box);
+      Date(date, dateId, 0, At(440, top + 49, 152, 22), box);
+    };
+    numberAndDate(f.GroupBoxReestr, kGroupBoxReestr, 100, f.EditNomReestr, kEditNomReestr, f.DateEditSost,
+                  kDateEditSost);
+    numberAndDate(f.GroupBoxPPor, kGroupBoxPPor, 186, f.EditNomPP, kEditNomPP, f.DateEditDatePP, kDateEditDatePP);
+    Group(f.GroupBoxFileName, kGroupBoxFileName, 0, At(380, 272, 225, 54));
+    Edit(f.EditFileBank, kEditFileBank, 0, At(392, 294, 200, 22), f.GroupBoxFileName);
+    Group(f.GroupBoxPath, kGroupBoxPath, 0, At(380, 332, 225, 54));
+    Edit(f.DirectoryEditBank, kDirectoryEditBank, 0, At(392, 354, 168, 22), f.GroupBoxPath);
+    Make(L"BUTTON", L"...", WS_TABSTOP | BS_PUSHBUTTON, kDirectoryEditBankButton, 0, At(564, 353, 28, 24),
+         VisibleOf(f.GroupBoxPath, f.DirectoryEditBank), EnabledOf(f.DirectoryEditBank));
+
+    // Page "Дополнительные реквизиты".
+    Group(f.GroupBoxSbB, kGroupBoxSbB, 1, At(20, 40, 320, 262));
+    struct Row {
+      const char* caption;
+      TEdit* edit;
+      TDateEdit* date;
+      int id;
+    };
+    const Row rows[] = {{"Код банка\n(отделения)", &f.EditOtdBank, nullptr, kEditOtdBank},
+                        {"Код филиала", &f.EditFilBank, nullptr, kEditFilBank},
+                        {"Наимен. фил-ла", &f.EditNameFilBank, nullptr, kEditNameFilBank},
+                        {"Вида вклада", &f.EditVidVkl, nullptr, kEditVidVkl},
+                        {"Дата договора", nullptr, &f.DateEditDog, kDateEditDog},
+                        {"Номер счета", &f.EditNomShet, nullptr, kEditNomShet},
+                        {"БИК", &f.EditBIK, nullptr, kEditBIK}};
+    int y = 62;
+    for (const Row& row : rows) {
+      Label(row.caption, 1, At(32, y - 4, 112, 30), f.GroupBoxSbB);
+      if (row.edit) Edit(*row.edit, row.id, 1, At(148, y, 180, 22), f.GroupBoxSbB);
+      else Date(*row.date, row.id, 1, At(148, y, 180, 22), f.GroupBoxSbB);
+      y += 33;
+    }
+    Group(f.GroupBoxKodFirm, kGroupBoxKodFirm, 1, At(350, 40, 255, 54));
+    Edit(f.EditKodFirm, kEditKodFirm, 1, At(362, 62, 230, 22), f.GroupBoxKodFirm);
+    Group(f.GroupBoxKodFil, kGroupBoxKodFil, 1, At(350, 100, 255, 54));
+    Edit(f.EditKodFil, kEditKodFil, 1, At(362, 122, 230, 22), f.GroupBoxKodFil);
+    Group(f.GroupBoxKodIspList, kGroupBoxKodIspList, 1, At(350, 160, 255, 200));
+    Label("по Указанию ЦБ\n№5286-У от 14.10.2019", 1, At(362, 180, 230, 32), f.GroupBoxKodIspList);
+    Label("Вид (код)\nсумм", 1, At(362, 220, 70, 32), f.GroupBoxKodIspList);
+    Choice(f.ComboBoxKodIspList, kComboBoxKodIspList, 1, At(434, 222, 160, 22), f.GroupBoxKodIspList,
+           [this](int i) { form_.SelectComboBoxKodIspList(i); });
+    Label("Удержано\nпо исполн.\nлистам", 1, At(362, 258, 70, 46), f.GroupBoxKodIspList);
+    Lookup(f.RxDBLookupComboIspList, kRxDBLookupComboIspList, 1, At(434, 266, 128, 22), f.GroupBoxKodIspList,
+           [this](int i) { form_.ChooseIspList(i); });
+    Make(L"BUTTON", L"\u00D7", WS_TABSTOP | BS_PUSHBUTTON, kSpeedButton1, 1, At(566, 265, 28, 24),
+         VisibleOf(f.GroupBoxKodIspList));
+    Make(WC_LINK, L"<a>" + Text("Инструкция") + L"</a>", WS_TABSTOP, kLabelOpenInstrWww, 1, At(362, 318, 200, 20),
+         VisibleOf(f.GroupBoxKodIspList));
+
+    // The buttons under the pages.
+    Make(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, kBitBtnOK, kBothPages, At(171, 500, 88, 28), Always());
+    Make(L"BUTTON", Text("Помощь"), WS_TABSTOP | BS_PUSHBUTTON, kBitBtnHelp, kBothPages, At(269, 500, 88, 28),
+         Always());
+    Make(L"BUTTON", Text("Прекратить"), WS_TABSTOP | BS_PUSHBUTTON, kBitBtn3, kBothPages, At(367, 500, 88, 28),
+         Always());
+  }
+
+  // Places every control for a DPI; suggested: the rectangle the system
+  // offers for the whole window after a move to another monitor.
+  void Scale(int dpi, const RECT* suggested) {
+    dpi_ = dpi;
+    for (HFONT font : {font_, boldFont_})
+      if (font) DeleteObject(font);
+    font_ = CreateDialogFont(dpi, form_.FontName);
+    LOGFONTW bold{};
+    GetObjectW(font_, sizeof(bold), &bold);
+    bold.lfWeight = FW_BOLD;
+    boldFont_ = CreateFontIndirectW(&bold);
+    SetFontDeep(window_, font_);
+    SendMessageW(Control(kBitBtnViewGroupYd), WM_SETFONT, reinterpret_cast<WPARAM>(boldFont_), TRUE);
+    // The tabs measure their captions when inserted: made anew in the new font.
+    HWND tabs = Control(kPageControl);
+    TabCtrl_DeleteAllItems(tabs);
+    std::wstring captions[2] = {Text("Условия подготовки"), Text("Дополнительные реквизиты")};
+    for (int i = 0; i < 2; ++i) {
+      TCITEMW item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = captions[i].data();
+      TabCtrl_InsertItem(tabs, i, &item);
+    }
+    TabCtrl_SetCurSel(tabs, page_);
+    for (const Placed& control : placed_) {
+      const RECT& r = control.design;
+      MoveWindow(control.hwnd, Scaled(r.left, dpi), Scaled(r.top, dpi), Scaled(r.right - r.left, dpi),
+                 Scaled(r.bottom - r.top, dpi), FALSE);
+    }
+    // The strip is as high as its tabs.
+    RECT tab{};
+    TabCtrl_GetItemRect(Control(kPageControl), 0, &tab);
+    stripHeight_ = std::max<int>(tab.bottom, Scaled(20, dpi));
+    MoveWindow(Control(kPageControl), Scaled(8, dpi), Scaled(8, dpi), Scaled(609, dpi), stripHeight_, FALSE);
+    for (const auto& [hwnd, width] : dropWidths_)
+      if (width > 0) SendMessageW(hwnd, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(Scaled(width, dpi)), 0);
+    RECT frame{0, 0, Scaled(kDesignWidth, dpi), Scaled(kDesignHeight, dpi)};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+    if (suggested)
+      SetWindowPos(window_, nullptr, suggested->left, suggested->top, frame.right - frame.left,
+                   frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    else
+      PlaceOnScreen(window_, GetWindow(window_, GW_OWNER), frame.right - frame.left, frame.bottom - frame.top);
+    InvalidateRect(window_, nullptr, TRUE);
+  }
+
+  void ShowPage(int page) {
+    page_ = std::clamp(page, 0, 1);
+    TabCtrl_SetCurSel(Control(kPageControl), page_);
+    // The focus leaves a control that is about to be hidden.
+    HWND focus = GetFocus();
+    for (const Placed& control : placed_)
+      if (control.hwnd == focus && control.page != kBothPages && control.page != page_) SetFocus(Control(kPageControl));
+    Sync();
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  }
+
+  // Shows the model's state: values, lists, visibility, enabled state.
+  void Sync() {
+    syncing_ = true;
+    SetWindowTextW(window_, Wide(form_.Caption).c_str());
+    for (RadioBinding& radio : radios_)
+      for (size_t i = 0; i < radio.buttons.size(); ++i)
+        SendMessageW(radio.buttons[i], BM_SETCHECK,
+                     static_cast<int>(i) == radio.model->itemIndex ? BST_CHECKED : BST_UNCHECKED, 0);
+    for (LookupBinding& lookup : lookups_) {
+      std::vector<Cp1251String> shown = LookupListTexts(*lookup.model);
+      if (shown != lookup.shownItems) {
+        SendMessageW(lookup.hwnd, CB_RESETCONTENT, 0, 0);
+        for (const Cp1251String& text : shown)
+          SendMessageW(lookup.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+        lookup.shownItems = std::move(shown);
+      }
+      SendMessageW(lookup.hwnd, CB_SETCURSEL, static_cast<WPARAM>(lookup.model->selected), 0);
+    }
+    for (ComboBinding& combo : combos_) {
+      if (SendMessageW(combo.hwnd, CB_GETCOUNT, 0, 0) != static_cast<LRESULT>(combo.model->items.size())) {
+        SendMessageW(combo.hwnd, CB_RESETCONTENT, 0, 0);
+        for (const Cp1251String& text : combo.model->items)
+          SendMessageW(combo.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+      }
+      SendMessageW(combo.hwnd, CB_SETCURSEL, static_cast<WPARAM>(combo.model->itemIndex), 0);
+    }
+    for (EditBinding& edit : edits_) {
+      const std::wstring text = Wide(edit.model->text);
+      if (WindowText(edit.hwnd) != text) {
+        SetWindowTextW(edit.hwnd, text.c_str());
+        SendMessageW(edit.hwnd, EM_SETSEL, 0, 0);  // a long value shows its beginning
+      }
+    }
+    for (DateBinding& date : dates_) {
+      SYSTEMTIME time = ToSystemTime(date.model->date);
+      SendMessageW(date.hwnd, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time));
+    }
+    for (const Placed& control : placed_) {
+      const bool onPage = control.page == kBothPages || control.page == page_;
+      const bool visible = onPage && control.visible();
+      ShowWindow(control.hwnd, visible ? SW_SHOWNA : SW_HIDE);
+      if (control.enabled) EnableWindow(control.hwnd, control.enabled());
+    }
+    syncing_ = false;
+    InvalidateRect(window_, nullptr, TRUE);
+  }
+
+  static std::wstring WindowText(HWND hwnd) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+  }
+
+  void Command(int id, int code, HWND hwnd) {
+    if (syncing_) return;
+    if (code == BN_CLICKED) {
+      switch (id) {
+        case kBitBtnOK:
+          if (form_.PressOk()) {
+            accepted_ = true;
+            done_ = true;
+          } else {
+            Sync();
+          }
+          return;
+        case kBitBtn3: done_ = true; return;
+        case kBitBtnHelp: form_.BitBtnHelpClick(); return;
+        case kBitBtnViewGroupYd: form_.BitBtnViewGroupYdClick(); Sync(); return;
+        case kSpeedButton1: form_.SpeedButton1Click(); Sync(); return;
+        case kDirectoryEditBankButton: BrowseFolder(); return;
+        default: break;
+      }
+      for (RadioBinding& radio : radios_) {
+        const int item = id - radio.firstId;
+        if (item >= 0 && item < static_cast<int>(radio.buttons.size())) {
+          radio.click(item);
+          Sync();
+          return;
+        }
+      }
+      return;
+    }
+    if (code == EN_CHANGE) {
+      for (EditBinding& edit : edits_)
+        if (edit.hwnd == hwnd) form_.SetText(*edit.model, Narrow(WindowText(hwnd)));
+      return;
+    }
+    // A pick in a list: by the drop-down (SELENDOK) or by the keys of the
+    // closed list (SELCHANGE while it is not dropped).
+    const bool picked = code == CBN_SELENDOK ||
+                        (code == CBN_SELCHANGE && !SendMessageW(hwnd, CB_GETDROPPEDSTATE, 0, 0));
+    if (picked) {
+      const int index = static_cast<int>(SendMessageW(hwnd, CB_GETCURSEL, 0, 0));
+      if (index < 0) return;
+      for (LookupBinding& lookup : lookups_)
+        if (lookup.hwnd == hwnd) lookup.choose(index);
+      for (ComboBinding& combo : combos_)
+        if (combo.hwnd == hwnd) combo.select(index);
+      Sync();
+      return;
+    }
+    if (code == CBN_KILLFOCUS && (id == kDBLooComShop || id == kDBLookComboSpis)) {
+      // Leaving a person list greys it at once; another window taking the
+      // focus (a message box, another program) is not leaving it.
+      HWND focus = GetFocus();
+      if (!focus || !IsChild(window_, focus)) return;
+      if (id == kDBLooComShop) form_.DBLooComShopExit();
+      else form_.DBLookComboSpisExit();
+      Sync();
+    }
+  }
+
+  void BrowseFolder() {
+    const std::wstring start = Wide(form_.DirectoryEditBank.text);
+    const std::wstring title = Text("Путь записи файла");
+    BROWSEINFOW browse{};
+    browse.hwndOwner = window_;
+    browse.lpszTitle = title.c_str();
+    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
+    browse.lpfn = &BrowseStartsAt;
+    browse.lParam = reinterpret_cast<LPARAM>(start.c_str());
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse);
+    if (!chosen) return;
+    wchar_t path[MAX_PATH] = L"";
+    const bool ok = SHGetPathFromIDListW(chosen, path);
+    CoTaskMemFree(chosen);
+    if (!ok || !*path) return;
+    form_.SetText(form_.DirectoryEditBank, WithTrailingSeparator(NativePath(Narrow(path))));
+    Sync();
+  }
+
+  HBRUSH Brush(COLORREF colour) {
+    for (auto& [known, brush] : brushes_)
+      if (known == colour) return brush;
+    HBRUSH brush = CreateSolidBrush(colour);
+    brushes_.emplace_back(colour, brush);
+    return brush;
+  }
+
+  // Lists and edits take the model's colours (the skin's edit colours by
+  // their enabled state); the rest the skin's window colours.
+  LRESULT Colour(UINT message, HDC device, HWND control) {
+    for (const LookupBinding& lookup : lookups_) {
+      COMBOBOXINFO info{};
+      info.cbSize = sizeof(info);
+      GetComboBoxInfo(lookup.hwnd, &info);
+      if (control == lookup.hwnd || control == info.hwndList || control == info.hwndItem) {
+        const COLORREF colour = ToColorRef(lookup.model->colour);
+        SetBkColor(device, colour);
+        if (skin_) SetTextColor(device, ToColorRef(skin_->text));
+        return reinterpret_cast<LRESULT>(Brush(colour));
+      }
+    }
+    if (!skin_) return DefWindowProcW(window_, message, reinterpret_cast<WPARAM>(device), reinterpret_cast<LPARAM>(control));
+    if (message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX) {
+      const COLORREF colour = ToColorRef(IsWindowEnabled(control) ? skin_->editColour : skin_->disabledColour);
+      SetBkColor(device, colour);
+      SetTextColor(device, ToColorRef(skin_->text));
+      return reinterpret_cast<LRESULT>(Brush(colour));
+    }
+    SetBkColor(device, ToColorRef(skin_->window));
+    SetTextColor(device, ToColorRef(skin_->windowText));
+    return reinterpret_cast<LRESULT>(Brush(ToColorRef(skin_->window)));
+  }
+
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+      case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return 0;
+      case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header->idFrom == kPageControl && header->code == TCN_SELCHANGE) {
+          ShowPage(TabCtrl_GetCurSel(header->hwndFrom));
+        } else if (header->idFrom == kLabelOpenInstrWww && (header->code == NM_CLICK || header->code == NM_RETURN)) {
+          form_.LabelOpenInstrWwwClick();
+        } else if (header->code == DTN_DATETIMECHANGE && !syncing_) {
+          const auto* change = reinterpret_cast<const NMDATETIMECHANGE*>(lParam);
+          for (DateBinding& date : dates_)
+            if (date.hwnd == header->hwndFrom && change->dwFlags == GDT_VALID)
+              form_.SetDate(*date.model,
+                            ToDayNumber(change->st.wYear, change->st.wMonth, change->st.wDay));
+        }
+        return 0;
+      }
+      case WM_CTLCOLOREDIT:
+      case WM_CTLCOLORLISTBOX:
+      case WM_CTLCOLORSTATIC:
+      case WM_CTLCOLORBTN:
+        return Colour(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+      case WM_ERASEBKGND:
+        if (skin_) {
+          RECT client;
+          GetClientRect(window_, &client);
+          FillRect(reinterpret_cast<HDC>(wParam), &client, Brush(ToColorRef(skin_->window)));
+          return 1;
+        }
+        break;
+      case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC device = BeginPaint(window_, &paint);
+        RECT page{Scaled(8, dpi_), Scaled(8, dpi_) + stripHeight_ - 1, Scaled(617, dpi_), Scaled(488, dpi_)};
+        DrawEdge(device, &page, EDGE_RAISED, BF_RECT);
+        EndPaint(window_, &paint);
+        return 0;
+      }
+      case DM_GETDEFID: return MAKELRESULT(kBitBtnOK, DC_HASDEFID);
+      case WM_HELP: form_.BitBtnHelpClick(); return TRUE;
+      case WM_DPICHANGED: Scale(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam)); return 0;
+      case WM_CLOSE: done_ = true; return 0;
+      default: break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+  }
+
+  TFormYslBnk& form_;
+  const Skin* skin_;
+  HWND window_ = nullptr;
+  HFONT font_ = nullptr, boldFont_ = nullptr;
+  int dpi_ = 96;
+  int stripHeight_ = 24;
+  int page_ = 0;
+  bool syncing_ = false, done_ = false, accepted_ = false;
+  std::vector<Placed> placed_;
+  std::vector<LookupBinding> lookups_;
+  std::vector<ComboBinding> combos_;
+  std::vector<EditBinding> edits_;
+  std::vector<DateBinding> dates_;
+  std::vector<RadioBinding> radios_;
+  std::vector<std::pair<HWND, int>> dropWidths_;
+  std::vector<std::pair<COLORREF, HBRUSH>> brushes_;
+};
+
+}  // namespace
+
+bool RunConditionsWindow(TFormYslBnk& form, HWND owner, const Skin* skin) {
+  InitialiseWindowing();
+  ConditionsWindow window(form, skin);
+  return window.Run(owner);
+}
+
+}  // namespace sirta::win32

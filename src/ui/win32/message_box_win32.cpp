@@ -1,0 +1,112 @@
+#include "ui/win32/message_box_win32.h"
+
+#include "ui/model/message_rules.h"
+
+namespace sirta::win32 {
+
+namespace {
+
+struct BoxHooks {
+  HHOOK hook = nullptr;
+  std::function<void()> onHelp;
+};
+thread_local BoxHooks* currentBox = nullptr;
+
+// The system box names its buttons in the language of Windows; they are
+// renamed in Russian as soon as the box is made, before it is shown.
+LRESULT CALLBACK RenameButtons(int code, WPARAM wParam, LPARAM lParam) {
+  BoxHooks* box = currentBox;
+  if (code == HCBT_ACTIVATE && box) {
+    HWND window = reinterpret_cast<HWND>(wParam);
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (lstrcmpW(className, L"#32770") == 0) {
+      static const MessageButton kButtons[] = {kButtonYes,   kButtonNo,    kButtonOk,     kButtonCancel,
+                                               kButtonAbort, kButtonRetry, kButtonIgnore, kButtonHelp};
+      for (MessageButton button : kButtons)
+        if (HWND item = GetDlgItem(window, MessageButtonId(button)))
+          SetWindowTextW(item, Wide(MessageButtonText(button)).c_str());
+      UnhookWindowsHookEx(box->hook);
+      box->hook = nullptr;
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void CALLBACK HelpPressed(LPHELPINFO) {
+  if (currentBox && currentBox->onHelp) currentBox->onHelp();
+}
+
+MessageButton FromId(int id) {
+  switch (id) {
+    case IDYES: return kButtonYes;
+    case IDNO: return kButtonNo;
+    case IDOK: return kButtonOk;
+    case IDABORT: return kButtonAbort;
+    case IDRETRY: return kButtonRetry;
+    case IDIGNORE: return kButtonIgnore;
+    default: return kButtonCancel;
+  }
+}
+
+}  // namespace
+
+int MessageButtonId(MessageButton button) {
+  switch (button) {
+    case kButtonYes: return IDYES;
+    case kButtonNo: return IDNO;
+    case kButtonOk: return IDOK;
+    case kButtonCancel: return IDCANCEL;
+    case kButtonAbort: return IDABORT;
+    case kButtonRetry: return IDRETRY;
+    case kButtonIgnore: return IDIGNORE;
+    case kButtonHelp: return IDHELP;
+    case kButtonNone: break;
+  }
+  return 0;
+}
+
+MessageButton ShowMessageBox(HWND owner, const Cp1251String& text, const Cp1251String& caption, MessageKind kind,
+                             unsigned buttons, std::function<void()> onHelp) {
+  const unsigned shown = ShownMessageButtons(buttons);
+  UINT style = 0;
+  if (shown & kButtonOk) style = (shown & kButtonCancel) ? MB_OKCANCEL : MB_OK;
+  else if (shown & kButtonAbort) style = MB_ABORTRETRYIGNORE;
+  else if (shown & kButtonYes) style = (shown & kButtonCancel) ? MB_YESNOCANCEL : MB_YESNO;
+  else style = MB_RETRYCANCEL;
+  if (shown & kButtonHelp) style |= MB_HELP;
+  switch (kind) {
+    case MessageKind::Warning: style |= MB_ICONWARNING; break;
+    case MessageKind::Error: style |= MB_ICONERROR; break;
+    case MessageKind::Information: style |= MB_ICONINFORMATION; break;
+    case MessageKind::Confirmation: style |= MB_ICONQUESTION; break;
+    case MessageKind::Plain: break;
+  }
+  // Without an owner the box still keeps every window of the program from input.
+  style |= owner ? MB_APPLMODAL : MB_TASKMODAL;
+  style |= MB_SETFOREGROUND;
+
+  const std::wstring wideText = Wide(text);
+  const std::wstring wideCaption = Wide(caption.empty() ? StandardMessageCaption(kind) : caption);
+  MSGBOXPARAMSW params{};
+  params.cbSize = sizeof(params);
+  params.hwndOwner = owner;
+  params.hInstance = GetModuleHandleW(nullptr);
+  params.lpszText = wideText.c_str();
+  params.lpszCaption = wideCaption.c_str();
+  params.dwStyle = style;
+  params.lpfnMsgBoxCallback = HelpPressed;
+
+  BoxHooks hooks;
+  hooks.onHelp = std::move(onHelp);
+  BoxHooks* outer = currentBox;
+  currentBox = &hooks;
+  hooks.hook = SetWindowsHookExW(WH_CBT, RenameButtons, nullptr, GetCurrentThreadId());
+  const int pressed = MessageBoxIndirectW(&params);
+  if (hooks.hook) UnhookWindowsHookEx(hooks.hook);
+  currentBox = outer;
+  if (owner && IsWindow(owner)) SetActiveWindow(owner);
+  return FromId(pressed);
+}
+
+}  // namespace sirta::win32

@@ -1,0 +1,40 @@
+# The Win32 layer: the screen implementation of UserInterface on Windows,
+# and the viewer ShowFR.exe. Only system libraries of Windows are used.
+if(SIRTA_WITH_WIN32)
+  enable_language(RC)
+  set(SIRTA_WIN32_DIR ${PROJECT_SOURCE_DIR}/src/ui/win32)
+  file(GLOB SIRTA_WIN32_SOURCES CONFIGURE_DEPENDS ${SIRTA_WIN32_DIR}/*.cpp)
+  list(REMOVE_ITEM SIRTA_WIN32_SOURCES ${SIRTA_WIN32_DIR}/show_fr_main.cpp)
+  add_library(sirta_ui_win32 STATIC ${SIRTA_WIN32_SOURCES})
+  target_include_directories(sirta_ui_win32 PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_definitions(sirta_ui_win32 PUBLIC SIRTA_WITH_WIN32=1 UNICODE _UNICODE WINVER=0x0A00 _WIN32_WINNT=0x0A00)
+  # ole32: the folder browser needs COM on its thread.
+  target_link_libraries(sirta_ui_win32 PUBLIC sirta_ui_model user32 gdi32 comctl32 comdlg32 winspool
+                        shell32 ole32)
+  # The manifest (common controls 6, per-monitor DPI) for every windowed program.
+  set(SIRTA_WIN32_RESOURCES ${SIRTA_WIN32_DIR}/resources/sirta.rc)
+  set_source_files_properties(${SIRTA_WIN32_RESOURCES} PROPERTIES
+    OBJECT_DEPENDS ${SIRTA_WIN32_DIR}/resources/sirta.manifest)
+
+  add_executable(ShowFR WIN32 ${SIRTA_WIN32_DIR}/show_fr_main.cpp ${SIRTA_WIN32_RESOURCES})
+  target_link_libraries(ShowFR PRIVATE sirta_ui_win32)
+  # wWinMain: the Unicode entry point.
+  target_link_options(ShowFR PRIVATE -municode)
+endif()
+
+# The window test program (cross-built GoogleTest, run under wine by the
+# Linux test e2e_win32_windows_test). GoogleTest comes from the sources
+# Debian's libgtest-dev installs.
+option(SIRTA_WIN32_TESTS "Build the Win32 window tests (needs GoogleTest sources)" OFF)
+if(SIRTA_WITH_WIN32 AND SIRTA_WIN32_TESTS)
+  set(SIRTA_GTEST_SOURCES /usr/src/googletest CACHE PATH "GoogleTest sources for the cross build")
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${SIRTA_GTEST_SOURCES} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_executable(sirta_win32_windows_test ${PROJECT_SOURCE_DIR}/tests/ui/win32/windows_test.cpp
+                 ${SIRTA_WIN32_RESOURCES})
+  target_include_directories(sirta_win32_windows_test PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)
+  target_link_libraries(sirta_win32_windows_test PRIVATE sirta_ui_win32 sirta_sample gtest gtest_main)
+  target_compile_definitions(sirta_win32_windows_test PRIVATE SIRTA_TEST_OUTPUT_DIR="test-output")
+endif()

@@ -1,0 +1,68 @@
+#include "ui/win32/win32_user_interface.h"
+
+#include "ui/win32/win32_common.h"
+
+#include <shellapi.h>
+
+#include "ui/model/mark_list.h"
+#include "ui/win32/conditions_window.h"
+#include "ui/win32/mark_items_window.h"
+#include "ui/win32/message_box_win32.h"
+#include "ui/win32/preview_window.h"
+#include "ui/win32/win32_common.h"
+
+namespace sirta::win32 {
+
+namespace {
+Rgb FromColorRef(COLORREF colour) {
+  return Rgb{GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+}
+}  // namespace
+
+Win32UserInterface::Win32UserInterface() { InitialiseWindowing(); }
+
+Win32UserInterface::~Win32UserInterface() = default;
+
+MessageButton Win32UserInterface::AskMessage(const Cp1251String& text, MessageKind kind, unsigned buttons,
+                                             int helpContext) {
+  return ShowMessageBox(GetActiveWindow(), text, {}, kind, buttons, [this, helpContext] { ShowHelp(helpContext); });
+}
+
+void Win32UserInterface::ShowMessage(const Cp1251String& text, const Cp1251String& caption, MessageKind kind) {
+  ShowMessageBox(GetActiveWindow(), text, caption, kind, kButtonOk);
+}
+
+bool Win32UserInterface::RunConditionsDialog(TFormYslBnk& form) {
+  return RunConditionsWindow(form, GetActiveWindow(), skin_ ? &*skin_ : nullptr);
+}
+
+void Win32UserInterface::ShowReportPreview(const PreparedReport& report, const std::string&) {
+  RunPreviewWindow(report, GetActiveWindow());
+}
+
+std::optional<std::vector<bool>> Win32UserInterface::MarkItems(const Cp1251String& caption,
+                                                               const std::vector<Cp1251String>& items,
+                                                               const std::vector<bool>& marked) {
+  return RunMarkItemsWindow(MarkList(caption, items, marked), GetActiveWindow());
+}
+
+void Win32UserInterface::OpenWebAddress(const std::string& url) {
+  ShellExecuteW(GetActiveWindow(), L"open", Wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void Win32UserInterface::ShowHelp(int helpContext) {
+  // The program installs no help file of its own.
+  ShowMessage(Win1251("Справочная система не установлена (раздел ") + std::to_string(helpContext) + ").",
+              Win1251("Справка"), MessageKind::Information);
+}
+
+void Win32UserInterface::ApplySkin(const Skin* skin) {
+  if (skin) skin_ = *skin;
+  else skin_.reset();
+}
+
+Rgb Win32UserInterface::SystemWindowColour() const { return FromColorRef(GetSysColor(COLOR_WINDOW)); }
+
+Rgb Win32UserInterface::SystemButtonFaceColour() const { return FromColorRef(GetSysColor(COLOR_BTNFACE)); }
+
+}  // namespace sirta::win32

@@ -1,0 +1,33 @@
+#pragma once
+// The screen implementation of UserInterface on the Win32 API: the
+// program's windows on Windows. Texts arrive in Windows-1251 and are
+// converted here, at the edge.
+#include <optional>
+
+#include "settings/look.h"
+#include "common/user_interface.h"
+
+namespace sirta::win32 {
+
+class Win32UserInterface : public UserInterface {
+ public:
+  Win32UserInterface();
+  ~Win32UserInterface() override;
+
+  MessageButton AskMessage(const Cp1251String& text, MessageKind kind, unsigned buttons, int helpContext) override;
+  void ShowMessage(const Cp1251String& text, const Cp1251String& caption, MessageKind kind) override;
+  bool RunConditionsDialog(TFormYslBnk& form) override;
+  void ShowReportPreview(const PreparedReport& report, const std::string& pdfPathWhenUnattended) override;
+  std::optional<std::vector<bool>> MarkItems(const Cp1251String& caption, const std::vector<Cp1251String>& items,
+                                             const std::vector<bool>& marked) override;
+  void OpenWebAddress(const std::string& url) override;
+  void ShowHelp(int helpContext) override;
+  void ApplySkin(const Skin* skin) override;
+  Rgb SystemWindowColour() const override;
+  Rgb SystemButtonFaceColour() const override;
+
+ private:
+  std::optional<Skin> skin_;
+};
+
+}  // namespace sirta::win32

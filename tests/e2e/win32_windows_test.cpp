@@ -1,0 +1,154 @@
+// The Win32 windows under wine: runs the cross-built window test program
+// (scripts/cross-windows --arch x86_64 --tests) on an X display, then
+// compares the report page it drew with GDI with the PDF of the same page:
+// every line of text stands where the PDF puts it, within a few pixels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/support/e2e.h"
+#include "reports/prepared_report.h"
+
+namespace fs = std::filesystem;
+
+namespace sirta::e2e {
+namespace {
+
+std::string TestExe() {
+  if (const char* path = std::getenv("SIRTA_WIN32_TEST_EXE"); path && *path) return path;
+  return std::string(SIRTA_BINARY_DIR) + "/../windows-x86_64/sirta_win32_windows_test.exe";
+}
+
+// The wine that runs 64-bit programs here: the wine64 loader itself where
+// Debian installs it, else whatever "wine" is.
+std::string WineLoader() {
+  if (Exists("/usr/lib/wine/wine64")) return "/usr/lib/wine/wine64";
+  if (HaveTool("wine64")) return "wine64";
+  if (HaveTool("wine")) return "wine";
+  return {};
+}
+
+struct Line {
+  bool turned = false;
+  double x = 0, y = 0, along = 0, across = 0;
+  std::string text;
+};
+
+struct Word {
+  double xMin, yMin, xMax, yMax;
+  std::string text;
+};
+
+std::vector<Word> PdfWords(const std::string& pdf) {
+  TempDir out("bbox");
+  const std::string html = out.Path() + "words.html";
+  RunResult run = RunChild("/usr/bin/env", {"pdftotext", "-bbox", pdf, html}, "/", {});
+  EXPECT_EQ(run.status, 0) << run.errorText;
+  std::vector<Word> words;
+  const std::string text = ReadBytes(html);
+  const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it)
+    words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+  return words;
+}
+
+TEST(Win32Windows, RealWindowsDrivenUnderWine) {
+#ifdef _WIN32
+  GTEST_SKIP() << "runs the Windows program under wine";
+#endif
+  const std::string exe = TestExe();
+  if (!Exists(exe)) GTEST_SKIP() << exe << " is missing (scripts/cross-windows --arch x86_64 --tests)";
+  const std::string wine = WineLoader();
+  if (wine.empty()) GTEST_SKIP() << "wine is not installed (scripts/cross-windows --arch x86_64 --wine)";
+  const bool haveDisplay = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+  if (!haveDisplay && !HaveTool("xvfb-run")) GTEST_SKIP() << "no X display and no xvfb-run";
+
+  TempDir prefix("wine");
+  const fs::path directory = fs::path(exe).parent_path();
+  std::vector<std::string> environment = {"WINEPREFIX=" + prefix.Path(), "WINEDEBUG=-all",
+                                          "WINEDLLOVERRIDES=mscoree,mshtml=", "LANG=C.UTF-8", "LC_ALL",
+                                          "SIRTA_FONT_DIR=Z:\\usr\\share\\fonts\\truetype\\liberation"};
+  if (wine.rfind("/usr/lib/wine/", 0) == 0) environment.push_back("WINELOADER=" + wine);
+  // The prefix is made on the same display the test uses: its desktop
+  // process belongs to the display it was started on.
+  const std::string log = prefix.Path() + "windows_test.log";
+  const std::string script = "\"$0\" wineboot -i >/dev/null 2>&1; \"$0\" \"$1\" > '" + log +
+                             "' 2>&1; status=$?; wineserver -k >/dev/null 2>&1; exit $status";
+  std::vector<std::string> command = {"/bin/sh", "-c", script, wine, exe};
+  if (!haveDisplay) command.insert(command.begin(), {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"});
+  const RunResult run = RunChild("/usr/bin/env", command, directory.string(), environment);
+  const std::string output = ReadBytes(log);
+  if (output.find("[==========]") == std::string::npos)
+    GTEST_SKIP() << "wine could not run the Windows test program here (status " << run.status << "): "
+                 << output.substr(0, 400);
+  EXPECT_EQ(run.status, 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ]"), std::string::npos) << output;
+  EXPECT_EQ(output.find("[  FAILED  ]"), std::string::npos) << output;
+
+  // The page drawn with GDI against the PDF of the same page.
+  const fs::path results = directory / "test-output" / "win32";
+  std::ifstream places(results / "preview_bitmap_page1.txt");
+  ASSERT_TRUE(places) << "no line places written";
+  std::string word;
+  double pixelsPerUnit = 0;
+  places >> word >> pixelsPerUnit;
+  ASSERT_GT(pixelsPerUnit, 0);
+  std::vector<Line> lines;
+  for (std::string row; std::getline(places, row);) {
+    if (row.empty()) continue;
+    std::istringstream in(row);
+    Line line;
+    int turned = 0;
+    in >> turned >> line.x >> line.y >> line.along >> line.across;
+    line.turned = turned != 0;
+    in.get();
+    std::getline(in, line.text);
+    lines.push_back(line);
+  }
+  ASSERT_FALSE(lines.empty());
+  const std::vector<Word> words = PdfWords((results / "preview_bitmap_page1.pdf").string());
+  ASSERT_FALSE(words.empty());
+  // Points of the PDF as pixels of the bitmap.
+  const double pixelsPerPoint = pixelsPerUnit * kTemplateUnitsPerInch / 72.0;
+  // Fonts differ a little between GDI and the PDF reader's metrics: a line
+  // may stand two pixels off at 96 dpi (here about twice that).
+  const double tolerance = 2.0 * pixelsPerUnit * kTemplateUnitsPerInch / 96.0;
+  for (const Line& line : lines) {
+    const std::string first = line.text.substr(0, line.text.find(' '));
+    const Word* best = nullptr;
+    double bestDistance = 1e9;
+    for (const Word& candidate : words) {
+      if (candidate.text != first) continue;
+      // The start of the line and the middle across it, in pixels.
+      double start, middle, wordStart, wordMiddle;
+      if (line.turned) {
+        start = line.y;
+        middle = line.x + line.across / 2;
+        wordStart = candidate.yMax * pixelsPerPoint;
+        wordMiddle = (candidate.xMin + candidate.xMax) / 2 * pixelsPerPoint;
+      } else {
+        start = line.x;
+        middle = line.y + line.across / 2;
+        wordStart = candidate.xMin * pixelsPerPoint;
+        wordMiddle = (candidate.yMin + candidate.yMax) / 2 * pixelsPerPoint;
+      }
+      const double distance = std::max(std::abs(start - wordStart), std::abs(middle - wordMiddle));
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        best = &candidate;
+      }
+    }
+    ASSERT_NE(best, nullptr) << "the PDF has no line beginning \"" << first << "\"";
+    EXPECT_LE(bestDistance, tolerance) << line.text << ": " << bestDistance << " pixels from the PDF's place";
+  }
+}
+
+}  // namespace
+}  // namespace sirta::e2e

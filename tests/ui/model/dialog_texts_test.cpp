@@ -1,0 +1,90 @@
+// Toolkit-free models of the small windows: message box rules, the
+// checklist's marks and the texts of the conditions dialog's controls.
+#include <gtest/gtest.h>
+
+#include "common/codepage.h"
+#include "dialog/form_yslbnk.h"
+#include "ui/model/control_texts.h"
+#include "ui/model/mark_list.h"
+#include "ui/model/message_rules.h"
+
+namespace sirta {
+namespace {
+
+TEST(MessageRules, ButtonsFollowTheFirstRuleThatApplies) {
+  struct Case {
+    unsigned asked;
+    std::vector<MessageButton> shown;
+    MessageButton escape;
+  };
+  const Case cases[] = {
+      {kButtonYes | kButtonNo, {kButtonYes, kButtonNo}, kButtonNo},
+      {kButtonYes | kButtonNo | kButtonCancel, {kButtonYes, kButtonNo, kButtonCancel}, kButtonCancel},
+      {kButtonOk, {kButtonOk}, kButtonOk},
+      {kButtonOk | kButtonCancel | kButtonYes, {kButtonOk, kButtonCancel}, kButtonCancel},
+      {kButtonIgnore, {kButtonAbort, kButtonRetry, kButtonIgnore}, kButtonAbort},
+      {kButtonRetry, {kButtonCancel, kButtonRetry}, kButtonCancel},
+      {kButtonNone, {kButtonOk}, kButtonOk},
+      {kButtonCancel, {kButtonOk}, kButtonOk},  // Cancel alone names no rule
+      {kButtonYes | kButtonHelp, {kButtonYes, kButtonNo, kButtonHelp}, kButtonNo},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MessageButtonOrder(c.asked), c.shown) << c.asked;
+    EXPECT_EQ(EscapeAnswer(c.asked), c.escape) << c.asked;
+  }
+}
+
+TEST(MessageRules, RussianCaptionsAndButtonTexts) {
+  EXPECT_EQ(StandardMessageCaption(MessageKind::Confirmation), Win1251("Подтверждение"));
+  EXPECT_EQ(StandardMessageCaption(MessageKind::Error), Win1251("Ошибка"));
+  EXPECT_EQ(StandardMessageCaption(MessageKind::Plain), Win1251("Сирта XML"));
+  EXPECT_EQ(MessageButtonText(kButtonYes), Win1251("Да"));
+  EXPECT_EQ(MessageButtonText(kButtonNo), Win1251("Нет"));
+  EXPECT_EQ(MessageButtonText(kButtonOk), Win1251("ОК"));
+  EXPECT_EQ(MessageButtonText(kButtonCancel), Win1251("Отмена"));
+  EXPECT_EQ(MessageButtonText(kButtonHelp), Win1251("Справка"));
+}
+
+TEST(MarkList, MarksFollowClicksAndOddInputIsHarmless) {
+  MarkList list(Win1251("Виды удержаний"), {Win1251("Алименты"), Win1251("Профсоюз"), Win1251("Заём")},
+                {true, false, true, true});  // one mark too many
+  EXPECT_EQ(list.Marks(), (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(list.Summary(), Win1251("Отмечено 2 из 3"));
+  list.Toggle(1);
+  list.Toggle(0);
+  list.Toggle(7);  // beside the items
+  list.SetMarked(99, true);
+  EXPECT_EQ(list.Marks(), (std::vector<bool>{false, true, true}));
+  list.MarkAll(false);
+  EXPECT_EQ(list.MarkedCount(), 0u);
+  MarkList shortMarks(Win1251("Виды"), {Win1251("А"), Win1251("Б")}, {true});
+  EXPECT_EQ(shortMarks.Marks(), (std::vector<bool>{true, false}));
+  EXPECT_FALSE(shortMarks.IsMarked(5));
+}
+
+TEST(ControlTexts, RadioCaptionsDropTheRoomKeptForTheirLists) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Отдел №        ----", "Отдел №"},
+      {"    ---- Только одного ---", "Только одного"},
+      {"     ------------------------", ""},
+      {"Только     ----------------- ", "Только"},
+      {"Всех", "Всех"},
+  };
+  for (const auto& [item, caption] : cases) EXPECT_EQ(RadioItemCaption(Win1251(item)), Win1251(caption)) << caption;
+}
+
+TEST(ControlTexts, LookupTextsComeFromTheEntriesInOrder) {
+  TLookupCombo list;
+  list.entries.LoadLater([] {
+    return std::vector<LookupEntry>{{"1", Win1251("Склад"), Win1251("1  Склад"), 3},
+                                    {"4", Win1251("Цех"), Win1251("4  Цех"), 1}};
+  });
+  EXPECT_EQ(LookupListTexts(list), (std::vector<Cp1251String>{Win1251("1  Склад"), Win1251("4  Цех")}));
+  EXPECT_EQ(LookupShownText(list), "");
+  list.selected = 1;
+  EXPECT_EQ(LookupShownText(list), Win1251("Цех"));
+  EXPECT_EQ(DateBoxText(ToDayNumber(2010, 3, 31)), "31.03.2010");
+}
+
+}  // namespace
+}  // namespace sirta

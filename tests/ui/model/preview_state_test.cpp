@@ -1,0 +1,91 @@
+// The report preview's state without a window: paging, zoom limits, the
+// buttons it allows and the labels it shows.
+#include <gtest/gtest.h>
+
+#include "common/codepage.h"
+#include "reports/prepared_report.h"
+#include "ui/model/preview_state.h"
+
+namespace sirta {
+namespace {
+
+TEST(PreviewState, PagesAreClampedAndButtonsFollowThePage) {
+  PreviewState state(3);
+  EXPECT_EQ(state.PageIndex(), 0);
+  EXPECT_FALSE(state.CanGoBack());
+  EXPECT_TRUE(state.CanGoForward());
+  EXPECT_EQ(state.PageLabel(), Win1251("Страница 1 из 3"));
+
+  struct Step {
+    PreviewKey key;
+    int page;
+    bool back, forward;
+  };
+  const Step steps[] = {
+      {PreviewKey::PageDown, 1, true, true},  {PreviewKey::PageDown, 2, true, false},
+      {PreviewKey::PageDown, 2, true, false},  // stays on the last page
+      {PreviewKey::FirstPage, 0, false, true}, {PreviewKey::PageUp, 0, false, true},
+      {PreviewKey::LastPage, 2, true, false},  {PreviewKey::PageUp, 1, true, true},
+  };
+  for (const Step& step : steps) {
+    EXPECT_TRUE(state.PressKey(step.key));
+    EXPECT_EQ(state.PageIndex(), step.page);
+    EXPECT_EQ(state.CanGoBack(), step.back) << step.page;
+    EXPECT_EQ(state.CanGoForward(), step.forward) << step.page;
+  }
+  state.ShowPage(-7);
+  EXPECT_EQ(state.PageIndex(), 0);
+  state.ShowPage(99);
+  EXPECT_EQ(state.PageLabel(), Win1251("Страница 3 из 3"));
+}
+
+TEST(PreviewState, AnEmptyReportAllowsNeitherPagingNorPrinting) {
+  PreparedReport empty;
+  PreviewState state(empty);
+  EXPECT_EQ(state.PageCount(), 0);
+  state.NextPage();
+  state.PressKey(PreviewKey::LastPage);
+  EXPECT_EQ(state.PageIndex(), 0);
+  EXPECT_FALSE(state.CanGoBack());
+  EXPECT_FALSE(state.CanGoForward());
+  EXPECT_FALSE(state.CanPrint());
+  EXPECT_FALSE(state.CanSave());
+  EXPECT_EQ(state.PageLabel(), Win1251("Страница 0 из 0"));
+}
+
+TEST(PreviewState, ZoomStaysWithinItsLimitsAndTheButtonsKnowIt) {
+  PreviewState state(1);
+  EXPECT_EQ(state.ZoomLabel(), "100 %");
+  state.ZoomIn();
+  EXPECT_DOUBLE_EQ(state.Zoom(), 1.25);
+  EXPECT_EQ(state.ZoomLabel(), "125 %");
+  for (int i = 0; i < 20; ++i) state.ZoomIn();
+  EXPECT_DOUBLE_EQ(state.Zoom(), PreviewState::kMaxZoom);
+  EXPECT_FALSE(state.CanZoomIn());
+  EXPECT_TRUE(state.CanZoomOut());
+  for (int i = 0; i < 40; ++i) state.PressKey(PreviewKey::ZoomOut);
+  EXPECT_DOUBLE_EQ(state.Zoom(), PreviewState::kMinZoom);
+  EXPECT_FALSE(state.CanZoomOut());
+  EXPECT_EQ(state.ZoomLabel(), "25 %");
+  state.SetZoom(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_DOUBLE_EQ(state.Zoom(), PreviewState::kMinZoom);
+}
+
+TEST(PreviewState, FitWidthFillsTheWindowWithThePaper) {
+  PreviewState state(1);
+  const double a4Width = TenthsOfMillimetreToUnits(2100);
+  // A4 is 8.27 inches: at 96 dpi 794 pixels hold it at the real size.
+  state.FitWidth(a4Width, 2100 / 254.0 * 96, 96);
+  EXPECT_NEAR(state.Zoom(), 1.0, 1e-9);
+  EXPECT_NEAR(a4Width * state.PixelsPerUnit(96), 2100 / 254.0 * 96, 1e-6);
+  state.FitWidth(a4Width, 2100 / 254.0 * 144, 96);
+  EXPECT_NEAR(state.Zoom(), 1.5, 1e-9);
+  // A window of no width keeps the zoom; a huge one is held to the limit.
+  state.FitWidth(a4Width, 0, 96);
+  EXPECT_NEAR(state.Zoom(), 1.5, 1e-9);
+  state.FitWidth(a4Width, 1e6, 96);
+  EXPECT_DOUBLE_EQ(state.Zoom(), PreviewState::kMaxZoom);
+}
+
+}  // namespace
+}  // namespace sirta

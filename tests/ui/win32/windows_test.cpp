@@ -1,0 +1,400 @@
+// The Win32 windows of the program, opened for real (under wine on Linux)
+// and driven as a person would from a second thread: message boxes, the
+// conditions dialog over a generated installation, the kinds checklist and
+// the report preview. The settings the dialog saves are the bytes the Qt
+// window saves for the same steps; screenshots go to the build folder.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "common/codepage.h"
+#include "dialog/ask_conditions.h"
+#include "dialog/support/conditions_fixture.h"
+#include "reports/pdf_writer.h"
+#include "ui/model/mark_list.h"
+#include "ui/win32/conditions_window.h"
+#include "ui/win32/mark_items_window.h"
+#include "ui/win32/message_box_win32.h"
+#include "ui/win32/preview_window.h"
+#include "ui/win32/report_gdi.h"
+#include "ui/win32/win32_user_interface.h"
+#include "window_driver.h"
+
+namespace sirta::testing {
+namespace {
+
+using win32::Text;
+
+std::wstring W(const char* utf8) { return Text(utf8); }
+
+// Runs the dialog of the mode through the real window; `drive` acts on it.
+bool RunDialog(ConditionsInstallation& setup, int mode, std::function<void(HWND)> drive) {
+  setup.ui.onDialog = [&](TFormYslBnk& form) {
+    return WhileDriving(
+        [&] {
+          HWND window = WaitForWindow(win32::kConditionsWindowClass);
+          ASSERT_NE(window, nullptr) << "the conditions window did not open";
+          drive(window);
+          if (IsWindow(window) && IsWindowVisible(window)) PostMessageW(window, WM_CLOSE, 0, 0);
+        },
+        [&] { return win32::RunConditionsWindow(form, nullptr, nullptr); });
+  };
+  return AskConditions(setup.context, mode);
+}
+
+void GrabPages(HWND window, const std::string& name) {
+  HWND tabs = GetDlgItem(window, win32::kPageControl);
+  ClickTab(tabs, 0);
+  Grab(window, name + "_page1");
+  ClickTab(tabs, 1);
+  Grab(window, name + "_page2");
+  ClickTab(tabs, 0);
+}
+
+TEST(Win32MessageBox, QuestionShowsRussianButtonsAndAnswersThePressedOne) {
+  win32::Win32UserInterface ui;
+  std::wstring caption, yes, no, cancel;
+  const MessageButton answer = WhileDriving(
+      [&] {
+        HWND box = WaitForWindow(L"#32770");
+        ASSERT_NE(box, nullptr);
+        caption = TextOf(box);
+        yes = TextOf(box, IDYES);
+        no = TextOf(box, IDNO);
+        cancel = TextOf(box, IDCANCEL);
+        EXPECT_EQ(GetDlgItem(box, IDOK), nullptr);
+        Grab(box, "question");
+        Click(box, IDNO);
+      },
+      [&] {
+        return ui.AskMessage(Win1251("Подготовить файл с данными?"), MessageKind::Confirmation,
+                             kButtonYes | kButtonNo | kButtonCancel, 0);
+      });
+  EXPECT_EQ(answer, kButtonNo);
+  EXPECT_EQ(caption, W("Подтверждение"));
+  EXPECT_EQ(yes, W("Да"));
+  EXPECT_EQ(no, W("Нет"));
+  EXPECT_EQ(cancel, W("Отмена"));
+}
+
+TEST(Win32MessageBox, EscapeAnswersCancelAndTheTitleBoxHasItsCaption) {
+  win32::Win32UserInterface ui;
+  const MessageButton answer = WhileDriving(
+      [&] {
+        HWND box = WaitForWindow(L"#32770");
+        ASSERT_NE(box, nullptr);
+        Key(box, VK_ESCAPE);
+      },
+      [&] { return ui.AskMessage(Win1251("Продолжить?"), MessageKind::Confirmation, kButtonOk | kButtonCancel, 0); });
+  EXPECT_EQ(answer, kButtonCancel);
+
+  std::wstring caption, text, ok;
+  WhileDriving(
+      [&] {
+        HWND box = WaitForWindow(L"#32770");
+        ASSERT_NE(box, nullptr);
+        caption = TextOf(box);
+        text = TextOf(box, 0xFFFF);  // the system box's text control
+        ok = TextOf(box, IDOK);
+        Grab(box, "title_box");
+        Key(box, VK_RETURN);
+      },
+      [&] {
+        ui.ShowMessage(Win1251("Сирта XML"), Win1251("Банк"), MessageKind::Plain);
+        return 0;
+      });
+  EXPECT_EQ(caption, W("Банк"));
+  EXPECT_EQ(text, W("Сирта XML"));
+  EXPECT_EQ(ok, W("ОК"));
+}
+
+TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesAndSavesTheBytesTheQtWindowSaves) {
+  ConditionsInstallation setup(8);
+  setup.Open("");
+  IniSections stored = FilledSettings(setup);
+  std::ofstream(setup.FirmIniPath(), std::ios::binary | std::ios::trunc) << IniText(stored);
+
+  using namespace win32;
+  const bool ok = RunDialog(setup, 0, [&](HWND dialog) {
+    EXPECT_EQ(TextOf(dialog), W("Сирта XML"));
+    RECT client{};
+    GetClientRect(dialog, &client);
+    EXPECT_GE(client.right, 625);
+    EXPECT_GE(client.bottom, 540);
+    EXPECT_TRUE(IsChecked(dialog, kRadioGroupFilSpis + 1 + 3));
+    EXPECT_TRUE(IsChecked(dialog, kRadioGroupVidNY + 1 + 0));
+    EXPECT_FALSE(Enabled(dialog, kDBLooComShop));
+    EXPECT_EQ(TextOf(dialog, kComboBoxMes), W("Март"));
+    EXPECT_EQ(TextOf(dialog, kComboBoxHalf), W("За месяц"));
+    EXPECT_EQ(TextOf(dialog, kEditNomReestr), L"12");
+    EXPECT_TRUE(Shown(dialog, kGroupBoxMes));
+    EXPECT_FALSE(Shown(dialog, kGroupBoxPPor));
+    EXPECT_EQ(TextOf(dialog, kBitBtnOK), L"OK");
+    EXPECT_EQ(TextOf(dialog, kBitBtnHelp), W("Помощь"));
+    EXPECT_EQ(TextOf(dialog, kBitBtn3), W("Прекратить"));
+    EXPECT_EQ(FocusOf(dialog), GetDlgItem(dialog, kBitBtnOK));
+    SYSTEMTIME date{};
+    SendMessageW(GetDlgItem(dialog, kDateEditSost), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&date));
+    EXPECT_EQ(date.wYear * 10000 + date.wMonth * 100 + date.wDay, 20100331);
+    // The second page shows the stored requisites and the kind of amounts.
+    ClickTab(GetDlgItem(dialog, kPageControl), 1);
+    EXPECT_TRUE(Shown(dialog, kEditKodFirm));
+    EXPECT_FALSE(Shown(dialog, kComboBoxMes));
+    EXPECT_EQ(TextOf(dialog, kEditKodFirm), L"K123");
+    EXPECT_NE(TextOf(dialog, kRxDBLookupComboIspList).find(W("Алименты")), std::wstring::npos);
+    EXPECT_EQ(TextOf(dialog, kComboBoxKodIspList).rfind(L"2 - ", 0), 0u);
+    ClickTab(GetDlgItem(dialog, kPageControl), 0);
+    EXPECT_TRUE(Shown(dialog, kComboBoxMes));
+    GrabPages(dialog, "conditions_salary_credit");
+
+    // The same steps as the Qt window's test.
+    Click(dialog, kRadioGroupFilSpis + 1 + 1);
+    EXPECT_TRUE(Enabled(dialog, kDBLooComShop));
+    EXPECT_TRUE(Pick(GetDlgItem(dialog, kDBLooComShop), W("Склад")));
+    Click(dialog, kRadioGroupVidNY + 1 + 0);
+    EXPECT_TRUE(Pick(GetDlgItem(dialog, kComboBoxHalf), W("За 1-ю половину месяца")));
+    EXPECT_TRUE(Pick(GetDlgItem(dialog, kComboBoxMes), W("Май")));
+    Type(GetDlgItem(dialog, kEditNomReestr), L"15");
+    ChooseDate(GetDlgItem(dialog, kDateEditSost), 2010, 4, 30);
+    Grab(dialog, "conditions_salary_credit_changed");
+    Key(dialog, VK_RETURN);  // OK is the default button
+    EXPECT_TRUE(WaitUntilHidden(dialog));
+  });
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(setup.ui.messages.empty());
+
+  IniSections expected = stored;
+  SetKey(expected, "Bank", "iDatePP", std::to_string(ConditionsInstallation::kStateDate));
+  SetKey(expected, "Bank", "sNomReestr", "15");
+  SetKey(expected, "Main", "iFilSpis", "1");
+  SetKey(expected, "Main", "iLastMes", "5");
+  SetKey(expected, "Main", "iDateSost", std::to_string(ToDayNumber(2010, 4, 30)));
+  SetKey(expected, "Main", "sShop", "4       ");
+  SetKey(expected, "Main", "sFilSpis", "SHOP = \"4       \"");
+  SetKey(expected, "Main", "bShop", "1");
+  SetKey(expected, "Vedom", "b1Half", "1");
+  EXPECT_EQ(setup.FirmIniText(), IniText(expected));
+}
+
+TEST(Win32ConditionsWindow, OpeningAccountsHidesTheAmountsAndEscapeStoresNothing) {
+  ConditionsInstallation setup(8);
+  setup.Open("");
+  const std::string before = IniText(FilledSettings(setup));
+  std::ofstream(setup.FirmIniPath(), std::ios::binary | std::ios::trunc) << before;
+
+  using namespace win32;
+  const bool ok = RunDialog(setup, 1, [&](HWND dialog) {
+    for (int hidden : std::vector<int>{kGroupBoxMes, kRadioGroupBik, kRadioGroupVidNY, kGroupBoxPPor, kGroupBoxFileName,
+                       kComboBoxMes, kRadioGroupVidNY + 1})
+      EXPECT_FALSE(Shown(dialog, hidden)) << hidden;
+    for (int shown : std::vector<int>{kRadioGroupFilSpis, kGroupBoxReestr, kGroupBoxPath, kEditNomReestr})
+      EXPECT_TRUE(Shown(dialog, shown)) << shown;
+    ClickTab(GetDlgItem(dialog, kPageControl), 1);
+    for (int hidden : std::vector<int>{kGroupBoxKodIspList, kGroupBoxKodFil, kLabelOpenInstrWww})
+      EXPECT_FALSE(Shown(dialog, hidden)) << hidden;
+    for (int shown : std::vector<int>{kGroupBoxSbB, kGroupBoxKodFirm, kEditBIK}) EXPECT_TRUE(Shown(dialog, shown)) << shown;
+    ClickTab(GetDlgItem(dialog, kPageControl), 0);
+    GrabPages(dialog, "conditions_opening_accounts");
+    Type(GetDlgItem(dialog, kEditNomReestr), L"99");
+    Key(dialog, VK_ESCAPE);
+    EXPECT_TRUE(WaitUntilHidden(dialog));
+  });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(setup.FirmIniText(), before);
+}
+
+TEST(Win32ConditionsWindow, AFailedCheckKeepsTheWindowOpenAndTheClearButtonEmptiesTheList) {
+  ConditionsInstallation setup(8);
+  setup.Open("");
+  using namespace win32;
+  const bool ok = RunDialog(setup, 0, [&](HWND dialog) {
+    Click(dialog, kRadioGroupBik + 1 + 1);
+    EXPECT_TRUE(Enabled(dialog, kRxDBLookupComboBik));
+    Click(dialog, kBitBtnOK);
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    ClickTab(GetDlgItem(dialog, kPageControl), 1);
+    Click(dialog, kSpeedButton1);
+    EXPECT_EQ(TextOf(dialog, kRxDBLookupComboIspList), L"");
+    ClickTab(GetDlgItem(dialog, kPageControl), 0);
+    EXPECT_TRUE(Pick(GetDlgItem(dialog, kRxDBLookupComboBik), W("СБЕРБАНК")));
+    Click(dialog, kBitBtnOK);
+    EXPECT_TRUE(WaitUntilHidden(dialog));
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(setup.ui.Texts(), std::vector<Cp1251String>{Win1251("Банк не выбран")});
+  EXPECT_NE(setup.FirmIniText().find("sBikMan=" + StoredBankCode(BankCode(setup.installation, 1)) + "\r\n"),
+            std::string::npos)
+      << setup.FirmIniText();
+}
+
+TEST(Win32ConditionsWindow, HelpKeyAndButtonAskForTheDialogsTopic) {
+  ConditionsInstallation setup(8);
+  setup.Open("");
+  RunDialog(setup, 0, [&](HWND dialog) {
+    Key(dialog, VK_F1);
+    Click(dialog, win32::kBitBtnHelp);
+    Click(dialog, win32::kBitBtn3);
+    EXPECT_TRUE(WaitUntilHidden(dialog));
+  });
+  EXPECT_EQ(setup.ui.helpTopics, (std::vector<int>{kConditionsHelpContext, kConditionsHelpContext}));
+}
+
+TEST(Win32MarkItems, MarksFollowTheClicksAndCancelAnswersNothing) {
+  const std::vector<Cp1251String> items = {Win1251("Алименты"), Win1251("Профсоюзные взносы"), Win1251("Заём")};
+  auto marked = WhileDriving(
+      [&] {
+        HWND window = WaitForWindow(win32::kMarkItemsWindowClass);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(TextOf(window), W("Виды удержаний"));
+        HWND list = GetDlgItem(window, win32::kMarkItemsList);
+        EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 3);
+        // A click on the first box clears it, a space on the second marks it.
+        ListView_SetCheckState(list, 0, FALSE);
+        ListView_SetItemState(list, 1, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+        SetFocus(list);
+        Key(window, VK_SPACE);
+        Grab(window, "mark_items");
+        Click(window, IDOK);
+      },
+      [&] { return win32::RunMarkItemsWindow(MarkList(Win1251("Виды удержаний"), items, {true, false, true}), nullptr); });
+  ASSERT_TRUE(marked.has_value());
+  EXPECT_EQ(marked->at(0), false);
+  EXPECT_EQ(marked->at(2), true);
+
+  auto cancelled = WhileDriving(
+      [&] {
+        HWND window = WaitForWindow(win32::kMarkItemsWindowClass);
+        ASSERT_NE(window, nullptr);
+        Key(window, VK_ESCAPE);
+      },
+      [&] { return win32::RunMarkItemsWindow(MarkList(Win1251("Виды"), items, {}), nullptr); });
+  EXPECT_FALSE(cancelled.has_value());
+}
+
+// Three pages of boxes: framed, bold, turned, right-aligned.
+PreparedReport SampleReport() {
+  PreparedReport report;
+  report.title = Win1251("Реестр");
+  for (int number = 1; number <= 3; ++number) {
+    PreparedPage page;
+    PreparedText title;
+    title.left = 60, title.top = 60, title.width = 500, title.height = 30;
+    title.fontSize = 14, title.lineHeight = 20, title.bold = true;
+    title.horizontal = HorizontalAlignment::Centre, title.vertical = VerticalAlignment::Centre;
+    title.text = Win1251("Реестр перечисления № ") + std::to_string(number);
+    page.texts.push_back(title);
+    for (int row = 0; row < 5; ++row) {
+      PreparedText cell;
+      cell.left = 60, cell.top = 120 + 24.0f * row, cell.width = 300, cell.height = 24;
+      cell.fontSize = 10, cell.lineHeight = 14, cell.padding = 3, cell.frames = kFrameBox;
+      cell.vertical = VerticalAlignment::Centre;
+      cell.text = Win1251("Иванов Иван Иванович ") + std::to_string(row + 1);
+      page.texts.push_back(cell);
+      PreparedText amount = cell;
+      amount.left = 360, amount.width = 140, amount.horizontal = HorizontalAlignment::Right;
+      amount.text = std::to_string(1000 * (row + 1)) + ",00";
+      page.texts.push_back(amount);
+    }
+    PreparedText turned;
+    turned.left = 20, turned.top = 120, turned.width = 24, turned.height = 200;
+    turned.fontSize = 9, turned.lineHeight = 12, turned.rotation = 90, turned.frames = kFrameBox;
+    turned.vertical = VerticalAlignment::Centre, turned.horizontal = HorizontalAlignment::Centre;
+    turned.text = Win1251("Линия отреза");
+    page.texts.push_back(turned);
+    report.pages.push_back(page);
+  }
+  return report;
+}
+
+TEST(Win32Preview, PagesZoomAndButtonsFollowThePreviewState) {
+  const PreparedReport report = SampleReport();
+  using namespace win32;
+  std::wstring labels[4];
+  bool previousEnabled[2] = {}, nextEnabled[2] = {};
+  std::wstring zoom;
+  WhileDriving(
+      [&] {
+        HWND window = WaitForWindow(kPreviewWindowClass);
+        ASSERT_NE(window, nullptr);
+        labels[0] = TextOf(window, kPreviewPageLabel);
+        previousEnabled[0] = Enabled(window, kPreviewPrevious);
+        Grab(window, "preview_page1");
+        Click(window, kPreviewNext);
+        labels[1] = TextOf(window, kPreviewPageLabel);
+        Key(window, VK_NEXT);
+        labels[2] = TextOf(window, kPreviewPageLabel);
+        nextEnabled[1] = Enabled(window, kPreviewNext);
+        previousEnabled[1] = Enabled(window, kPreviewPrevious);
+        Click(window, kPreviewZoomIn);
+        zoom = TextOf(window, kPreviewZoomLabel);
+        Click(window, kPreviewFitWidth);
+        Grab(window, "preview_page3_fit_width");
+        Click(window, kPreviewPrevious);
+        labels[3] = TextOf(window, kPreviewPageLabel);
+        Click(window, kPreviewClose);
+        EXPECT_TRUE(WaitUntilHidden(window));
+      },
+      [&] {
+        RunPreviewWindow(report, nullptr);
+        return 0;
+      });
+  EXPECT_EQ(labels[0], W("Страница 1 из 3"));
+  EXPECT_FALSE(previousEnabled[0]);
+  EXPECT_EQ(labels[1], W("Страница 2 из 3"));
+  EXPECT_EQ(labels[2], W("Страница 3 из 3"));
+  EXPECT_FALSE(nextEnabled[1]);
+  EXPECT_TRUE(previousEnabled[1]);
+  EXPECT_EQ(zoom, L"125 %");
+  EXPECT_EQ(labels[3], W("Страница 2 из 3"));
+}
+
+// The page drawn into a bitmap at 2 pixels per template unit, with the
+// place of every line, and the PDF of the same report: the Linux side of
+// the test compares the lines' places with the PDF's text positions.
+TEST(Win32Preview, PageBitmapAndLinePlacesAreWrittenBesideThePdf) {
+  const PreparedReport report = SampleReport();
+  const PreparedPage& page = report.pages[0];
+  constexpr double kPixelsPerUnit = 2.0;
+  const int width = static_cast<int>(TenthsOfMillimetreToUnits(page.paperWidth) * kPixelsPerUnit);
+  const int height = static_cast<int>(TenthsOfMillimetreToUnits(page.paperHeight) * kPixelsPerUnit);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  RECT all{0, 0, width, height};
+  FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  std::vector<win32::DrawnLine> lines;
+  win32::DrawReportPage(memory, page, kPixelsPerUnit, 0, 0, &lines);
+  // Ink where every line was drawn, none far outside the boxes.
+  size_t inkedLines = 0;
+  for (const auto& line : lines) {
+    bool ink = false;
+    const int x0 = line.turned ? line.x : line.x, y0 = line.turned ? line.y - line.along : line.y;
+    const int x1 = line.turned ? line.x + line.across : line.x + line.along;
+    const int y1 = line.turned ? line.y : line.y + line.across;
+    for (int y = std::max(0, y0); y < std::min(height, y1) && !ink; ++y)
+      for (int x = std::max(0, x0); x < std::min(width, x1) && !ink; ++x)
+        ink = GetPixel(memory, x, y) == RGB(0, 0, 0) || GetRValue(GetPixel(memory, x, y)) < 128;
+    inkedLines += ink;
+  }
+  EXPECT_EQ(inkedLines, lines.size());
+  EXPECT_EQ(lines.size(), 12u);
+  SelectObject(memory, previous);
+  WriteBitmapFile(OutputDirectory() / "preview_bitmap_page1.png", memory, bitmap, width, height);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+
+  std::ofstream places(OutputDirectory() / "preview_bitmap_page1.txt", std::ios::binary);
+  places << "pixels_per_unit " << kPixelsPerUnit << "\n";
+  for (const auto& line : lines)
+    places << (line.turned ? 1 : 0) << ' ' << line.x << ' ' << line.y << ' ' << line.along << ' ' << line.across
+           << ' ' << AnsiToUtf8(line.text) << "\n";
+  PreparedReport first;
+  first.pages.push_back(page);
+  WritePdf(first, (OutputDirectory() / "preview_bitmap_page1.pdf").string());
+}
+
+}  // namespace
+}  // namespace sirta::testing
