@@ -101,9 +101,10 @@ void ExpectAccountNotice(const std::string& errorText, const std::vector<Expecte
     }
   }
   EXPECT_EQ(listed, std::min<size_t>(faults.size(), 20)) << errorText;
-  if (faults.size() > 20)
+  if (faults.size() > 20) {
     EXPECT_NE(errorText.find("\nи ещё " + std::to_string(faults.size() - 20) + " ", notice), std::string::npos)
         << errorText;
+  }
 }
 
 class Runs : public ::testing::TestWithParam<std::tuple<int, int>> {};
