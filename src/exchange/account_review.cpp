@@ -3,7 +3,7 @@
 #include "common/text_utils.h"
 #include "exchange/exchange_file.h"
 #include "exchange/exchange_settings.h"
-#include "prepare/lookups.h"
+#include "lookups/lookups.h"
 #include "tables/catalogue.h"
 #include "tables/table.h"
 

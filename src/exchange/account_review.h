@@ -7,7 +7,7 @@
 
 #include "common/account_key.h"
 #include "common/codepage.h"
-#include "main/app_context.h"
+#include "settings/app_context.h"
 
 namespace sirta {
 
