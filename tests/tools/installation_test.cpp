@@ -258,8 +258,9 @@ TEST_F(InstallationTest, SampleEmployeesLookReal) {
     mistyped += expected != AccountCheck::Valid;
     for (const char* bik : {"BIK_2", "BIK_3"}) {
       const std::string account = inst.extSpis.Get(r, bik == std::string("BIK_2") ? "CARD_2" : "CARD_3");
-      if (!inst.extSpis.Get(r, bik).empty())
+      if (!inst.extSpis.Get(r, bik).empty()) {
         EXPECT_EQ(CheckAccount(account, inst.extSpis.Get(r, bik)), AccountCheck::Valid) << account;
+      }
     }
     const std::string card = inst.extSpis.Get(r, "BNK_CARD");
     ASSERT_EQ(card.size(), 16u);
