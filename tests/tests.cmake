@@ -53,3 +53,9 @@ foreach(area common settings tables reports lookups dialog exchange prepare main
       TIMEOUT 600)
   endforeach()
 endforeach()
+
+# Where no Windows program can run, the Windows comparison shows as skipped
+# rather than passed (scripts/wine-route says why).
+if(TEST e2e_windows_run_test)
+  set_tests_properties(e2e_windows_run_test PROPERTIES SKIP_REGULAR_EXPRESSION "no Windows program can run here")
+endif()

@@ -45,20 +45,25 @@ void ReportNotCreated(AppContext& context, const std::string& exchangePath, cons
 
 }  // namespace
 
+Money ExchangeAmount(AppContext& context, const ExchangeSettings& settings) {
+  PayrollLibrary& library = *context.library;
+  library.SpisGoTo(static_cast<std::int32_t>(context.catalogue->ApTSpis.RecNo()));
+  library.GetListSumNY(library.MakeListSumNY_OnHalf(settings.lastMonth, settings.lastMonth, settings.firstHalf, 0));
+  // Rounded once, before the test, the entry and the sum, so that the
+  // control sum is the sum of the amounts the bank reads.
+  Money amount = library.SumInHand(settings.netKinds).RoundedToKopecks();
+  if (!amount.IsPositive()) amount = Money();
+  return amount;
+}
+
 void WriteEmployeeEntries(AppContext& context, const ExchangeSettings& settings, const std::string& entriesPath,
                           int mode, Money& total, int& count) {
   Table& spis = context.catalogue->ApTSpis;
-  PayrollLibrary& library = *context.library;
   // Kept open for the whole walk; one entry is in memory at a time.
   std::ofstream entries(entriesPath, std::ios::binary | std::ios::app);
   if (!entries) throw IoError(Win1251("Ошибка записи в файл ") + entriesPath);
   for (spis.First(); !spis.Eof(); spis.Skip(1)) {
-    library.SpisGoTo(static_cast<std::int32_t>(spis.RecNo()));
-    library.GetListSumNY(library.MakeListSumNY_OnHalf(settings.lastMonth, settings.lastMonth, settings.firstHalf, 0));
-    // Rounded once, before the test, the entry and the sum, so that the
-    // control sum is the sum of the amounts the bank reads.
-    Money amount = library.SumInHand(settings.netKinds).RoundedToKopecks();
-    if (!amount.IsPositive()) amount = Money();
+    const Money amount = ExchangeAmount(context, settings);
     Cp1251String entry;
     if (mode == 0) {
       if (amount.IsPositive()) entry = WriteSalaryEntry(context, settings, count, amount);

@@ -20,4 +20,9 @@ void WriteExchangeFile(AppContext& context, int mode);
 void WriteEmployeeEntries(AppContext& context, const ExchangeSettings& settings, const std::string& entriesPath,
                           int mode, Money& total, int& count);
 
+// The amount the exchange file transfers to the employee on whom the
+// employee table stands, rounded to kopecks; 0 when not above zero. Makes
+// that employee current in the payroll library first.
+Money ExchangeAmount(AppContext& context, const ExchangeSettings& settings);
+
 }  // namespace sirta

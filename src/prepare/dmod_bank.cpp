@@ -11,6 +11,7 @@
 #include "common/platform.h"
 #include "common/text_utils.h"
 #include "dialog/ask_conditions.h"
+#include "exchange/account_review.h"
 #include "exchange/exchange_file.h"
 #include "lookups/lookups.h"
 #include "reports/amount_in_words.h"
@@ -206,6 +207,13 @@ void TDModBank::RunPreparation(int mode) {
   }
   ShowReport(forms.report, mode);
 
+  if (mode == 0) {
+    // The accounts the bank would return, while the accountant can still
+    // answer No and correct them in the payroll program.
+    LookupPass pass;
+    const Cp1251String notice = AccountReviewNotice(ReviewSalaryAccounts(context_));
+    if (!notice.empty()) context_.ui->ShowMessage(notice, "", MessageKind::Warning);
+  }
   if (context_.ui->AskMessage(Win1251("Подготовить файл с данными?"), MessageKind::Confirmation,
                               kButtonYes | kButtonNo, 0) == kButtonYes) {
     // The exchange file asks nothing while it walks the employees.

@@ -160,10 +160,14 @@ TEST_P(QtRuns, ButtonsPressedOnScreenGiveTheUnattendedResult) {
   UseFixedNumberFormats();
 
   ASSERT_EQ(status, 0) << ::testing::PrintToString(seen);
-  ASSERT_EQ(seen.size(), 3u) << ::testing::PrintToString(seen);
+  // The accounts the bank would return, in a box before the question.
+  const bool accountNotice = mode == 0 && !ExpectedAccountFaults(data, 1).empty();
+  ASSERT_EQ(seen.size(), accountNotice ? 4u : 3u) << ::testing::PrintToString(seen);
   EXPECT_EQ(seen[0], "conditions");
   EXPECT_EQ(seen[1].rfind("preview: Страница 1 из ", 0), 0u) << seen[1];
-  EXPECT_EQ(seen[2], "message: Подготовить файл с данными?");
+  if (accountNotice)
+    EXPECT_EQ(seen[2].rfind("message: Банк не зачислит зарплату на эти счета", 0), 0u) << seen[2];
+  EXPECT_EQ(seen.back(), "message: Подготовить файл с данными?");
 
   // The exchange file: well formed, one entry per selected employee.
   const std::string path = onScreen.ExchangePath(mode);

@@ -81,6 +81,32 @@ std::string Collapsed(std::string text) {
   return text;
 }
 
+// The accounts the bank would return, listed on standard error before the
+// question about the data file; no notice when there are none.
+void ExpectAccountNotice(const std::string& errorText, const std::vector<ExpectedEmployee>& faults) {
+  const size_t notice = errorText.find("Предупреждение: Банк не зачислит зарплату на эти счета");
+  if (faults.empty()) {
+    EXPECT_EQ(notice, std::string::npos) << errorText;
+    return;
+  }
+  ASSERT_NE(notice, std::string::npos) << errorText;
+  EXPECT_LT(notice, errorText.find("Подготовить файл с данными?")) << errorText;
+  EXPECT_NE(errorText.find("(" + std::to_string(faults.size()) + " сотрудник", notice), std::string::npos) << errorText;
+  size_t listed = 0;
+  for (const ExpectedEmployee& e : faults) {
+    const bool found = errorText.find("\n" + e.surname + " " + e.name + ", таб. № ", notice) != std::string::npos;
+    listed += found;
+    if (faults.size() <= 20) {
+      EXPECT_TRUE(found) << e.surname << "\n" << errorText;
+    }
+  }
+  EXPECT_EQ(listed, std::min<size_t>(faults.size(), 20)) << errorText;
+  if (faults.size() > 20) {
+    EXPECT_NE(errorText.find("\nи ещё " + std::to_string(faults.size() - 20) + " ", notice), std::string::npos)
+        << errorText;
+  }
+}
+
 class Runs : public ::testing::TestWithParam<std::tuple<int, int>> {};
 
 TEST_P(Runs, EverythingARunLeavesAgrees) {
@@ -103,6 +129,7 @@ TEST_P(Runs, EverythingARunLeavesAgrees) {
   EXPECT_NE(run.errorText.find("Подготовить файл с данными? [Да/Нет] -> Да"), std::string::npos) << run.errorText;
   EXPECT_EQ(run.errorText.find("Ошибка"), std::string::npos) << run.errorText;
   EXPECT_EQ(run.errorText.find("НЕ создан"), std::string::npos) << run.errorText;
+  ExpectAccountNotice(run.errorText, mode == 0 ? ExpectedAccountFaults(data, record) : std::vector<ExpectedEmployee>{});
 
   // The exchange file.
   const std::string exchangePath = program.ExchangePath(mode);

@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/codepage.h"
 #include "e2e/support/e2e.h"
+#include "e2e/support/wine_route.h"
 
 namespace fs = std::filesystem;
 
@@ -23,9 +23,10 @@ namespace {
 
 using sample::Installation;
 
-std::string WindowsExe() {
+// The exe this machine can run (SIRTA_WINDOWS_EXE names another).
+std::string WindowsExe(const WineRoute& wine) {
   if (const char* path = std::getenv("SIRTA_WINDOWS_EXE"); path && *path) return path;
-  return std::string(SIRTA_BINARY_DIR) + "/../windows-i686/sirta-bank.exe";
+  return wine.Exe("sirta-bank.exe");
 }
 
 std::string AsciiUpper(std::string text) {
@@ -59,36 +60,6 @@ std::string Masked(std::string raw) {
   return raw;
 }
 
-// One wine prefix for the whole program: its first start takes a while.
-class Wine {
- public:
-  Wine() : prefix_("wine") {}
-  ~Wine() {
-    // The prefix's server outlives the last program for a few seconds.
-    RunChild("/usr/bin/env", {"wineserver", "-k"}, "/", Environment());
-  }
-  std::vector<std::string> Environment(const std::vector<std::string>& more = {}) const {
-    std::vector<std::string> environment = {"WINEPREFIX=" + prefix_.Path(), "WINEDEBUG=-all",
-                                            // No Mono or Gecko installer windows on the first start.
-                                            "WINEDLLOVERRIDES=mscoree,mshtml=", "DISPLAY", "WAYLAND_DISPLAY",
-                                            "LANG=C.UTF-8", "LC_ALL"};
-    environment.insert(environment.end(), more.begin(), more.end());
-    return environment;
-  }
-  const RunResult& Boot() {
-    if (!booted_) {
-      boot_ = RunChild("/usr/bin/env", {"wine", "wineboot", "-i"}, "/", Environment());
-      booted_ = true;
-    }
-    return boot_;
-  }
-
- private:
-  TempDir prefix_;
-  bool booted_ = false;
-  RunResult boot_;
-};
-
 struct Case {
   const char* name;
   int mode;
@@ -111,25 +82,21 @@ const std::vector<Case>& Cases() {
   return cases;
 }
 
-class WindowsRuns : public ::testing::TestWithParam<int> {
- protected:
-  static void SetUpTestSuite() {
-    if (HaveTool("wine") && Exists(WindowsExe())) wine_ = std::make_unique<Wine>();
-  }
-  static void TearDownTestSuite() { wine_.reset(); }
-  static std::unique_ptr<Wine> wine_;
-};
-std::unique_ptr<Wine> WindowsRuns::wine_;
+class WindowsRuns : public ::testing::TestWithParam<int> {};
 
 TEST_P(WindowsRuns, SameExchangeFileAsOnLinux) {
 #ifdef _WIN32
   GTEST_SKIP() << "compares with a run under wine";
 #endif
-  if (!HaveTool("wine")) GTEST_SKIP() << "wine is not installed (scripts/cross-windows --wine)";
-  if (!Exists(WindowsExe())) GTEST_SKIP() << WindowsExe() << " is missing (scripts/cross-windows)";
-  ASSERT_TRUE(wine_);
-  const RunResult& boot = wine_->Boot();
-  ASSERT_EQ(boot.status, 0) << "wineboot: " << boot.errorText;
+  // Skipped only where no Windows program can run; where one can, the exe
+  // for it must be there when scripts/test found the route.
+  const WineRoute& wine = TheWineRoute();
+  if (!wine.CanRun()) GTEST_SKIP() << wine.SkipText();
+  const std::string exe = WindowsExe(wine);
+  if (!Exists(exe)) {
+    if (wine.givenByScript) FAIL() << exe << " is missing (" << wine.BuildCommand() << ")";
+    GTEST_SKIP() << exe << " is missing (" << wine.BuildCommand() << ")";
+  }
 
   const Case& c = Cases()[static_cast<size_t>(GetParam())];
   sample::SampleOptions options;
@@ -156,9 +123,9 @@ TEST_P(WindowsRuns, SameExchangeFileAsOnLinux) {
   windows.ledger.fileName = AsciiLower(windows.ledger.fileName);
   for (auto& index : windows.spisIndexes) index.fileName = AsciiUpper(index.fileName);
   sample::WriteInstallation(windows, dir.Path());
-  fs::copy_file(WindowsExe(), dir.Path() + "sirta-bank.exe");
-  RunResult windowsRun = RunChild("/usr/bin/env", {"wine", dir.Path() + "sirta-bank.exe", word, record}, "/",
-                                  wine_->Environment({"SIRTA_UNATTENDED=1"}));
+  fs::copy_file(exe, dir.Path() + "sirta-bank.exe");
+  RunResult windowsRun =
+      RunChild(wine.loader, {dir.Path() + "sirta-bank.exe", word, record}, "/", wine.Environment({"SIRTA_UNATTENDED=1"}));
   ASSERT_EQ(windowsRun.status, 0) << windowsRun.errorText;
   EXPECT_EQ(windowsRun.errorText.find("Ошибка"), std::string::npos) << windowsRun.errorText;
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 
+#include "common/account_key.h"
 #include "common/errors.h"
 #include "common/paths.h"
 #include "prepare/dmod_bank.h"
@@ -336,6 +340,146 @@ TEST(Preparation, WholeRunSetsEveryVariableForEveryEmployee) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace sirta::test
+
+namespace sirta::test {
+namespace {
+
+// A 20-digit account at the bank whose control digit is right, and the same
+// with its last digit mistyped.
+std::string ValidAccount(const std::string& bik, const std::string& tail) {
+  std::string account = "40817810" + std::string("0") + tail;
+  account[8] = static_cast<char>('0' + AccountKeyDigit(account, bik));
+  return account;
+}
+std::string Mistyped(std::string account) {
+  account.back() = account.back() == '9' ? '0' : static_cast<char>(account.back() + 1);
+  return account;
+}
+
+constexpr const char* kSalaryBik = "044525593";
+constexpr const char* kOtherBik = "044525225";
+
+struct AccountsRun {
+  sample::Installation installation = SmallInstallation();
+  std::map<int, Money> amounts;
+  std::string valid = ValidAccount(kSalaryBik, "12345678901");
+  std::string wrongKey = Mistyped(ValidAccount(kSalaryBik, "22222222222"));
+  std::string shortOne = ValidAccount(kSalaryBik, "33333333333").substr(0, 19);
+  AccountsRun() {
+    installation.firmIni.Set("BankAlfa", "sBIK", kSalaryBik);
+    // 1 valid, 2 mistyped, 3 short, 5 no card record, 6 and 7 mistyped
+    // with nothing (or below half a kopeck) to transfer.
+    AddCardRow(installation, {"00000001", "", valid, kSalaryBik, kOtherBik, ValidAccount(kOtherBik, "44444444444"), "", ""});
+    AddCardRow(installation, {"00000002", "", wrongKey, kSalaryBik, kOtherBik, ValidAccount(kOtherBik, "55555555555").substr(0, 19), "", ""});
+    AddCardRow(installation, {"00000003", "", shortOne, kSalaryBik, kOtherBik, ValidAccount(kSalaryBik, "66666666666"), "", ""});
+    AddEmployee(installation, {"5", W("Кузнецов"), W("Кузьма"), W("Кузьмич"), "00000005", "10", "0", "20090101"});
+    AddEmployee(installation, {"6", W("Зайцев"), W("Заяц"), W("Зайцевич"), "00000006", "10", "1", "20090101"});
+    AddCardRow(installation, {"00000006", "", wrongKey, kSalaryBik, "", "", "", ""});
+    AddEmployee(installation, {"7", W("Попов"), W("Поп"), W("Попович"), "00000007", "10", "1", "20090101"});
+    AddCardRow(installation, {"00000007", "", wrongKey, kSalaryBik, "", "", "", ""});
+    for (int record : {1, 2, 3, 4, 5}) amounts[record] = Money::FromRoubles(1000);
+    amounts[7] = Money::FromTicks(40);
+  }
+  // The boxes a salary run (or mode) shows, answering No to the question.
+  std::vector<Cp1251String> Boxes(int mode = 0, const std::function<void(IniFile&)>& change = {}) {
+    PreparationRun run(installation);
+    run.installed.library.amounts = amounts;
+    if (change) change(run.context().FirmIni);
+    run.bank.RunPreparation(mode);
+    return run.installed.ui.boxes;
+  }
+};
+
+bool Has(const Cp1251String& text, const char* utf8) { return text.find(W(utf8)) != Cp1251String::npos; }
+bool Has(const Cp1251String& text, const std::string& bytes) { return text.find(bytes) != Cp1251String::npos; }
+
+TEST(SalaryAccounts, ListedBeforeTheQuestion) {
+  AccountsRun accounts;
+  const std::vector<Cp1251String> boxes = accounts.Boxes();
+  ASSERT_EQ(boxes.size(), 2u) << AnsiToUtf8(boxes.front());
+  EXPECT_EQ(boxes[1], W(kDataFileQuestion));
+  const Cp1251String& notice = boxes[0];
+  EXPECT_TRUE(Has(notice, "(3 сотрудника):")) << AnsiToUtf8(notice);
+  EXPECT_TRUE(Has(notice, W("\nПетров Пётр, таб. № 2, счёт ") + accounts.wrongKey +
+                              W(": контрольный разряд не сходится с БИК 044525593\n")))
+      << AnsiToUtf8(notice);
+  EXPECT_TRUE(Has(notice, W("\nСидоров Сидор, таб. № 3, счёт ") + accounts.shortOne +
+                              W(": номер счёта должен состоять из 20 цифр\n")))
+      << AnsiToUtf8(notice);
+  EXPECT_TRUE(Has(notice, "\nКузнецов Кузьма, таб. № 5: Не указан № для БИК 044525593\n")) << AnsiToUtf8(notice);
+  // A valid account, a deleted record, nothing to transfer: not listed.
+  for (const char* absent : {"Иванов", "Удалён", "Зайцев", "Попов"}) EXPECT_FALSE(Has(notice, absent)) << absent;
+}
+
+TEST(SalaryAccounts, OnlyTheSelectionAndOnlyTheSalaryRun) {
+  AccountsRun accounts;
+  // Marked employees: Иванов, Сидоров, Удалён (deleted), Зайцев, Попов.
+  std::vector<Cp1251String> boxes =
+      accounts.Boxes(0, [](IniFile& ini) { ini.WriteString("Main", "sFilSpis", "INSERT = 1"); });
+  ASSERT_EQ(boxes.size(), 2u) << AnsiToUtf8(boxes.front());
+  EXPECT_TRUE(Has(boxes[0], "(1 сотрудник):\nСидоров Сидор")) << AnsiToUtf8(boxes[0]);
+  EXPECT_FALSE(Has(boxes[0], "Петров"));
+  // The account-opening run asks as before, with no notice.
+  EXPECT_EQ(accounts.Boxes(1), std::vector<Cp1251String>{W(kDataFileQuestion)});
+  // Every account valid: no notice.
+  accounts.amounts = {{1, Money::FromRoubles(1)}};
+  EXPECT_EQ(accounts.Boxes(0), std::vector<Cp1251String>{W(kDataFileQuestion)});
+}
+
+TEST(SalaryAccounts, CheckedAgainstTheChosenBankWhenChosenByCode) {
+  AccountsRun accounts;
+  std::vector<Cp1251String> boxes = accounts.Boxes(0, [](IniFile& ini) {
+    ini.WriteInteger("Bank", "iFilBik", 1);
+    ini.WriteString("Bank", "sBikMan", kOtherBik);
+  });
+  ASSERT_EQ(boxes.size(), 2u) << AnsiToUtf8(boxes.front());
+  const Cp1251String& notice = boxes[0];
+  // 1: valid at the other bank; 2: its CARD_2 is one digit short of a valid
+  // length; 3: an account of the salary bank under the other bank's code.
+  EXPECT_FALSE(Has(notice, "Иванов")) << AnsiToUtf8(notice);
+  EXPECT_TRUE(Has(notice, W("\nПетров Пётр, таб. № 2, счёт ") + ValidAccount(kOtherBik, "55555555555").substr(0, 19) +
+                              W(": номер счёта должен состоять из 20 цифр\n")))
+      << AnsiToUtf8(notice);
+  EXPECT_TRUE(Has(notice, W("\nСидоров Сидор, таб. № 3, счёт ") + ValidAccount(kSalaryBik, "66666666666") +
+                              W(": контрольный разряд не сходится с БИК 044525225\n")))
+      << AnsiToUtf8(notice);
+  EXPECT_TRUE(Has(notice, "\nКузнецов Кузьма, таб. № 5: Не указан № для БИК 044525225\n")) << AnsiToUtf8(notice);
+}
+
+TEST(SalaryAccounts, TwentyListedAndTheRestCounted) {
+  AccountsRun accounts;
+  for (int i = 0; i < 25; ++i) {
+    const std::string tab = std::to_string(100 + i);
+    AddEmployee(accounts.installation, {tab, W("Без"), W("Счёта"), W("Иванович"), "00000" + tab, "10", "0", "20090101"});
+    accounts.amounts[8 + i] = Money::FromRoubles(10);
+  }
+  std::vector<Cp1251String> boxes = accounts.Boxes();
+  ASSERT_EQ(boxes.size(), 2u) << AnsiToUtf8(boxes.front());
+  const Cp1251String& notice = boxes[0];
+  EXPECT_TRUE(Has(notice, "(28 сотрудников):\n")) << AnsiToUtf8(notice);
+  const size_t listStart = notice.find('\n'), listEnd = notice.find(W("\nи ещё 8 сотрудников.\n"));
+  ASSERT_NE(listEnd, Cp1251String::npos) << AnsiToUtf8(notice);
+  EXPECT_EQ(std::count(notice.begin() + static_cast<long>(listStart), notice.begin() + static_cast<long>(listEnd), '\n'),
+            20)
+      << AnsiToUtf8(notice);
+}
+
+TEST(SalaryAccounts, WithoutTheBanksCodeOnlyTheFormIsChecked) {
+  AccountsRun accounts;
+  std::vector<Cp1251String> boxes =
+      accounts.Boxes(0, [](IniFile& ini) { ini.WriteString("BankAlfa", "sBIK", "04452559"); });
+  ASSERT_EQ(boxes.size(), 2u) << AnsiToUtf8(boxes.front());
+  const Cp1251String& notice = boxes[0];
+  EXPECT_TRUE(Has(notice, "БИК банка \"04452559\" не из 9 цифр: контрольные разряды лицевых счетов не проверены.\n"))
+      << AnsiToUtf8(notice);
+  EXPECT_TRUE(Has(notice, "(2 сотрудника):")) << AnsiToUtf8(notice);
+  EXPECT_FALSE(Has(notice, "Петров")) << AnsiToUtf8(notice);
+  EXPECT_TRUE(Has(notice, "Сидоров")) << AnsiToUtf8(notice);
+  EXPECT_TRUE(Has(notice, "Кузнецов")) << AnsiToUtf8(notice);
 }
 
 }  // namespace

@@ -23,14 +23,19 @@ namespace sirta::test {
 
 MessageButton ScriptedUi::AskMessage(const Cp1251String& text, MessageKind, unsigned, int) {
   questions.push_back(text);
+  boxes.push_back(text);
   if (answers.empty()) return kButtonNo;
   MessageButton answer = answers.front();
   answers.pop_front();
   return answer;
 }
-void ScriptedUi::ShowMessage(const Cp1251String& text, const Cp1251String&, MessageKind) { notices.push_back(text); }
+void ScriptedUi::ShowMessage(const Cp1251String& text, const Cp1251String&, MessageKind) {
+  notices.push_back(text);
+  boxes.push_back(text);
+}
 bool ScriptedUi::RunConditionsDialog(TFormYslBnk&) {
   ++dialogCalls;
+  boxes.clear();
   return dialogAnswer;
 }
 void ScriptedUi::ShowReportPreview(const PreparedReport&, const std::string&) {}

@@ -31,6 +31,8 @@ class ScriptedUi : public UserInterface {
   std::deque<MessageButton> answers;  // then kButtonNo
   std::vector<Cp1251String> questions;
   std::vector<Cp1251String> notices;
+  // Questions and notices since the conditions dialog, in the order shown.
+  std::vector<Cp1251String> boxes;
 
   MessageButton AskMessage(const Cp1251String& text, MessageKind kind, unsigned buttons, int helpContext) override;
   void ShowMessage(const Cp1251String& text, const Cp1251String& caption, MessageKind kind) override;

@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 
+#include "common/account_key.h"
 #include "common/codepage.h"
 #include "common/day_number.h"
 #include "sample/installation.h"
@@ -15,6 +16,8 @@
 
 namespace fs = std::filesystem;
 using sirta::Win1251;
+using sirta::AccountCheck;
+using sirta::CheckAccount;
 using namespace sirta::sample;
 using sirta::testing::RawDbf;
 using sirta::testing::ReadDbf;
@@ -189,11 +192,13 @@ TEST_F(InstallationTest, SampleEmployeesLookReal) {
   std::set<std::string> unics, withExt, withAnk;
   std::map<std::string, int> hireMonth;  // 0: hired before the year
   std::set<std::string> deletedUnics;
+  std::map<std::string, long> numberOf;  // the generator's employee number
   int deleted = 0, men = 0, hiredLater = 0, hiredInYear = 0, moscow = 0, region50 = 0;
   for (size_t r = 0; r < spis.rows.size(); ++r) {
     const std::string unic = spis.Get(r, "UNIC");
     EXPECT_EQ(unic.size(), 8u);
     EXPECT_TRUE(unics.insert(unic).second) << "UNIC repeats: " << unic;
+    numberOf[unic] = std::stol(spis.Get(r, "TAB_N")) - 1;
     const bool man = spis.Get(r, "MAN") == "T";
     men += man;
     const std::string patron = spis.Get(r, "PATRON"), surname = spis.Get(r, "SURNAME");
@@ -236,13 +241,27 @@ TEST_F(InstallationTest, SampleEmployeesLookReal) {
   EXPECT_GT(region50, 20);
 
   // Cards: most at the salary bank, some at a second or third bank, a few none.
-  int salaryBank = 0, second = 0, third = 0;
+  int salaryBank = 0, second = 0, third = 0, mistyped = 0;
   for (size_t r = 0; r < inst.extSpis.rows.size(); ++r) {
     if (inst.extSpis.rows[r].deleted) continue;
     const std::string unic = inst.extSpis.Get(r, "UNIC");
     EXPECT_TRUE(withExt.insert(unic).second) << "one live card record per employee";
     salaryBank += inst.extSpis.Get(r, "BIK_1") == "044525593";
-    EXPECT_EQ(inst.extSpis.Get(r, "BNK_SCHET").size(), 20u);
+    // Accounts with valid control digits at their banks, but for a few
+    // deliberately mistyped salary accounts.
+    const long number = numberOf[unic];
+    const AccountCheck expected = number % 25 == 7    ? AccountCheck::WrongKey
+                                  : number % 25 == 19 ? AccountCheck::NotTwentyDigits
+                                                      : AccountCheck::Valid;
+    EXPECT_EQ(CheckAccount(inst.extSpis.Get(r, "BNK_SCHET"), inst.extSpis.Get(r, "BIK_1")), expected)
+        << number << " " << inst.extSpis.Get(r, "BNK_SCHET");
+    mistyped += expected != AccountCheck::Valid;
+    for (const char* bik : {"BIK_2", "BIK_3"}) {
+      const std::string account = inst.extSpis.Get(r, bik == std::string("BIK_2") ? "CARD_2" : "CARD_3");
+      if (!inst.extSpis.Get(r, bik).empty()) {
+        EXPECT_EQ(CheckAccount(account, inst.extSpis.Get(r, bik)), AccountCheck::Valid) << account;
+      }
+    }
     const std::string card = inst.extSpis.Get(r, "BNK_CARD");
     ASSERT_EQ(card.size(), 16u);
     int luhn = 0;
@@ -257,6 +276,8 @@ TEST_F(InstallationTest, SampleEmployeesLookReal) {
   EXPECT_GT(salaryBank, 300);
   EXPECT_GT(second, 10);
   EXPECT_GT(third, 0);
+  EXPECT_GT(mistyped, 10);
+  EXPECT_LT(mistyped, 40);
   EXPECT_GT(unics.size() - withExt.size(), 5u) << "some employees have no card record";
   for (size_t r = 0; r < inst.ank.rows.size(); ++r) {
     withAnk.insert(inst.ank.Get(r, "UNIC"));

@@ -203,6 +203,16 @@ std::string Account(Random& random, const std::string& prefix, const std::string
   return account;
 }
 
+// A few salary accounts mistyped as a person might, so that the check of
+// the control digits before the salary file has something to show: one in
+// 25 employees has a wrong digit, one in 25 a digit left out. Chosen by the
+// employee's number rather than the random stream, which stays as it was.
+void MistypeAccount(std::uint64_t index, std::string& account) {
+  if (account.size() != 20) return;
+  if (index % 25 == 7) account[15] = account[15] == '9' ? '0' : static_cast<char>(account[15] + 1);
+  if (index % 25 == 19) account.erase(15, 1);
+}
+
 // A 16-digit card number with its Luhn digit.
 std::string CardNumber(Random& random, const std::string& bin) {
   std::string number = bin + random.Digits(static_cast<int>(15 - bin.size()));
@@ -407,6 +417,7 @@ void EmployeeGenerator::Make(std::uint64_t index, EmployeeRecords& out) {
       ext.values["BNK_SCHET"] = Account(r, other.accountPrefix, other.bik);
       ext.values["BNK_CARD"] = CardNumber(r, other.cardBin);
     }
+    MistypeAccount(index, ext.values["BNK_SCHET"]);
     if (r.Chance(12)) {
       const Bank& second = banks[r.Between(1, 3)];
       ext.values["BIK_2"] = second.bik;

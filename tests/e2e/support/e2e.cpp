@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/account_key.h"
 #include "common/codepage.h"
 #include "common/paths.h"
 #include "common/text_utils.h"
@@ -430,6 +431,14 @@ std::vector<ExpectedEmployee> ExpectedSelection(const sample::Installation& in, 
     result.push_back(e);
   }
   return result;
+}
+
+std::vector<ExpectedEmployee> ExpectedAccountFaults(const sample::Installation& installation, long currentRecord) {
+  const std::string bik = Trimmed(installation.firmIni.Get("BankAlfa", "sBIK"));
+  std::vector<ExpectedEmployee> faults;
+  for (const ExpectedEmployee& e : ExpectedSelection(installation, currentRecord))
+    if (e.net.RoundedToKopecks().IsPositive() && CheckAccount(e.account, bik) != AccountCheck::Valid) faults.push_back(e);
+  return faults;
 }
 
 }  // namespace sirta::e2e

@@ -113,6 +113,12 @@ struct ExpectedEmployee {
 // employee), with their amounts for the period in FirmIni.
 std::vector<ExpectedEmployee> ExpectedSelection(const sample::Installation& installation, long currentRecord);
 
+// Those of the selection whose salary the bank would return: an amount
+// above zero (rounded to kopecks) and an account that is missing, not 20
+// digits, or whose control digit disagrees with [BankAlfa] "sBIK" (the
+// salary bank's account chosen, as in the sample installations).
+std::vector<ExpectedEmployee> ExpectedAccountFaults(const sample::Installation& installation, long currentRecord);
+
 std::string Utf8(const std::string& cp1251);
 std::string Trimmed(const std::string& text);
 

@@ -1,0 +1,92 @@
+#include "exchange/account_review.h"
+
+#include "common/text_utils.h"
+#include "exchange/exchange_file.h"
+#include "exchange/exchange_settings.h"
+#include "lookups/lookups.h"
+#include "tables/catalogue.h"
+#include "tables/table.h"
+
+namespace sirta {
+
+namespace {
+
+bool IsUsableBik(const Cp1251String& bik) {
+  if (bik.size() != 9 || bik == "000000000") return false;
+  for (char c : bik)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+Cp1251String FieldOrEmpty(const Table& table, const char* name) {
+  return table.HasField(name) ? Trim(table.FieldText(name)) : Cp1251String{};
+}
+
+// "сотрудник", "сотрудника" or "сотрудников" after a count.
+const char* EmployeesWord(int count) {
+  const int lastTwo = count % 100, last = count % 10;
+  if (lastTwo >= 11 && lastTwo <= 14) return "сотрудников";
+  if (last == 1) return "сотрудник";
+  if (last >= 2 && last <= 4) return "сотрудника";
+  return "сотрудников";
+}
+
+Cp1251String ProblemText(const AccountFault& fault, const Cp1251String& bik) {
+  switch (fault.problem) {
+    case AccountCheck::Empty: return Win1251("Не указан № для БИК ") + bik;
+    case AccountCheck::NotTwentyDigits: return Win1251("номер счёта должен состоять из 20 цифр");
+    case AccountCheck::WrongKey: return Win1251("контрольный разряд не сходится с БИК ") + bik;
+    case AccountCheck::BadBik:
+    case AccountCheck::Valid: break;
+  }
+  return {};
+}
+
+}  // namespace
+
+AccountReview ReviewSalaryAccounts(AppContext& context) {
+  const ExchangeSettings settings = ReadExchangeSettings(context);
+  AccountReview review;
+  review.bik = settings.cardBankChoice == 0 ? settings.bik : settings.chosenBik;
+  review.bikUsable = IsUsableBik(review.bik);
+  Table& spis = context.catalogue->ApTSpis;
+  for (spis.First(); !spis.Eof(); spis.Skip(1)) {
+    const Cp1251String account = FindCardAccountFor(context, settings.cardBankChoice, settings.chosenBik);
+    const AccountCheck check = CheckAccount(account, review.bikUsable ? review.bik : Cp1251String{});
+    if (check == AccountCheck::Valid || check == AccountCheck::BadBik) continue;
+    // The amount only for the few accounts in question: an employee the
+    // file leaves out does not matter to the bank.
+    if (!ExchangeAmount(context, settings).IsPositive()) continue;
+    if (++review.faultCount > AccountReview::kShownFaults) continue;
+    review.faults.push_back({FieldOrEmpty(spis, "SURNAME"), FieldOrEmpty(spis, "NAME"), FieldOrEmpty(spis, "TAB_N"),
+                             account, check});
+  }
+  return review;
+}
+
+Cp1251String AccountReviewNotice(const AccountReview& review) {
+  if (review.faultCount == 0 && review.bikUsable) return {};
+  Cp1251String text;
+  if (!review.bikUsable) {
+    text += review.bik.empty() || review.bik == "000000000"
+                ? Win1251("БИК банка не указан")
+                : Win1251("БИК банка \"") + review.bik + Win1251("\" не из 9 цифр");
+    text += Win1251(": контрольные разряды лицевых счетов не проверены.");
+    if (review.faultCount == 0) return text;
+    text += "\n";
+  }
+  text += Win1251("Банк не зачислит зарплату на эти счета и вернёт её (") + std::to_string(review.faultCount) + " " +
+          Win1251(EmployeesWord(review.faultCount)) + "):";
+  for (const AccountFault& fault : review.faults) {
+    text += "\n" + fault.surname + " " + fault.name;
+    if (!fault.tabNumber.empty()) text += Win1251(", таб. № ") + fault.tabNumber;
+    if (!fault.account.empty()) text += Win1251(", счёт ") + fault.account;
+    text += ": " + ProblemText(fault, review.bik);
+  }
+  const int rest = review.faultCount - static_cast<int>(review.faults.size());
+  if (rest > 0) text += Win1251("\nи ещё ") + std::to_string(rest) + " " + Win1251(EmployeesWord(rest)) + ".";
+  text += Win1251("\nИсправьте счета в программе расчёта зарплаты; чтобы не готовить файл с ними, ответьте \"Нет\".");
+  return text;
+}
+
+}  // namespace sirta

@@ -1,0 +1,37 @@
+#pragma once
+// Before a salary credit file goes out: the accounts it would carry checked
+// against the BIK of the bank it goes to, so that the accountant can correct
+// them in the payroll program instead of having salaries returned days later.
+#include <string>
+#include <vector>
+
+#include "common/account_key.h"
+#include "common/codepage.h"
+#include "settings/app_context.h"
+
+namespace sirta {
+
+struct AccountFault {
+  Cp1251String surname, name, tabNumber, account;
+  AccountCheck problem = AccountCheck::Valid;
+};
+
+struct AccountReview {
+  Cp1251String bik;        // the bank's BIK the accounts were checked against
+  bool bikUsable = false;  // nine digits, not all zeros: the control digits were checked
+  std::vector<AccountFault> faults;  // the first kShownFaults
+  int faultCount = 0;                // all of them
+  static constexpr int kShownFaults = 20;
+};
+
+// Walks the employee table's current selection as the salary credit file
+// will (the same amounts) and collects every employee with an amount above
+// zero whose account is missing, not 20 digits, or whose control digit
+// disagrees with the BIK: [BankAlfa] "sBIK", or [Bank] "sBikMan" when the
+// card account is chosen by bank code. Leaves the selection in place.
+AccountReview ReviewSalaryAccounts(AppContext& context);
+
+// The notice listing the faults (Windows-1251); empty when there are none.
+Cp1251String AccountReviewNotice(const AccountReview& review);
+
+}  // namespace sirta
