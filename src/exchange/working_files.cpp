@@ -23,20 +23,39 @@ bool Exists(const std::string& path) {
   return fs::exists(fs::symlink_status(fs::path(path), error));
 }
 
-// Copies source to destination (created anew); false on any failure.
-bool CopyBytes(const std::string& source, const std::string& destination) {
+// Copies source to destination (created anew); false on any failure, with
+// the system's error code of the step that failed.
+bool CopyBytes(const std::string& source, const std::string& destination, int& errorCode) {
   std::ifstream in(source, std::ios::binary);
+  if (!in) {
+    errorCode = LastSystemError();
+    return false;
+  }
   std::ofstream out(destination, std::ios::binary | std::ios::trunc);
-  if (!in || !out) return false;
+  if (!out) {
+    errorCode = LastSystemError();
+    return false;
+  }
   std::array<char, kChunk> buffer;
   while (in) {
     in.read(buffer.data(), buffer.size());
     const auto got = in.gcount();
-    if (got > 0 && !out.write(buffer.data(), got)) return false;
+    if (got > 0 && !out.write(buffer.data(), got)) {
+      errorCode = LastSystemError();
+      return false;
+    }
   }
   if (in.bad()) return false;
   out.close();
-  return !out.fail();
+  if (out.fail()) {
+    errorCode = LastSystemError();  // a full disk shows when the last piece is written out
+    return false;
+  }
+  return true;
+}
+
+void SetReason(Cp1251String* reason, int errorCode) {
+  if (reason) *reason = errorCode != 0 ? SystemErrorText(errorCode) : Win1251("Ошибка записи.");
 }
 
 bool SameBytes(const std::string& first, const std::string& second) {
@@ -89,23 +108,33 @@ std::string ExchangeFilePath(const ExchangeSettings& settings, const std::string
   return ExchangeFolder(settings) + NativeSeparator() + fileName;
 }
 
-bool ClearAwayFile(const std::string& path) {
+bool ClearAwayFile(const std::string& path, Cp1251String* reason) {
   if (!Exists(path)) return true;
   MakeFileWritable(path);
   std::error_code error;
   fs::remove(fs::path(path), error);
-  return !Exists(path);
+  if (!Exists(path)) return true;
+  SetReason(reason, error.value());
+  return false;
 }
 
-bool PublishExchangeFile(const std::string& documentPath, const std::string& exchangePath) {
+bool PublishExchangeFile(const std::string& documentPath, const std::string& exchangePath, Cp1251String* reason) {
   // Not ".XML", so that nothing watching the folder takes the half-written copy.
   const std::string temporary = exchangePath + ".tmp";
-  if (!ClearAwayFile(temporary)) return false;
-  bool done = CopyBytes(documentPath, temporary) && SameBytes(documentPath, temporary);
+  if (!ClearAwayFile(temporary, reason)) return false;
+  int errorCode = 0;
+  bool done = CopyBytes(documentPath, temporary, errorCode);
+  if (done && !SameBytes(documentPath, temporary)) {
+    done = false;
+    if (reason) *reason = Win1251("Записанная копия не совпадает с подготовленным файлом ") + documentPath + ".";
+  } else if (!done) {
+    SetReason(reason, errorCode);
+  }
   if (done) {
     std::error_code error;
     fs::rename(fs::path(temporary), fs::path(exchangePath), error);
     done = !error;
+    if (error) SetReason(reason, error.value());
   }
   if (!done) ClearAwayFile(temporary);
   return done;
