@@ -126,7 +126,8 @@ bool PublishExchangeFile(const std::string& documentPath, const std::string& exc
   bool done = CopyBytes(documentPath, temporary, errorCode);
   if (done && !SameBytes(documentPath, temporary)) {
     done = false;
-    if (reason) *reason = Win1251("Записанная копия не совпадает с подготовленным файлом ") + documentPath + ".";
+    if (reason)
+      *reason = Win1251("Записанная копия не совпадает с подготовленным файлом ") + PathText1251(documentPath) + ".";
   } else if (!done) {
     SetReason(reason, errorCode);
   }
