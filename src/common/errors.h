@@ -24,4 +24,11 @@ class TableError : public SirtaError {
   using SirtaError::SirtaError;
 };
 
+// An amount outside what Money holds; the caller that knows where the
+// amount came from says so.
+class MoneyOverflow : public SirtaError {
+ public:
+  using SirtaError::SirtaError;
+};
+
 }  // namespace sirta

@@ -20,8 +20,15 @@ namespace {
 // The existing file in any letter case, or the native form of the name.
 std::string Existing(const std::string& fileName) { return ResolvePath(fileName); }
 
-[[noreturn]] void RaiseIo(const char* whatUtf8, const std::string& fileName) {
-  throw IoError(Win1251(whatUtf8) + PathText1251(fileName));
+// The message names the file and gives the system's reason on a second
+// line: by default that of the call that failed just before.
+[[noreturn]] void RaiseIo(const char* whatUtf8, const std::string& fileName, int errorCode = LastSystemError()) {
+  Cp1251String text = Win1251(whatUtf8) + PathText1251(fileName);
+  if (errorCode != 0) {
+    text += '\n';
+    text += SystemErrorText(errorCode);
+  }
+  throw IoError(text);
 }
 
 // A FILE* that is closed on every path; Close reports a failing close.
@@ -118,9 +125,10 @@ void FinishAppend(File& out, const std::string& path, std::uintmax_t originalSiz
   written = std::fflush(out.get()) == 0 && written;
   const bool closed = out.Close();
   if (written && closed) return;
+  const int errorCode = LastSystemError();  // before the clean-up changes it
   std::error_code ignored;
   fs::resize_file(fs::path(path), originalSize, ignored);
-  RaiseIo(whatUtf8, path);
+  RaiseIo(whatUtf8, path, errorCode);
 }
 
 std::uintmax_t SizeOrZero(const std::string& path) {

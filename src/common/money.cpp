@@ -2,7 +2,14 @@
 
 #include <limits>
 
+#include "common/codepage.h"
+#include "common/errors.h"
+
 namespace sirta {
+
+void ThrowMoneyOverflow() {
+  throw MoneyOverflow(Win1251("Сумма вне допустимых пределов (по модулю не более 922 337 203 685 477 руб.)"));
+}
 
 std::optional<Money> Money::Parse(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -13,9 +20,7 @@ std::optional<Money> Money::Parse(std::string_view text) {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
-  constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 10;
-  std::int64_t whole = 0;
-  std::int64_t fraction = 0;
+  std::int64_t ticks = 0;  // the magnitude, in ten-thousandths
   int decimals = 0;
   bool seenPoint = false;
   bool seenDigit = false;
@@ -24,20 +29,23 @@ std::optional<Money> Money::Parse(std::string_view text) {
       seenPoint = true;
     } else if (c >= '0' && c <= '9') {
       seenDigit = true;
+      const int digit = c - '0';
       if (seenPoint) {
         if (++decimals > 4) return std::nullopt;
-        fraction = fraction * 10 + (c - '0');
+        // The decimals fill the four places of the fraction from the left.
+        std::int64_t place = 1000;
+        for (int i = 1; i < decimals; ++i) place /= 10;
+        if (ticks > kMaxTicks - digit * place) return std::nullopt;
+        ticks += digit * place;
       } else {
-        if (whole > kLimit / kScale) return std::nullopt;
-        whole = whole * 10 + (c - '0');
+        if (ticks > (kMaxTicks - digit * kScale) / 10) return std::nullopt;
+        ticks = ticks * 10 + digit * kScale;
       }
     } else {
       return std::nullopt;
     }
   }
   if (!seenDigit) return std::nullopt;
-  for (; decimals < 4; ++decimals) fraction *= 10;
-  std::int64_t ticks = whole * kScale + fraction;
   return Money(negative ? -ticks : ticks);
 }
 
@@ -45,7 +53,7 @@ Money Money::RoundedToKopecks() const {
   std::int64_t magnitude = ticks_ < 0 ? -ticks_ : ticks_;
   std::int64_t rest = magnitude % 100;
   magnitude -= rest;
-  if (rest >= 50) magnitude += 100;
+  if (rest >= 50) magnitude = Add(magnitude, 100);
   return Money(ticks_ < 0 ? -magnitude : magnitude);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -13,6 +14,7 @@
 #else
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,6 +150,124 @@ bool HasDisplay() {
   }
   return false;
 #endif
+}
+
+FileLock::Outcome FileLock::TryLock(const std::string& path) {
+  Unlock();
+  errorCode_ = 0;
+#ifdef _WIN32
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    // Another user's lock file that this one may only read still locks.
+    handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    errorCode_ = static_cast<int>(GetLastError());
+    return Outcome::Failed;
+  }
+  OVERLAPPED whole{};
+  if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
+    const DWORD code = GetLastError();
+    CloseHandle(handle);
+    if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) return Outcome::HeldByAnother;
+    errorCode_ = static_cast<int>(code);
+    return Outcome::Failed;
+  }
+  handle_ = handle;
+#else
+  // Not inherited by the programs this one starts (the report viewer), and
+  // never through a symbolic link planted under the lock file's name.
+  int handle = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (handle < 0 && errno == EACCES) handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (handle < 0) {
+    errorCode_ = errno;
+    return Outcome::Failed;
+  }
+  int result;
+  do {
+    result = ::flock(handle, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    const int code = errno;
+    ::close(handle);
+    if (code == EWOULDBLOCK) return Outcome::HeldByAnother;
+    errorCode_ = code;
+    return Outcome::Failed;
+  }
+  handle_ = handle;
+#endif
+  return Outcome::Locked;
+}
+
+void FileLock::Unlock() {
+#ifdef _WIN32
+  if (!handle_) return;
+  OVERLAPPED whole{};
+  UnlockFileEx(static_cast<HANDLE>(handle_), 0, 1, 0, &whole);
+  CloseHandle(static_cast<HANDLE>(handle_));
+  handle_ = nullptr;
+#else
+  if (handle_ < 0) return;
+  ::close(handle_);  // closing the only descriptor releases the lock
+  handle_ = -1;
+#endif
+}
+
+int LastSystemError() {
+#ifdef _WIN32
+  return static_cast<int>(GetLastError());
+#else
+  return errno;
+#endif
+}
+
+std::string SystemErrorText(int code) {
+  const char* text = nullptr;
+#ifdef _WIN32
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND: text = "Файл не найден."; break;
+    case ERROR_PATH_NOT_FOUND: text = "Путь не найден."; break;
+    case ERROR_ACCESS_DENIED: text = "Отказано в доступе."; break;
+    case ERROR_WRITE_PROTECT: text = "Диск защищён от записи."; break;
+    case ERROR_SHARING_VIOLATION: text = "Файл занят другой программой."; break;
+    case ERROR_LOCK_VIOLATION: text = "Часть файла заблокирована другой программой."; break;
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL: text = "Недостаточно места на диске."; break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: text = "Файл уже существует."; break;
+    case ERROR_FILENAME_EXCED_RANGE: text = "Слишком длинное имя файла."; break;
+    case ERROR_INVALID_NAME: text = "Недопустимое имя файла."; break;
+    case ERROR_NOT_READY: text = "Устройство не готово."; break;
+    default: break;
+  }
+#else
+  switch (code) {
+    case ENOENT: text = "Файл или папка не найдены."; break;
+    case EACCES:
+    case EPERM: text = "Отказано в доступе."; break;
+    case EROFS: text = "Файловая система доступна только для чтения."; break;
+    case ENOSPC: text = "Недостаточно места на диске."; break;
+#ifdef EDQUOT
+    case EDQUOT: text = "Превышена дисковая квота."; break;
+#endif
+    case EEXIST: text = "Файл уже существует."; break;
+    case EISDIR: text = "Это папка, а не файл."; break;
+    case ENOTDIR: text = "Часть пути не является папкой."; break;
+    case ENAMETOOLONG: text = "Слишком длинное имя файла."; break;
+    case EIO: text = "Ошибка ввода-вывода."; break;
+    case EBUSY:
+    case ETXTBSY: text = "Файл занят."; break;
+    case EMFILE:
+    case ENFILE: text = "Открыто слишком много файлов."; break;
+    case ELOOP: text = "Слишком много символических ссылок в пути."; break;
+    default: break;
+  }
+#endif
+  if (text) return Win1251(text);
+  return Win1251("Системная ошибка ") + std::to_string(code) + ".";
 }
 
 bool ReadOnlyFile::Open(const std::string& path) {

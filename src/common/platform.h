@@ -36,6 +36,39 @@ std::optional<std::string> EnvironmentVariable(const char* name);
 
 namespace sirta {
 
+// An exclusive lock on a file (flock / LockFileEx), held until Unlock, the
+// object's end or the end of the process: the system releases it also when
+// the process is killed, so a crash never leaves a stale lock behind. The
+// file itself is created when missing and never removed.
+class FileLock {
+ public:
+  enum class Outcome { Locked, HeldByAnother, Failed };
+  FileLock() = default;
+  ~FileLock() { Unlock(); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Does not wait: another holder gives HeldByAnother at once. On Failed,
+  // ErrorCode() is the system's error code.
+  Outcome TryLock(const std::string& path);
+  void Unlock();
+  int ErrorCode() const { return errorCode_; }
+
+ private:
+  int errorCode_ = 0;
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int handle_ = -1;
+#endif
+};
+
+// The system's reason for an error code (errno, or GetLastError on Windows),
+// in Russian, Windows-1251.
+std::string SystemErrorText(int code);
+// The code of the last failed system call (errno / GetLastError).
+int LastSystemError();
+
 // A file opened for reading only and shared with other programs (they may
 // write, append or rename it meanwhile), read at given offsets: one system
 // call per read, no file position kept between reads.

@@ -1,5 +1,6 @@
 #include "common/text_utils.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -170,6 +171,15 @@ std::string MoneyText(Money amount) {
 Cp1251String StripTrailingSlash(const Cp1251String& text) {
   if (!text.empty() && (text.back() == '\\' || text.back() == '/')) return text.substr(0, text.size() - 1);
   return text;
+}
+
+Cp1251String QuotedForMessage(const Cp1251String& text, size_t limit) {
+  Cp1251String out = "\"";
+  out.append(text, 0, std::min(text.size(), limit));
+  for (size_t i = 1; i < out.size(); ++i)
+    if (static_cast<unsigned char>(out[i]) < 32) out[i] = ' ';
+  if (text.size() > limit) out += '\x85';  // "…" in Windows-1251
+  return out + "\"";
 }
 
 Cp1251String Trim(const Cp1251String& text) {

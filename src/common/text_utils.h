@@ -1,5 +1,6 @@
 #pragma once
 // Small text operations on Windows-1251 texts (one byte per character).
+#include <cstddef>
 #include <string>
 
 #include "common/codepage.h"
@@ -21,6 +22,10 @@ Cp1251String ReplaceAll(const Cp1251String& text, const Cp1251String& find, cons
 // rounded away from zero.
 std::string MoneyText(Money amount);
 Cp1251String StripTrailingSlash(const Cp1251String& text);
+// Text that a user or a file gave, in quotes for a message: control
+// characters shown as blanks and anything beyond `limit` characters cut off
+// with "…", so that a huge value cannot flood the message.
+Cp1251String QuotedForMessage(const Cp1251String& text, size_t limit = 80);
 // Blanks and control characters removed at both ends (Delphi's Trim).
 Cp1251String Trim(const Cp1251String& text);
 Cp1251String TrimRight(const Cp1251String& text);

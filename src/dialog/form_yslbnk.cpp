@@ -344,18 +344,18 @@ void TFormYslBnk::NoteMissingStoredValues() {
     if (!list.readable && list.visible) openingNotices_.push_back(list.loadError);
   };
   if (RadioGroupFilSpis.itemIndex == 1 && missing(DBLooComShop))
-    openingNotices_.push_back(Win1251("Отдел с кодом \"") + Trim(DBLooComShop.keyValue) +
-                              Win1251("\" из сохранённых условий не найден в справочнике отделов. Выберите отдел."));
+    openingNotices_.push_back(Win1251("Отдел с кодом ") + QuotedForMessage(Trim(DBLooComShop.keyValue)) +
+                              Win1251(" из сохранённых условий не найден в справочнике отделов. Выберите отдел."));
   if (RadioGroupBik.visible && RadioGroupBik.itemIndex == 1 && missing(RxDBLookupComboBik))
-    openingNotices_.push_back(Win1251("Банк с БИК \"") + Trim(RxDBLookupComboBik.keyValue) +
-                              Win1251("\" из сохранённых условий не найден в справочнике банков. Выберите банк."));
+    openingNotices_.push_back(Win1251("Банк с БИК ") + QuotedForMessage(Trim(RxDBLookupComboBik.keyValue)) +
+                              Win1251(" из сохранённых условий не найден в справочнике банков. Выберите банк."));
   if (RadioGroupVidNY.visible && RadioGroupVidNY.itemIndex == 1 && missing(RxDBLoComVidNY))
-    openingNotices_.push_back(Win1251("Вид удержания с кодом \"") + Trim(RxDBLoComVidNY.keyValue) +
-                              Win1251("\" из сохранённых условий не найден в справочнике удержаний. Выберите вид."));
+    openingNotices_.push_back(Win1251("Вид удержания с кодом ") + QuotedForMessage(Trim(RxDBLoComVidNY.keyValue)) +
+                              Win1251(" из сохранённых условий не найден в справочнике удержаний. Выберите вид."));
   if (GroupBoxKodIspList.visible && missing(RxDBLookupComboIspList))
-    openingNotices_.push_back(Win1251("Вид удержания по исполнительным листам с кодом \"") +
-                              Trim(RxDBLookupComboIspList.keyValue) +
-                              Win1251("\" не найден в справочнике удержаний."));
+    openingNotices_.push_back(Win1251("Вид удержания по исполнительным листам с кодом ") +
+                              QuotedForMessage(Trim(RxDBLookupComboIspList.keyValue)) +
+                              Win1251(" не найден в справочнике удержаний."));
   unreadable(DBLooComShop);
   unreadable(DBLookComboSpis);
   if (RadioGroupBik.visible) unreadable(RxDBLookupComboBik);

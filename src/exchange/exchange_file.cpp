@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "common/file_utils.h"
 #include "common/paths.h"
+#include "common/platform.h"
 #include "common/text_utils.h"
 #include "common/user_interface.h"
 #include "exchange/envelope.h"
@@ -43,6 +44,12 @@ void ReportNotCreated(AppContext& context, const std::string& exchangePath, cons
   context.ui->AskMessage(text, MessageKind::Confirmation, kButtonOk, 0);
 }
 
+[[noreturn]] void RaiseWriteError(const std::string& path) {
+  const int errorCode = LastSystemError();
+  throw IoError(Win1251("Ошибка записи в файл ") + PathText1251(path) +
+                (errorCode != 0 ? "\n" + SystemErrorText(errorCode) : Cp1251String()));
+}
+
 }  // namespace
 
 Money ExchangeAmount(AppContext& context, const ExchangeSettings& settings) {
@@ -61,7 +68,7 @@ void WriteEmployeeEntries(AppContext& context, const ExchangeSettings& settings,
   Table& spis = context.catalogue->ApTSpis;
   // Kept open for the whole walk; one entry is in memory at a time.
   std::ofstream entries(entriesPath, std::ios::binary | std::ios::app);
-  if (!entries) throw IoError(Win1251("Ошибка записи в файл ") + entriesPath);
+  if (!entries) RaiseWriteError(entriesPath);
   for (spis.First(); !spis.Eof(); spis.Skip(1)) {
     const Money amount = ExchangeAmount(context, settings);
     Cp1251String entry;
@@ -72,12 +79,18 @@ void WriteEmployeeEntries(AppContext& context, const ExchangeSettings& settings,
     }
     if (entry.empty()) continue;
     if (!entries.write(entry.data(), static_cast<std::streamsize>(entry.size())))
-      throw IoError(Win1251("Ошибка записи в файл ") + entriesPath);
-    total += amount;
+      RaiseWriteError(entriesPath);
+    try {
+      total += amount;
+    } catch (const MoneyOverflow& error) {
+      throw MoneyOverflow(Win1251("Итоговая сумма файла для банка вне допустимых пределов (таблица ") +
+                          spis.FilePath() + Win1251(", запись ") + std::to_string(spis.RecNo()) + "). " +
+                          error.what());
+    }
     ++count;
   }
   entries.close();
-  if (entries.fail()) throw IoError(Win1251("Ошибка записи в файл ") + entriesPath);
+  if (entries.fail()) RaiseWriteError(entriesPath);
   spis.SetFilter("");
 }
 
@@ -94,7 +107,8 @@ void WriteExchangeFile(AppContext& context, int mode) {
     return;
   }
   if (!DirectoryExists(ExchangeFolder(settings))) {
-    ReportNotCreated(context, exchangePath);
+    ReportNotCreated(context, exchangePath,
+                     Win1251("Папка для файлов банка не найдена: ") + PathText1251(ExchangeFolder(settings)));
     return;
   }
 
@@ -104,14 +118,16 @@ void WriteExchangeFile(AppContext& context, int mode) {
   const std::string footerPath = programDir + kFooterFileName;      // FooterFile
   // Old text left in a working file would end up in this run's document.
   for (const std::string& working : {documentPath, entriesPath, footerPath}) {
-    if (!ClearAwayFile(working)) {
-      ReportNotCreated(context, exchangePath, Win1251("Не удаётся удалить рабочий файл ") + working);
+    Cp1251String reason;
+    if (!ClearAwayFile(working, &reason)) {
+      ReportNotCreated(context, exchangePath,
+                       Win1251("Не удаётся удалить рабочий файл ") + PathText1251(working) + "\n" + reason);
       return;
     }
   }
   // An old file under the exchange file's name would pass for this run's.
-  if (!ClearAwayFile(exchangePath)) {
-    ReportNotCreated(context, exchangePath, Win1251("Не удаётся удалить прежний файл с этим именем."));
+  if (Cp1251String reason; !ClearAwayFile(exchangePath, &reason)) {
+    ReportNotCreated(context, exchangePath, Win1251("Не удаётся удалить прежний файл с этим именем.\n") + reason);
     return;
   }
 
@@ -132,8 +148,8 @@ void WriteExchangeFile(AppContext& context, int mode) {
     return;
   }
 
-  if (!PublishExchangeFile(documentPath, exchangePath)) {
-    ReportNotCreated(context, exchangePath);
+  if (Cp1251String reason; !PublishExchangeFile(documentPath, exchangePath, &reason)) {
+    ReportNotCreated(context, exchangePath, reason);
     return;
   }
   context.library->CallAskFile(exchangePath);

@@ -26,10 +26,13 @@ inline constexpr const char* kDocumentFileName = "tmp.txt";
 inline constexpr const char* kFooterFileName = "pdv.txt";
 
 // Removes a file, read-only or not; true when nothing of that name remains.
-bool ClearAwayFile(const std::string& path);
+// On failure `reason` (when given) gets the system's reason.
+bool ClearAwayFile(const std::string& path, Cp1251String* reason = nullptr);
 // Copies the document into the exchange file's folder under a temporary
 // name, checks the copy byte for byte and renames it into place. On failure
-// nothing is left under either name and false is returned.
-bool PublishExchangeFile(const std::string& documentPath, const std::string& exchangePath);
+// nothing is left under either name, `reason` (when given) gets the
+// system's reason and false is returned.
+bool PublishExchangeFile(const std::string& documentPath, const std::string& exchangePath,
+                         Cp1251String* reason = nullptr);
 
 }  // namespace sirta

@@ -4,6 +4,9 @@
 #include <new>
 
 #include "common/errors.h"
+#include "common/paths.h"
+#include "common/platform.h"
+#include "common/text_utils.h"
 #include "settings/app_context.h"
 #include "settings/number_formats.h"
 #include "settings/startup.h"
@@ -38,7 +41,27 @@ Cp1251String ArgumentForMessage(const std::string& argument) {
 #endif
 }
 
+// One preparation at a time in an installation: the runs share the working
+// files in ProgramDir ("man.txt", "tmp.txt", "pdv.txt"), the template
+// copies and the settings, and two of them at once would mix their files.
+void LockInstallation(const std::string& programDir, FileLock& lock) {
+  const std::string path = WithTrailingSeparator(programDir) + kInstallationLockFileName;
+  switch (lock.TryLock(path)) {
+    case FileLock::Outcome::Locked:
+      return;
+    case FileLock::Outcome::HeldByAnother:
+      throw SirtaError(Win1251("В этой установке программы уже идёт другая подготовка реестра и файла для банка "
+                               "(программа запущена ещё раз). Дождитесь её окончания и запустите программу снова."));
+    case FileLock::Outcome::Failed:
+      break;
+  }
+  throw IoError(Win1251("Не удалось открыть файл блокировки ") + PathText1251(path) + "\n" +
+                SystemErrorText(lock.ErrorCode()));
+}
+
 }  // namespace
+
+const char* const kInstallationLockFileName = "sirta-bank.lock";
 
 const char* const kRunTables[6] = {"ApTSpis", "ApTExtSpis", "ApTFirma", "ApTShop", "ApTSprYder", "ApTAnk"};
 
@@ -60,8 +83,8 @@ EntryRequest ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   request.recordNumber = 1;
   if (arguments.size() >= 2 && !arguments[1].empty() && !ParseRecordNumber(arguments[1], request.recordNumber))
-    throw SirtaError(Win1251("Номер записи сотрудника в командной строке не является целым числом: \"") +
-                     ArgumentForMessage(arguments[1]) + "\"");
+    throw SirtaError(Win1251("Номер записи сотрудника в командной строке не является целым числом: ") +
+                     QuotedForMessage(ArgumentForMessage(arguments[1])));
   return request;
 }
 
@@ -134,6 +157,9 @@ int RunProgram(const std::vector<std::string>& arguments, const std::string& exe
       case EntryAction::Run:
         break;
     }
+    // Held until the run is over; the system drops it should the process die.
+    FileLock installationLock;
+    LockInstallation(context.values.ProgramDir, installationLock);
     modules = makeModules(context);
     RunBankModule(request.recordNumber, request.mode, *modules);
     return 0;

@@ -33,6 +33,10 @@ struct EntryRequest {
 // SirtaError with a message naming it (the program then ends with status 1).
 EntryRequest ParseCommandLine(const std::vector<std::string>& arguments);
 
+// The lock file in ProgramDir that one run holds from the command line to
+// its end (see RunProgram).
+extern const char* const kInstallationLockFileName;
+
 // The six tables of every run, in the order they are opened and closed.
 extern const char* const kRunTables[6];
 
@@ -68,7 +72,9 @@ void RunBankModule(std::int32_t recordNumber, int mode, RunModules& modules);
 using RunModulesFactory = std::function<std::unique_ptr<RunModules>(AppContext&)>;
 
 // The whole program after the user interface exists: start-up, command line,
-// the run. Any error is shown in an error box and gives status 1.
+// the run. A run holds the installation's lock file; while another run
+// holds it, the run ends at once with a message (status 1), touching no
+// file. Any error is shown in an error box and gives status 1.
 int RunProgram(const std::vector<std::string>& arguments, const std::string& executablePath, UserInterface& ui,
                const RunModulesFactory& makeModules);
 

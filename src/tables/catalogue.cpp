@@ -30,6 +30,18 @@ TDModSpis::TDModSpis(AppContext& context) : context_(context) {
     table.ClearIndexName();
     table.SetOptimisticBuffering(false);
   };
+  // The bank file must never skip or repeat an employee because the payroll
+  // program's index is out of date or damaged: such an index is checked and
+  // stood in for (Table::onIndexDisagrees), and the user told once.
+  ApTSpis.onIndexDisagrees = [this](const std::string& indexPath) {
+    if (!warnedIndexes_.insert(indexPath).second || !context_.ui) return;
+    context_.ui->ShowMessage(
+        Win1251("Индексный файл ") + PathText1251(indexPath) + Win1251(" не соответствует таблице сотрудников ") +
+            PathText1251(ApTSpis.FilePath()) +
+            Win1251(" (устарел или повреждён). Сотрудники взяты в порядке, вычисленном по самой таблице; "
+                    "индексный файл не изменён. Переиндексируйте таблицы в программе расчёта зарплаты."),
+        Cp1251String(), MessageKind::Warning);
+  };
   ApTSpis.afterOpen = [](Table& table) {
     table.SetTranslation(true);
     table.CloseAllIndexes();

@@ -3,6 +3,9 @@
 // for every table the program uses, sets their directories and puts every
 // table, each time it is opened, into the state the rest of the program
 // relies on (translation on, index files opened or created, order 1).
+#include <set>
+#include <string>
+
 #include "settings/app_context.h"
 #include "tables/table.h"
 
@@ -26,6 +29,7 @@ class TDModSpis {
 
  private:
   AppContext& context_;
+  std::set<std::string> warnedIndexes_;  // told the user about once in a run
 };
 
 }  // namespace sirta

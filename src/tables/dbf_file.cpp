@@ -123,7 +123,8 @@ void DbfFile::ReadHeader(bool initial) {
     if (file_.ReadAt(0, header.data(), headerLength) != static_cast<long long>(headerLength)) throw damaged("не читается заголовок");
     std::vector<DbfField> fields;
     int offset = 1;
-    for (std::uint32_t position = 32; position < headerLength && header[position] != 0x0D; position += 32) {
+    std::uint32_t position = 32;
+    for (; position < headerLength && header[position] != 0x0D; position += 32) {
       if (position + 32 > headerLength) throw damaged("описание поля выходит за заголовок");
       const unsigned char* descriptor = header.data() + position;
       DbfField field;
@@ -147,6 +148,13 @@ void DbfFile::ReadHeader(bool initial) {
       fields.push_back(field);
     }
     if (fields.empty()) throw damaged("нет ни одного поля");
+    // The descriptors end with 0x0D, and the records start right after it
+    // (Clipper adds one 0x00, FoxPro a block of zeros). Anything else there
+    // means the header length is wrong, and every field would be read
+    // shifted.
+    if (position >= headerLength) throw damaged("нет признака конца заголовка (0x0D)");
+    for (std::uint32_t rest = position + 1; rest < headerLength; ++rest)
+      if (header[rest] != 0) throw damaged("длина заголовка не совпадает с концом описаний полей (0x0D)");
     fields_ = std::move(fields);
     // At least twice as many slots as fields, so that a look-up ends soon at
     // an empty slot. The first field of a name wins, as before.

@@ -60,6 +60,7 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
   struct Loose {
     std::uint64_t key;
     std::uint32_t order;  // keeps the file's order among equal keys
+    std::uint32_t record;  // physical, for a message
     Row row;
   };
   std::vector<Loose> loose;
@@ -88,10 +89,11 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
     row.amount = table.FieldMoney("SUMMA");
     const Cp1251String unic = Trim(table.FieldText("UNIC"));
     if (auto key = ShortKey(unic))
-      loose.push_back(Loose{*key, order++, row});
+      loose.push_back(Loose{*key, order++, static_cast<std::uint32_t>(table.RecNo()), row});
     else
       longRows[unic].push_back(row);
   }
+  path_ = table.FilePath();
   table.Close();
 
   std::sort(loose.begin(), loose.end(), [](const Loose& a, const Loose& b) {
@@ -107,9 +109,16 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
       auto merged = std::find_if(rows_.begin() + span.first, rows_.end(), [&](const Row& held) {
         return !row.withheld && !held.withheld && held.halfIndex == row.halfIndex;
       });
-      if (merged != rows_.end())
-        merged->amount += row.amount;
-      else
+      if (merged != rows_.end()) {
+        try {
+          merged->amount += row.amount;
+        } catch (const MoneyOverflow& error) {
+          throw MoneyOverflow(Win1251("В таблице ") + path_ + Win1251(", запись ") +
+                              std::to_string(loose[i].record) +
+                              Win1251(": сумма начислений сотрудника за полмесяца вне допустимых пределов. ") +
+                              error.what());
+        }
+      } else
         rows_.push_back(row);
     }
     span.count = static_cast<std::uint32_t>(rows_.size() - span.first);
@@ -151,16 +160,26 @@ Money LedgerStore::Sum(const Cp1251String& unic, int firstHalf, int lastHalf,
     if (kinds.empty()) return total;
   }
   const Span span = Find(unic);
+  try {
+    SumRows(span, firstHalf, lastHalf, withheldKinds ? &kinds : nullptr, total);
+  } catch (const MoneyOverflow& error) {
+    throw MoneyOverflow(Win1251("В таблице ") + path_ + Win1251(" сумма сотрудника ") + QuotedForMessage(unic) +
+                        Win1251(" вне допустимых пределов. ") + error.what());
+  }
+  return total;
+}
+
+void LedgerStore::SumRows(Span span, int firstHalf, int lastHalf, const std::vector<std::uint16_t>* kinds,
+                          Money& total) const {
   for (std::uint32_t i = span.first; i < span.first + span.count; ++i) {
     const Row& row = rows_[i];
     if (row.halfIndex < firstHalf || row.halfIndex > lastHalf) continue;
-    if (withheldKinds) {
-      if (row.withheld && std::find(kinds.begin(), kinds.end(), row.kind) != kinds.end()) total += row.amount;
+    if (kinds) {
+      if (row.withheld && std::find(kinds->begin(), kinds->end(), row.kind) != kinds->end()) total += row.amount;
     } else {
       total += row.withheld ? -row.amount : row.amount;
     }
   }
-  return total;
 }
 
 }  // namespace sirta

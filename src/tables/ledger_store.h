@@ -43,9 +43,13 @@ class LedgerStore {
   };
   void Load(const std::string& directory, int firstHalf, int lastHalf);
   Span Find(const Cp1251String& unic) const;
+  // Adds the rows of the span in the half-months asked for (only withheld
+  // ones under `kinds` when given); raises MoneyOverflow.
+  void SumRows(Span span, int firstHalf, int lastHalf, const std::vector<std::uint16_t>* kinds, Money& total) const;
   std::uint16_t KindNumber(const Cp1251String& kind);
 
   bool loaded_ = false;
+  std::string path_;  // of the ledger file, for messages
   int firstHalf_ = 0;
   int lastHalf_ = -1;
   std::vector<std::uint64_t> keys_;  // UNIC of up to 8 characters, sorted

@@ -10,6 +10,7 @@
 #include "common/codepage.h"
 #include "common/errors.h"
 #include "common/paths.h"
+#include "common/text_utils.h"
 #include "tables/dbf_file.h"
 #include "tables/ntx_index.h"
 #include "tables/xbase_expression.h"
@@ -31,60 +32,85 @@ std::string_view TrimRightBlanks(std::string_view text) {
   return text.substr(0, end);
 }
 
-// The number in an N field; text that is not a number reads 0.
-double ParseNumber(std::string_view raw) {
+// What an N field holds: blanks alone (read as 0), a number, or neither.
+// A number is an optional sign, digits with at most one decimal point ("."
+// or ","), and blanks around it; "1e5", "nan", "30 750.00", "30.750.00" or
+// the "****" of an overflow are not numbers.
+enum class NumberText { Blank, Number, NotANumber };
+
+NumberText ClassifyNumber(std::string_view raw) {
   std::string_view text = TrimBlanks(raw);
-  if (text.empty() || text.size() > 64) return 0;
+  if (text.empty()) return NumberText::Blank;
+  size_t position = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  bool point = false;
+  bool digit = false;
+  for (; position < text.size(); ++position) {
+    const char c = text[position];
+    if (c >= '0' && c <= '9') digit = true;
+    else if ((c == '.' || c == ',') && !point) point = true;
+    else return NumberText::NotANumber;
+  }
+  return digit ? NumberText::Number : NumberText::NotANumber;
+}
+
+// The number in an N field; blanks read 0. Nothing when it is not a number.
+std::optional<double> ParseNumber(std::string_view raw) {
+  const NumberText kind = ClassifyNumber(raw);
+  if (kind == NumberText::Blank) return 0.0;
+  std::string_view text = TrimBlanks(raw);
+  if (kind == NumberText::NotANumber || text.size() > 64) return std::nullopt;
   char buffer[72];
   size_t length = 0;
   for (char c : text) buffer[length++] = c == ',' ? '.' : c;
   buffer[length] = '\0';
   char* end = nullptr;
   double value = std::strtod(buffer, &end);
-  if (end != buffer + length || !std::isfinite(value)) return 0;
+  if (end != buffer + length || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 
 // The exact decimal in an N field, rounded half away from zero to four
-// decimals; text that is not a number reads 0.
-Money ParseMoney(std::string_view raw) {
+// decimals; blanks read 0. Nothing when it is not a number or beyond what
+// Money holds.
+std::optional<Money> ParseMoney(std::string_view raw) {
+  const NumberText kind = ClassifyNumber(raw);
+  if (kind == NumberText::Blank) return Money();
+  if (kind == NumberText::NotANumber) return std::nullopt;
   std::string_view text = TrimBlanks(raw);
-  if (text.empty()) return Money();
   bool negative = false;
   size_t position = 0;
   if (text[0] == '-' || text[0] == '+') {
     negative = text[0] == '-';
     position = 1;
   }
-  std::int64_t whole = 0;
-  std::int64_t fraction = 0;
-  int decimals = 0;
-  bool roundUp = false;
+  constexpr std::int64_t kMax = Money::kMaxTicks;
+  std::int64_t ticks = 0;  // the magnitude
+  std::int64_t place = Money::kScale / 10;
   bool point = false;
-  bool digit = false;
+  bool roundUp = false;
   for (; position < text.size(); ++position) {
-    char c = text[position];
-    if ((c == '.' || c == ',') && !point) {
+    const char c = text[position];
+    if (c == '.' || c == ',') {
       point = true;
-    } else if (c >= '0' && c <= '9') {
-      digit = true;
-      if (!point) {
-        if (whole > 900000000000000LL) return Money();
-        whole = whole * 10 + (c - '0');
-      } else if (decimals < 4) {
-        fraction = fraction * 10 + (c - '0');
-        ++decimals;
-      } else if (decimals == 4) {
-        roundUp = c >= '5';
-        ++decimals;
-      }
-    } else {
-      return Money();
+      continue;
+    }
+    const int digit = c - '0';
+    if (!point) {
+      if (ticks > (kMax - digit * Money::kScale) / 10) return std::nullopt;
+      ticks = ticks * 10 + digit * Money::kScale;
+    } else if (place > 0) {
+      if (ticks > kMax - digit * place) return std::nullopt;
+      ticks += digit * place;
+      place /= 10;
+    } else if (place == 0) {
+      roundUp = digit >= 5;
+      place = -1;
     }
   }
-  if (!digit) return Money();
-  for (int i = std::min(decimals, 4); i < 4; ++i) fraction *= 10;
-  std::int64_t ticks = whole * Money::kScale + fraction + (roundUp ? 1 : 0);
+  if (roundUp) {
+    if (ticks == kMax) return std::nullopt;
+    ++ticks;
+  }
   return Money::FromTicks(negative ? -ticks : ticks);
 }
 
@@ -117,11 +143,22 @@ inline void PrefetchKey(const void* address) {
 #endif
 }
 
-// A record as the expression evaluator sees it.
+[[noreturn]] void NotANumber(const std::string& path, long recordNumber, const std::string& field,
+                             std::string_view raw) {
+  throw TableError(Win1251("В таблице ") + path + Win1251(", запись ") + std::to_string(recordNumber) +
+                   Win1251(", поле ") + field + Win1251(" не число или число вне допустимых пределов: ") +
+                   QuotedForMessage(std::string(TrimBlanks(raw))));
+}
+
+// A record as the expression evaluator sees it. With a path given, a numeric
+// field that is not a number is an error naming the file, the record and
+// the field (a selection must never take it for 0); without one it reads 0,
+// as for the keys of an index.
 class RawRecord : public xbase::RecordSource {
  public:
-  RawRecord(const char* bytes, const std::vector<DbfField>& fields, long recordNumber, bool oem)
-      : bytes_(bytes), fields_(fields), recordNumber_(recordNumber), oem_(oem) {}
+  RawRecord(const char* bytes, const std::vector<DbfField>& fields, long recordNumber, bool oem,
+            const std::string* strictPath = nullptr)
+      : bytes_(bytes), fields_(fields), recordNumber_(recordNumber), oem_(oem), strictPath_(strictPath) {}
 
   xbase::Value FieldValue(int fieldIndex) const override {
     const DbfField& field = fields_[static_cast<size_t>(fieldIndex)];
@@ -131,7 +168,9 @@ class RawRecord : public xbase::RecordSource {
       case 'N':
       case 'F':
         value.type = xbase::ValueType::Numeric;
-        value.number = ParseNumber(raw);
+        if (auto number = ParseNumber(raw)) value.number = *number;
+        else if (strictPath_) NotANumber(*strictPath_, recordNumber_, field.name, raw);
+        else value.number = 0;
         break;
       case 'D':
         value.type = xbase::ValueType::Date;
@@ -157,11 +196,73 @@ class RawRecord : public xbase::RecordSource {
   const std::vector<DbfField>& fields_;
   long recordNumber_;
   bool oem_;
+  const std::string* strictPath_;
+};
+
+// An index's order computed in memory from the table, as a fresh index
+// file would give it: every record once (deleted ones too), by key, equal
+// keys in record order. Stands in for an index file that disagrees with its
+// table; the file itself is left as it is.
+class MemoryOrder {
+ public:
+  MemoryOrder(std::string keys, std::vector<std::uint32_t> records, size_t keySize)
+      : keys_(std::move(keys)), records_(std::move(records)), keySize_(keySize) {}
+
+  bool First() { return Set(records_.empty() ? kNone : 0); }
+  bool Last() { return Set(records_.empty() ? kNone : records_.size() - 1); }
+  bool Next() { return Set(position_ == kNone || position_ + 1 >= records_.size() ? kNone : position_ + 1); }
+  bool Prev() { return Set(position_ == kNone || position_ == 0 ? kNone : position_ - 1); }
+  // As NtxIndex::LowerBound: keys compared cut to the length of `key`.
+  bool LowerBound(std::string_view key, bool strictlyGreater) {
+    const size_t length = std::min(key.size(), keySize_);
+    size_t low = 0;
+    size_t high = records_.size();
+    while (low < high) {
+      const size_t middle = (low + high) / 2;
+      const int result = std::memcmp(keys_.data() + middle * keySize_, key.data(), length);
+      if (result < 0 || (strictlyGreater && result == 0)) low = middle + 1;
+      else high = middle;
+    }
+    return Set(low < records_.size() ? low : kNone);
+  }
+  std::string_view CurrentKey() const {
+    if (position_ == kNone) return {};
+    return std::string_view(keys_.data() + position_ * keySize_, keySize_);
+  }
+  std::uint32_t CurrentRecord() const { return position_ == kNone ? 0 : records_[position_]; }
+
+ private:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  bool Set(size_t position) {
+    position_ = position;
+    return position_ != kNone;
+  }
+  std::string keys_;  // keySize_ bytes for each entry, in order
+  std::vector<std::uint32_t> records_;
+  size_t keySize_;
+  size_t position_ = kNone;
 };
 
 struct IndexSlot {
   std::unique_ptr<NtxIndex> file;
   xbase::Expression key;  // invalid when the engine cannot evaluate it
+  // The record count at which the file was last compared with its table
+  // (-1: not yet), and the order walked instead when they disagreed.
+  long checkedCount = -1;
+  std::unique_ptr<MemoryOrder> memory;
+
+  // The cursor of the order, from the file or from memory.
+  bool Descending() const { return file->Descending(); }
+  int KeySize() const { return file->KeySize(); }
+  bool First() { return memory ? memory->First() : file->First(); }
+  bool Last() { return memory ? memory->Last() : file->Last(); }
+  bool Next() { return memory ? memory->Next() : file->Next(); }
+  bool Prev() { return memory ? memory->Prev() : file->Prev(); }
+  bool LowerBound(std::string_view key, bool strictlyGreater = false) {
+    return memory ? memory->LowerBound(key, strictlyGreater) : file->LowerBound(key, strictlyGreater);
+  }
+  std::string_view CurrentKey() { return memory ? memory->CurrentKey() : file->CurrentKey(); }
+  std::uint32_t CurrentRecord() { return memory ? memory->CurrentRecord() : file->CurrentRecord(); }
 };
 
 }  // namespace
@@ -182,7 +283,7 @@ struct Table::State {
   // not pay for a search of the index.
   bool cursorStale = false;
 
-  NtxIndex* Controlling() { return order > 0 ? indexes[static_cast<size_t>(order - 1)].file.get() : nullptr; }
+  IndexSlot* Controlling() { return order > 0 ? &indexes[static_cast<size_t>(order - 1)] : nullptr; }
   bool Descending() { return Controlling() && Controlling()->Descending(); }
 
   // Whether a record is to be visited: present, not deleted, passing the filter.
@@ -192,7 +293,8 @@ struct Table::State {
     if (recordNumber > dbf.RecordCount()) dbf.RefreshHeader();
     const char* bytes = dbf.Record(recordNumber);
     if (!bytes || bytes[0] == '*') return nullptr;
-    if (filter.IsValid() && !filter.Test(RawRecord(bytes, dbf.Fields(), recordNumber, !translate))) return nullptr;
+    if (filter.IsValid() && !filter.Test(RawRecord(bytes, dbf.Fields(), recordNumber, !translate, &dbf.Path())))
+      return nullptr;
     return bytes;
   }
 
@@ -208,13 +310,13 @@ struct Table::State {
   }
 
   // Index cursor steps in the index's own direction of walk.
-  bool IndexFirst(NtxIndex& index) { return index.Descending() ? index.Last() : index.First(); }
-  bool IndexNext(NtxIndex& index) { return index.Descending() ? index.Prev() : index.Next(); }
-  bool IndexPrev(NtxIndex& index) { return index.Descending() ? index.Next() : index.Prev(); }
-  bool IndexLast(NtxIndex& index) { return index.Descending() ? index.First() : index.Last(); }
+  bool IndexFirst(IndexSlot& index) { return index.Descending() ? index.Last() : index.First(); }
+  bool IndexNext(IndexSlot& index) { return index.Descending() ? index.Prev() : index.Next(); }
+  bool IndexPrev(IndexSlot& index) { return index.Descending() ? index.Next() : index.Prev(); }
+  bool IndexLast(IndexSlot& index) { return index.Descending() ? index.First() : index.Last(); }
 
   // From the index cursor's entry on, the first visible record in the given direction.
-  void SettleOnIndex(NtxIndex& index, bool valid, bool forward) {
+  void SettleOnIndex(IndexSlot& index, bool valid, bool forward) {
     while (valid) {
       long number = static_cast<long>(index.CurrentRecord());
       if (const char* bytes = Visible(number)) {
@@ -242,15 +344,107 @@ struct Table::State {
     return xbase::KeyText(value, index.file->KeySize(), index.file->KeyDecimals());
   }
 
+  // Compares an index file with its table once for each record count: every
+  // entry's record is in the table and met once, its key is the key
+  // expression on that record, the keys are in order, and (unless the index
+  // is unique) there are as many entries as records, deleted ones included.
+  // When they disagree the order is computed in memory and `disagrees` is
+  // told the file. Without a handler nothing is checked.
+  void CheckOrder(IndexSlot& index, const std::function<void(const std::string&)>& disagrees) {
+    if (!disagrees) return;
+    const long count = dbf.RecordCount();
+    if (index.checkedCount == count) return;
+    const bool wasMemory = index.memory != nullptr;
+    index.memory.reset();
+    const bool agrees = FileAgrees(index, count);
+    index.checkedCount = count;
+    if (agrees) return;
+    if (!index.key.IsValid())
+      throw TableError(Win1251("Индексный файл ") + index.file->Path() + Win1251(" не соответствует таблице ") +
+                       dbf.Path() + Win1251(", а его ключ ") + QuotedForMessage(index.file->KeyExpression()) +
+                       Win1251(" программа вычислить не может. Переиндексируйте таблицы в программе расчёта "
+                               "зарплаты."));
+    BuildMemoryOrder(index, count);
+    cursorStale = recordNumber != 0;
+    if (!wasMemory) disagrees(index.file->Path());
+  }
+
+  bool FileAgrees(IndexSlot& index, long count) {
+    NtxIndex& file = *index.file;
+    const size_t keySize = static_cast<size_t>(file.KeySize());
+    std::vector<bool> seen(static_cast<size_t>(count) + 1, false);
+    long entries = 0;
+    std::string previous;
+    std::string expected;
+    try {
+      for (bool valid = file.First(); valid; valid = file.Next()) {
+        const std::uint32_t number = file.CurrentRecord();
+        if (number < 1 || number > static_cast<std::uint32_t>(count) || seen[number]) return false;
+        seen[number] = true;
+        ++entries;
+        const std::string_view key = file.CurrentKey();
+        if (!previous.empty()) {
+          const int result = key.compare(previous);
+          if (file.Descending() ? result > 0 : result < 0) return false;
+        }
+        previous.assign(key);
+        if (index.key.IsValid()) {
+          const char* bytes = dbf.Record(static_cast<long>(number));
+          if (!bytes) return false;
+          expected = KeyOf(index, bytes, static_cast<long>(number));
+          expected.resize(keySize, ' ');
+          if (key != expected) return false;
+        }
+      }
+    } catch (const TableError&) {
+      return false;  // a damaged page: the order comes from the table instead
+    }
+    return file.Unique() ? entries <= count : entries == count;
+  }
+
+  void BuildMemoryOrder(IndexSlot& index, long count) {
+    const size_t keySize = static_cast<size_t>(index.file->KeySize());
+    std::string keys;
+    keys.reserve(static_cast<size_t>(count) * keySize);
+    std::vector<std::uint32_t> numbers;
+    std::string key;
+    for (long number = 1; number <= count; ++number) {
+      const char* bytes = dbf.Record(number);
+      if (!bytes) break;
+      key = KeyOf(index, bytes, number);
+      key.resize(keySize, ' ');
+      keys += key;
+      numbers.push_back(static_cast<std::uint32_t>(number));
+    }
+    std::vector<std::uint32_t> order(numbers.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return std::memcmp(keys.data() + size_t{a} * keySize, keys.data() + size_t{b} * keySize, keySize) < 0;
+    });
+    std::string sortedKeys;
+    sortedKeys.reserve(keys.size());
+    std::vector<std::uint32_t> sortedRecords;
+    sortedRecords.reserve(order.size());
+    for (std::uint32_t i : order) {
+      const char* current = keys.data() + size_t{i} * keySize;
+      // A unique index holds the first record of each key only.
+      if (index.file->Unique() && !sortedRecords.empty() &&
+          std::memcmp(current, sortedKeys.data() + sortedKeys.size() - keySize, keySize) == 0)
+        continue;
+      sortedKeys.append(current, keySize);
+      sortedRecords.push_back(numbers[i]);
+    }
+    index.memory = std::make_unique<MemoryOrder>(std::move(sortedKeys), std::move(sortedRecords), keySize);
+  }
+
   // Puts the controlling index's cursor on the entry of the current record.
   void SyncIndex() {
     cursorStale = false;
-    NtxIndex* index = Controlling();
+    IndexSlot* index = Controlling();
     if (!index || recordNumber == 0) return;
-    const IndexSlot& slot = indexes[static_cast<size_t>(order - 1)];
     const auto target = static_cast<std::uint32_t>(recordNumber);
-    if (slot.key.IsValid()) {
-      std::string key = KeyOf(slot, record.data(), recordNumber);
+    if (index->key.IsValid()) {
+      std::string key = KeyOf(*index, record.data(), recordNumber);
       key.resize(static_cast<size_t>(index->KeySize()), ' ');
       for (bool valid = index->LowerBound(key); valid && index->CurrentKey() == key; valid = index->Next())
         if (index->CurrentRecord() == target) return;
@@ -301,7 +495,7 @@ void Table::Open() {
     if (!s.filterText.empty()) {
       s.filter = xbase::Expression::Compile(s.filterText, s.fieldInfos);
       if (s.filter.Type() != xbase::ValueType::Logical)
-        throw TableError(Win1251("Выражение фильтра не логическое: \"") + s.filterText + "\"");
+        throw TableError(Win1251("Выражение фильтра не логическое: ") + QuotedForMessage(s.filterText));
     }
     First();
     if (afterOpen) afterOpen(*this);
@@ -522,7 +716,10 @@ void Table::First() {
   RequireOpen(*this);
   State& s = *state_;
   s.dbf.RefreshHeader();
-  if (NtxIndex* index = s.Controlling()) s.SettleOnIndex(*index, s.IndexFirst(*index), true);
+  if (IndexSlot* index = s.Controlling()) {
+    s.CheckOrder(*index, onIndexDisagrees);
+    s.SettleOnIndex(*index, s.IndexFirst(*index), true);
+  }
   else s.SettlePhysical(1, true);
 }
 
@@ -533,7 +730,7 @@ void Table::Skip(int count) {
     Refresh();
     return;
   }
-  NtxIndex* index = s.Controlling();
+  IndexSlot* index = s.Controlling();
   if (index && s.cursorStale) s.SyncIndex();
   for (int step = 0; step < std::abs(count); ++step) {
     bool forward = count > 0;
@@ -590,9 +787,10 @@ long Table::RecNo() const { return state_->recordNumber; }
 bool Table::Seek(const std::string& key) {
   RequireOpen(*this);
   State& s = *state_;
-  NtxIndex* index = s.Controlling();
+  IndexSlot* index = s.Controlling();
   if (!index)
     throw TableError(Win1251("Поиск в таблице без индекса: ") + componentName_ + " (" + s.dbf.Path() + ")");
+  s.CheckOrder(*index, onIndexDisagrees);
   std::string sought = s.translate ? AnsiToOem(key) : key;
   const size_t keySize = static_cast<size_t>(index->KeySize());
   if (sought.size() > keySize) {
@@ -638,7 +836,7 @@ void Table::SetFilter(const std::string& expression) {
   if (IsOpen()) {
     xbase::Expression compiled = xbase::Expression::Compile(expression, s.fieldInfos);
     if (compiled.Type() != xbase::ValueType::Logical)
-      throw TableError(Win1251("Выражение фильтра не логическое: \"") + expression + "\"");
+      throw TableError(Win1251("Выражение фильтра не логическое: ") + QuotedForMessage(expression));
     s.filter = std::move(compiled);
     s.filterText = expression;
     First();
@@ -729,20 +927,24 @@ std::uint64_t Table::OpenSerial() const { return state_->openSerial; }
 Money Table::FieldMoney(const std::string& name) const {
   const DbfField& field = FindField(*this, state_->dbf, name);
   if (state_->recordNumber == 0) return Money();
-  return ParseMoney(std::string_view(state_->record.data() + field.offset, static_cast<size_t>(field.length)));
+  const std::string_view raw(state_->record.data() + field.offset, static_cast<size_t>(field.length));
+  if (auto money = ParseMoney(raw)) return *money;
+  NotANumber(state_->dbf.Path(), state_->recordNumber, field.name, raw);
 }
 
 double Table::FieldNumber(const std::string& name) const {
   const DbfField& field = FindField(*this, state_->dbf, name);
   if (state_->recordNumber == 0) return 0;
-  return ParseNumber(std::string_view(state_->record.data() + field.offset, static_cast<size_t>(field.length)));
+  const std::string_view raw(state_->record.data() + field.offset, static_cast<size_t>(field.length));
+  if (auto number = ParseNumber(raw)) return *number;
+  NotANumber(state_->dbf.Path(), state_->recordNumber, field.name, raw);
 }
 
 std::int64_t Table::FieldInteger(const std::string& name) const {
   Money value = FieldMoney(name);
   std::int64_t ticks = value.Ticks();
   std::int64_t magnitude = ticks < 0 ? -ticks : ticks;
-  std::int64_t whole = (magnitude + Money::kScale / 2) / Money::kScale;
+  std::int64_t whole = magnitude / Money::kScale + (magnitude % Money::kScale >= Money::kScale / 2 ? 1 : 0);
   return ticks < 0 ? -whole : whole;
 }
 

@@ -36,6 +36,14 @@ class Table {
   // Run at every Open: before touching the file, and once it is open.
   std::function<void(Table&)> beforeOpen;
   std::function<void(Table&)> afterOpen;
+  // When set, the controlling index file is compared with the table before
+  // it is walked or sought (once for each record count): an entry whose
+  // record is outside the table or met twice, whose key is not the key
+  // expression on its record, keys out of order, or fewer or more entries
+  // than records. On any disagreement the table is walked in the order
+  // computed in memory from the table itself, the file is left untouched,
+  // and this is called with the index file's path.
+  std::function<void(const std::string& indexPath)> onIndexDisagrees;
 
   void Open();
   void Close();  // closing a closed table does nothing

@@ -9,6 +9,7 @@
 
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "common/text_utils.h"
 
 namespace sirta::xbase {
 
@@ -789,7 +790,7 @@ Expression Expression::Compile(const std::string& text, const std::vector<FieldI
     Parser parser(text, fields);
     expression.root_ = parser.ParseAll();
   } catch (const SyntaxError& error) {
-    throw TableError(Win1251("Неверное выражение \"") + text + "\": " + Win1251(error.what()));
+    throw TableError(Win1251("Неверное выражение ") + QuotedForMessage(text) + ": " + Win1251(error.what()));
   }
   return expression;
 }

@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "common/errors.h"
+
 namespace sirta {
 namespace {
 
@@ -65,7 +67,9 @@ TEST(TextUtilsTest, MoneyTextHasTwoDecimalsAndRoundsTiesAwayFromZero) {
       {"0.9950", "1.00"},    {"-0.004", "0.00"},   {"1234567890.1234", "1234567890.12"},
   };
   for (const auto& c : cases) EXPECT_EQ(MoneyText(*Money::Parse(c.amount)), c.text) << c.amount;
-  EXPECT_EQ(MoneyText(Money::FromTicks(INT64_MIN)), "-922337203685477.58");
+  // The smallest 64-bit value is not an amount (it could not be negated).
+  EXPECT_THROW(Money::FromTicks(INT64_MIN), MoneyOverflow);
+  EXPECT_EQ(MoneyText(Money::FromTicks(-INT64_MAX)), "-922337203685477.58");
   EXPECT_EQ(MoneyText(Money::FromTicks(INT64_MAX)), "922337203685477.58");
 }
 

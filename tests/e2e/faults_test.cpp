@@ -7,6 +7,7 @@
 #include <atomic>
 #include <csignal>
 #include <functional>
+#include <set>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "common/codepage.h"
 #include "e2e/support/e2e.h"
+#include "tables/ntx_index.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -48,13 +50,14 @@ TEST_F(Faults, ExchangeFolderThatCannotTakeTheFile) {
   struct Case {
     const char* name;
     std::string folder;  // relative to ProgramDir unless absolute
+    std::string reason;  // part of the second line
   };
   // Root may write anywhere it has permissions for; /proc takes no file even
   // from root.
   const std::vector<Case> cases = {
-      {"missing", "no-such-folder"},
-      {"a file in its place", "VELTA.INI"},
-      {"read-only", "/proc"},
+      {"missing", "no-such-folder", "не найдена"},
+      {"a file in its place", "VELTA.INI", "не найдена"},
+      {"read-only", "/proc", "."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,7 +69,14 @@ TEST_F(Faults, ExchangeFolderThatCannotTakeTheFile) {
     RunResult run = program.Run({"REESTR_BANK", "1"});
     const std::string path = program.ExchangePath(0);
     EXPECT_EQ(run.status, 0) << run.errorText;
-    EXPECT_NE(run.errorText.find("НЕ создан файл " + path), std::string::npos) << run.errorText;
+    const size_t at = run.errorText.find("НЕ создан файл " + path);
+    ASSERT_NE(at, std::string::npos) << run.errorText;
+    // The reason on the next line.
+    const size_t reasonAt = at + std::string("НЕ создан файл " + path).size();
+    ASSERT_LT(reasonAt, run.errorText.size()) << run.errorText;
+    EXPECT_EQ(run.errorText[reasonAt], '\n') << run.errorText;
+    EXPECT_GT(run.errorText.find_first_not_of(" \n", reasonAt), reasonAt) << run.errorText;
+    EXPECT_NE(run.errorText.find(c.reason), std::string::npos) << run.errorText;
     EXPECT_FALSE(fs::is_regular_file(path)) << path;
     EXPECT_FALSE(Exists(program.BankLogPath()));
   }
@@ -140,6 +150,67 @@ TEST_F(Faults, TruncatedTableNamesTheFile) {
       {"employee table cut in half", "SPIS.DBF", DamageCase::Truncate},
       {"card table cut in half", "EXT_SPIS.DBF", DamageCase::Truncate},
   });
+}
+
+// The employee index disagrees with SPIS.DBF (an employee appended without
+// re-indexing, an entry pointing at another employee): every selected
+// employee is paid once, the user is told which index to rebuild, and the
+// payroll program's index is left as it was.
+TEST_F(Faults, EmployeeIndexThatDisagreesWithTheTable) {
+  struct Case {
+    const char* name;
+    bool appended;  // else an entry points at the next entry's employee
+  };
+  for (const Case& c : {Case{"employee appended without re-indexing", true},
+                        Case{"entry pointing at another employee", false}}) {
+    SCOPED_TRACE(c.name);
+    const sample::Installation data = Sample(30);
+    sample::Installation installed = data;
+    if (c.appended) installed.spis.rows.pop_back();  // the indexes know one employee less
+    InstalledProgram program(installed);
+    const std::string index = program.Paths().yearDir + "spis_fio.ntx";
+    if (c.appended) {
+      sample::WriteDbf(data.spis, program.Paths().yearDir + "SPIS.DBF");
+    } else {
+      NtxIndex reader;
+      reader.Open(index);
+      std::vector<std::string> keys;
+      std::vector<std::uint32_t> records;
+      for (bool valid = reader.First(); valid; valid = reader.Next()) {
+        keys.emplace_back(reader.CurrentKey());
+        records.push_back(reader.CurrentRecord());
+      }
+      const int keySize = reader.KeySize();
+      const std::string expression = reader.KeyExpression();
+      reader.Close();
+      records[10] = records[11];
+      std::vector<NtxKeyRef> entries;
+      for (size_t i = 0; i < keys.size(); ++i) entries.push_back({keys[i].data(), records[i]});
+      WriteNtxFile(index, expression, keySize, 0, false, entries.data(), entries.size());
+    }
+    const std::string indexBytes = ReadBytes(index);
+
+    RunResult run = program.Run({"REESTR_BANK", "1"});
+    EXPECT_EQ(run.status, 0) << run.errorText;
+    EXPECT_NE(run.errorText.find("spis_fio.ntx"), std::string::npos) << run.errorText;
+    EXPECT_NE(run.errorText.find("Переиндексируйте"), std::string::npos) << run.errorText;
+    EXPECT_EQ(ReadBytes(index), indexBytes);
+
+    std::multiset<std::string> expected, paid;
+    bool lastIsPaid = false;
+    for (const ExpectedEmployee& e : ExpectedSelection(data, 1)) {
+      if (!e.net.RoundedToKopecks().IsPositive()) continue;
+      expected.insert(e.surname + " " + e.name + " " + e.patron);
+      lastIsPaid = lastIsPaid || e.record == static_cast<long>(data.spis.rows.size());
+    }
+    if (c.appended) ASSERT_TRUE(lastIsPaid) << "the appended employee is to be paid";
+    ExchangeDocument doc = ReadExchange(program.ExchangePath(0));
+    for (const auto& entry : doc.entries)
+      paid.insert(EntryValue(entry, "Фамилия").value_or("?") + " " + EntryValue(entry, "Имя").value_or("?") + " " +
+                  EntryValue(entry, "Отчество").value_or("?"));
+    EXPECT_EQ(paid, expected);
+    EXPECT_EQ(doc.trailer["КоличествоЗаписей"], std::to_string(expected.size()));
+  }
 }
 
 // The payroll program writes the organisation's settings file the whole

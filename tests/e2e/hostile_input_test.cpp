@@ -48,6 +48,12 @@ void AddLedger(sample::Installation& in, const std::string& type, const std::str
   row.values = {{"UNIC", FirstUnic(in)}, {"MONTH", "3"}, {"HALF", "2"}, {"TYPE", type}, {"KOD", kind}, {"SUMMA", sum}};
 }
 
+// Room for amounts up to 10^16 roubles in LEDGER.DBF.
+void WidenLedgerAmounts(sample::Installation& in) {
+  for (auto& field : in.ledger.fields)
+    if (field.name == "SUMMA") field.length = 20, field.decimals = 2;
+}
+
 const std::vector<HostileCase>& Cases() {
   static const std::vector<HostileCase> cases = {
       {"OverlongRegisterNumber",
@@ -99,6 +105,34 @@ const std::vector<HostileCase>& Cases() {
          for (const auto& entry : doc.entries) found = found || EntryValue(entry, "Сумма").value_or("").size() >= 14;
          EXPECT_TRUE(found) << "the huge amount is not carried whole";
        }},
+      // An amount that is not a number must not read as 0 and silently
+      // leave the employee out of the salary file.
+      {"LedgerAmountNan", [](sample::Installation& in) { AddLedger(in, "N", "X", "nan"); }, {"REESTR_BANK", "1"},
+       Outcome::Refused, "SUMMA"},
+      {"LedgerAmountInf", [](sample::Installation& in) { AddLedger(in, "N", "X", "inf"); }, {"REESTR_BANK", "1"},
+       Outcome::Refused, "SUMMA"},
+      {"LedgerAmountWithExponent", [](sample::Installation& in) { AddLedger(in, "N", "X", "1e5"); },
+       {"REESTR_BANK", "1"}, Outcome::Refused, "SUMMA"},
+      {"LedgerAmountWithGroupSpace", [](sample::Installation& in) { AddLedger(in, "N", "X", "30 750.00"); },
+       {"REESTR_BANK", "1"}, Outcome::Refused, "SUMMA"},
+      {"LedgerAmountOverflowStars", [](sample::Installation& in) { AddLedger(in, "N", "X", "***"); },
+       {"REESTR_BANK", "1"}, Outcome::Refused, "SUMMA"},
+      {"LedgerAmountWithTwoPoints", [](sample::Installation& in) { AddLedger(in, "N", "X", "30.750.00"); },
+       {"REESTR_BANK", "1"}, Outcome::Refused, "SUMMA"},
+      // Beyond what the program holds: never a wrapped amount.
+      {"LedgerAmountOf1e15",
+       [](sample::Installation& in) {
+         WidenLedgerAmounts(in);
+         AddLedger(in, "N", "BIG", "1000000000000000");
+       },
+       {"REESTR_BANK", "1"}, Outcome::Refused, "LEDGER"},
+      {"LedgerAmountsSummingBeyondTheRange",
+       [](sample::Installation& in) {
+         WidenLedgerAmounts(in);
+         AddLedger(in, "N", "BIG", "900000000000000");
+         AddLedger(in, "N", "BIG", "900000000000000");
+       },
+       {"REESTR_BANK", "1"}, Outcome::Refused, "LEDGER"},
       {"LedgerRowForMonth13", [](sample::Installation& in) {
          sample::Row& row = in.ledger.AddRow();
          row.values = {{"UNIC", FirstUnic(in)}, {"MONTH", "13"}, {"HALF", "1"}, {"TYPE", "N"}, {"SUMMA", "1"}};

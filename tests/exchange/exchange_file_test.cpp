@@ -103,7 +103,9 @@ TEST(ExchangeFile, MissingFolderGivesTheMessageAndNothingElse) {
   run.Write(0);
   const std::string path = run.ProgramDir() + "no such folder" + NativeSeparator() + "0000001z.XML";
   ASSERT_EQ(run.ui.messages.size(), 1u);
-  EXPECT_EQ(run.ui.messages[0].text, W("НЕ создан файл ") + path);
+  // The reason on a second line, naming the folder.
+  EXPECT_EQ(run.ui.messages[0].text, W("НЕ создан файл ") + path + "\n" + W("Папка для файлов банка не найдена: ") +
+                                         run.ProgramDir() + "no such folder");
   EXPECT_EQ(run.ui.messages[0].kind, MessageKind::Confirmation);
   EXPECT_EQ(run.ui.messages[0].buttons, unsigned{kButtonOk});
   EXPECT_TRUE(run.library.handedOver.empty());

@@ -243,6 +243,45 @@ TEST_F(Program, BadRecordNumberIsShownAsAnErrorWithStatus1) {
   EXPECT_EQ(factoryCalls_, 0);
 }
 
+// A huge argument is not repeated in full: the message stays readable.
+TEST_F(Program, HugeBadRecordNumberIsCutInTheMessage) {
+  const std::string argument = "12" + std::string(100 * 1024, 'x');
+  EXPECT_EQ(Run({"REESTR_BANK", argument}), 1);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  const std::string& text = ui_.messages[0].text;
+  EXPECT_LT(text.size(), 300u) << text.size();
+  EXPECT_NE(text.find("\"12xxxxxxxx"), std::string::npos) << text;
+  EXPECT_EQ(factoryCalls_, 0);
+}
+
+// While another run holds the installation's lock, a run ends at once with
+// status 1 and a message, and sets up nothing; once it is free, it runs.
+TEST_F(Program, RunWhileAnotherHoldsTheInstallationIsRefused) {
+  FileLock other;
+  ASSERT_EQ(other.TryLock(dir_ / kInstallationLockFileName), FileLock::Outcome::Locked);
+  for (const char* word : {"REESTR_BANK", "OPEN_BANK"}) {
+    EXPECT_EQ(Run({word, "1"}), 1);
+    EXPECT_EQ(factoryCalls_, 0);
+    EXPECT_TRUE(std::all_of(events_.begin(), events_.end(), [](const std::string& event) {
+      return event.rfind("box: ", 0) == 0;
+    })) << ::testing::PrintToString(events_);
+  }
+  ASSERT_EQ(ui_.messages.size(), 2u);
+  EXPECT_NE(ui_.messages[0].text.find(Win1251("уже идёт другая подготовка")), std::string::npos);
+  EXPECT_EQ(ui_.messages[0].kind, MessageKind::Error);
+  // The title box and unknown words need no lock.
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(Run({"other"}), 0);
+  other.Unlock();
+  ui_.messages.clear();
+  EXPECT_EQ(Run({"REESTR_BANK", "1"}), 0);
+  EXPECT_TRUE(ui_.messages.empty());
+  EXPECT_EQ(factoryCalls_, 1);
+  // Released at the end of the run: the next one gets it again.
+  EXPECT_EQ(Run({"OPEN_BANK", "1"}), 0);
+  EXPECT_EQ(factoryCalls_, 2);
+}
+
 TEST_F(Program, RunHandsModeAndRecordOn) {
   EXPECT_EQ(Run({"OPEN_BANK", "12"}), 0);
   EXPECT_EQ(factoryCalls_, 1);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "common/codepage.h"
 #include "common/errors.h"
@@ -62,6 +64,10 @@ TEST_F(BadInputTest, DamagedDbfHeadersAreRefusedNamingTheFile) {
       {"no fields", [](std::string& b) { b[32] = 0x0D; }},
       {"field without a name", [](std::string& b) { b[64] = 0; }},
       {"descriptor cut by the header end", [](std::string& b) { PutLe16(b, 8, 32 + 32 + 16); }},
+      // The records would be read shifted by a byte: every field wrong.
+      {"header length one byte too large", [](std::string& b) { PutLe16(b, 8, 32 + 7 * 32 + 2); }},
+      {"header length one byte too small", [](std::string& b) { PutLe16(b, 8, 32 + 7 * 32); }},
+      {"no terminator after the last field", [](std::string& b) { b[32 + 7 * 32] = 0; }},
       // Records lost: walking what is left would drop employees silently.
       {"record count beyond the end", [](std::string& b) { PutLe32(b, 4, 1000000); }},
       {"half a record at the end",
@@ -85,29 +91,112 @@ TEST_F(BadInputTest, DamagedDbfHeadersAreRefusedNamingTheFile) {
   }
 }
 
-TEST_F(BadInputTest, BadSingleValuesReadNeutral) {
-  auto data = PeopleTable({"A", "B", "C", "D"});
-  data.rows[0].values["SUMMA"] = "12abc";
+// dBASE ends the field descriptors with 0x0D, Clipper with 0x0D 0x00:
+// both put the first record right after.
+TEST_F(BadInputTest, BothHeaderEndingsAreRead) {
+  ASSERT_EQ(good[32 + 7 * 32], 0x0D);
+  std::string clipper = good;
+  clipper.insert(32 + 7 * 32 + 1, 1, '\0');
+  PutLe16(clipper, 8, 32 + 7 * 32 + 2);
+  for (const std::string& bytes : {good, clipper}) {
+    WriteFileBytes(dir.File("PEOPLE.DBF"), bytes);
+    table.Open();
+    EXPECT_EQ(Walk(), (std::vector<long>{1, 2, 3}));
+    table.GoTo(2);
+    EXPECT_EQ(table.FieldText("SURNAME"), "B");
+    table.Close();
+  }
+}
+
+// A bad date reads neutral (0); a numeric field that is not a number never
+// does: read as 0 it would silently drop an employee or pay a wrong amount.
+TEST_F(BadInputTest, BadDatesReadNeutralAndBadNumbersAreErrors) {
+  auto data = PeopleTable({"A", "B", "C", "D", "E"});
   data.rows[0].values["BORN"] = "20101345";
-  data.rows[1].values["SUMMA"] = "**********";
   data.rows[1].values["BORN"] = "abcdefgh";
   data.rows[2].values["SUMMA"] = "";
   data.rows[2].values["BORN"] = "20100229";
   data.rows[3].values["SUMMA"] = "1.23456";
   data.rows[3].values["BORN"] = "20080229";
+  data.rows[4].values["SUMMA"] = "-0,5";
   sample::WriteDbf(data, dir.File("PEOPLE.DBF"));
-  std::string bytes = ReadBytes(dir.File("PEOPLE.DBF"));
   table.Open();
   const struct {
     long record;
     std::int64_t ticks;
     DayNumber date;
-  } cases[] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 12346, ToDayNumber(2008, 2, 29)}};
+  } cases[] = {{1, 10002500, 0}, {2, 10012500, 0}, {3, 0, 0}, {4, 12346, ToDayNumber(2008, 2, 29)}, {5, -5000, ToDayNumber(1980, 1, 5)}};
   for (const auto& c : cases) {
     table.GoTo(c.record);
+    EXPECT_EQ(table.FieldDate("BORN"), c.date) << c.record;
     if (c.record == 4 && table.FieldText("SUMMA") != "1.23456") continue;  // the writer rounded it
     EXPECT_EQ(table.FieldMoney("SUMMA").Ticks(), c.ticks) << c.record;
-    EXPECT_EQ(table.FieldDate("BORN"), c.date) << c.record;
+  }
+
+  // The texts a damaged or hand-edited table holds in an N field.
+  for (const char* text : {"12abc", "**********", "nan", "inf", "1e5", "30 750.00", "30.750.00", "-", ".", "+-1",
+                           "1-", "0x10"}) {
+    SCOPED_TRACE(text);
+    data.rows[1].values["SUMMA"] = text;
+    sample::WriteDbf(data, dir.File("PEOPLE.DBF"));
+    table.Open();
+    table.GoTo(2);
+    ASSERT_EQ(table.FieldText("SUMMA"), text);
+    for (const auto& read : std::vector<std::function<void()>>{[&] { table.FieldMoney("SUMMA"); },
+                                                                [&] { table.FieldNumber("SUMMA"); },
+                                                                [&] { table.FieldInteger("SUMMA"); }}) {
+      try {
+        read();
+        ADD_FAILURE() << "read as a number";
+      } catch (const TableError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("PEOPLE.DBF"), std::string::npos) << message;
+        EXPECT_NE(message.find(Win1251("запись 2")), std::string::npos) << message;
+        EXPECT_NE(message.find("SUMMA"), std::string::npos) << message;
+      }
+    }
+    // A selection on the field is refused, not run with 0.
+    table.SetFilter("SUMMA > 5");
+    EXPECT_THROW(Walk(), TableError);
+    table.SetFilter("");
+    // Other records and other fields of the record read as before.
+    table.GoTo(1);
+    EXPECT_EQ(table.FieldMoney("SUMMA").Ticks(), 10002500);
+    table.GoTo(2);
+    EXPECT_EQ(table.FieldText("SURNAME"), "B");
+  }
+}
+
+// Amounts beyond what Money holds (about 9.2e14 roubles) are errors, also
+// when only the rounding of a fifth decimal would carry them over.
+TEST_F(BadInputTest, AmountsBeyondWhatMoneyHoldsAreErrors) {
+  auto data = PeopleTable({"A"});
+  data.fields[4].length = 20;  // SUMMA, after 1 + 8 + 8 + 25 + 1 bytes of the record
+  data.fields[4].decimals = 4;
+  sample::WriteDbf(data, dir.File("PEOPLE.DBF"));
+  const std::string written = ReadFileBytes(dir.File("PEOPLE.DBF"));
+  const size_t at = (static_cast<unsigned char>(written[8]) | (static_cast<unsigned char>(written[9]) << 8)) + 1 + 42;
+  for (const auto& [text, ticks] : std::vector<std::pair<std::string, std::int64_t>>{
+           {"922337203685477.5807", 9223372036854775807LL},
+           {"922337203685477.5806", 9223372036854775806LL},
+           {"-922337203685477.580", -9223372036854775800LL},
+           {"922337203685477.5808", -1},
+           {"922337203685478", -1},
+           {"1000000000000000", -1},
+           {"99999999999999999999", -1},
+           {"-922337203685477.581", -1}}) {
+    SCOPED_TRACE(text);
+    std::string bytes = written;
+    bytes.replace(at, 20, std::string(20 - text.size(), ' ') + text);
+    WriteFileBytes(dir.File("PEOPLE.DBF"), bytes);
+    table.Open();
+    table.GoTo(1);
+    ASSERT_EQ(table.FieldText("SUMMA"), text);
+    if (ticks != -1) {
+      EXPECT_EQ(table.FieldMoney("SUMMA").Ticks(), ticks);
+    } else {
+      EXPECT_THROW(table.FieldMoney("SUMMA"), TableError);
+    }
   }
 }
 

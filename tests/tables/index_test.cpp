@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "common/codepage.h"
@@ -355,6 +356,137 @@ TEST_F(IndexTest, PerlXBaseReadsOurIndexInOrder) {
     EXPECT_EQ(perlOrder, ourOrder) << position;
     EXPECT_GT(ourOrder.size(), 100u);
   }
+}
+
+}  // namespace
+}  // namespace sirta
+
+namespace sirta {
+namespace {
+
+// An index file that disagrees with its table (damaged, or left behind by
+// changes the payroll program did not index) must never make a walk skip or
+// repeat a record: the table is walked as a fresh index would give it, the
+// file is not touched, and the owner is told once.
+class DisagreeingIndexTest : public IndexTest {
+ protected:
+  struct Entry {
+    std::string key;
+    std::uint32_t record;
+  };
+  void SetUp() override {
+    data = PeopleTable(RandomSurnames(300, 11));
+    data.rows[7].deleted = true;
+    data.rows[8].values["SURNAME"] = data.rows[9].values["SURNAME"];  // equal keys
+    Open(data);
+    table.CreateIndex("fresh.ntx", "UPPER(SURNAME)", false);
+    table.SetOrder(1);
+    fresh = WalkRecords();
+    NtxIndex reader;
+    reader.Open(dir.File("fresh.ntx"));
+    for (bool valid = reader.First(); valid; valid = reader.Next())
+      entries.push_back({std::string(reader.CurrentKey()), reader.CurrentRecord()});
+    keySize = reader.KeySize();
+    table.CloseAllIndexes();
+  }
+  std::vector<long> WalkRecords() {
+    std::vector<long> records;
+    for (table.First(); !table.Eof(); table.Skip()) records.push_back(table.RecNo());
+    return records;
+  }
+  void WriteIndex(const std::vector<Entry>& list) {
+    std::vector<NtxKeyRef> refs;
+    for (const Entry& entry : list) refs.push_back({entry.key.data(), entry.record});
+    WriteNtxFile(dir.File("spis_fio.ntx"), "UPPER(SURNAME)", keySize, 0, false, refs.data(), refs.size());
+  }
+
+  sample::TableData data;
+  std::vector<long> fresh;
+  std::vector<Entry> entries;
+  int keySize = 0;
+};
+
+TEST_F(DisagreeingIndexTest, WalkFollowsTheTableAndTellsOnce) {
+  ASSERT_EQ(fresh.size(), 299u);
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<Entry>&)> change;  // of the entries of a fresh index
+    std::function<void()> changeTable;               // of the table after indexing
+  };
+  const Case cases[] = {
+      {"an entry pointing at another record", [](auto& list) { list[40].record = list[41].record; }, nullptr},
+      {"an entry past the end of the table", [](auto& list) { list[3].record = 301; }, nullptr},
+      {"an entry with record number 0", [](auto& list) { list[3].record = 0; }, nullptr},
+      {"an entry missing", [](auto& list) { list.erase(list.begin() + 100); }, nullptr},
+      {"an entry twice", [](auto& list) { list.insert(list.begin() + 100, list[100]); }, nullptr},
+      {"two entries swapped", [](auto& list) { std::swap(list[10], list[200]); }, nullptr},
+      {"a key that is not its record's",
+       [](auto& list) {
+         std::swap(list[10].record, list[11].record);
+         if (list[10].key == list[11].key) std::swap(list[20].record, list[21].record);
+       },
+       nullptr},
+      {"a record appended without re-indexing", nullptr,
+       [this] {
+         data.AddRow().values = {{"SURNAME", "AAA"}, {"SUMMA", "1"}};
+         sample::WriteDbf(data, dir.File(data.fileName));
+       }},
+      {"a surname changed without re-indexing", nullptr,
+       [this] {
+         data.rows[5].values["SURNAME"] = "ZZZ";
+         sample::WriteDbf(data, dir.File(data.fileName));
+       }},
+  };
+  const sample::TableData original = data;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    data = original;
+    sample::WriteDbf(data, dir.File(data.fileName));
+    std::vector<Entry> list = entries;
+    if (c.change) c.change(list);
+    WriteIndex(list);
+    if (c.changeTable) c.changeTable();
+    const std::string indexBytes = test::ReadFileBytes(dir.File("spis_fio.ntx"));
+
+    // The order a fresh index gives the table as it is now.
+    table.Open();
+    table.SetTranslation(true);
+    table.CreateIndex("fresh.ntx", "UPPER(SURNAME)", false);
+    table.SetOrder(1);
+    const std::vector<long> expected = WalkRecords();
+    table.CloseAllIndexes();
+
+    std::vector<std::string> told;
+    table.onIndexDisagrees = [&](const std::string& path) { told.push_back(path); };
+    table.OpenIndex("spis_fio.ntx");
+    table.SetOrder(1);
+    EXPECT_EQ(WalkRecords(), expected);
+    EXPECT_EQ(WalkRecords(), expected);
+    // Seeking and stepping from a record found go by the same order.
+    const long middle = expected[expected.size() / 2];
+    table.GoTo(middle);
+    const std::string surname = table.FieldText("SURNAME");
+    ASSERT_TRUE(table.Seek(UpperText1251(surname)));
+    EXPECT_EQ(UpperText1251(table.FieldText("SURNAME")), UpperText1251(surname));
+    table.GoTo(middle);
+    table.Skip();
+    EXPECT_EQ(table.RecNo(), expected[expected.size() / 2 + 1]);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("spis_fio.ntx"), std::string::npos);
+    EXPECT_EQ(test::ReadFileBytes(dir.File("spis_fio.ntx")), indexBytes);
+    table.onIndexDisagrees = nullptr;
+    table.Close();
+  }
+}
+
+TEST_F(DisagreeingIndexTest, AnIndexThatAgreesIsFollowedWithoutAWord) {
+  WriteIndex(entries);  // deleted record and equal keys included
+  std::vector<std::string> told;
+  table.onIndexDisagrees = [&](const std::string& path) { told.push_back(path); };
+  table.OpenIndex("spis_fio.ntx");
+  table.SetOrder(1);
+  EXPECT_EQ(WalkRecords(), fresh);
+  EXPECT_TRUE(told.empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "common/errors.h"
@@ -85,11 +86,11 @@ class ReferenceLibraryTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  void WriteLedger(const std::vector<LedgerRow>& rows) {
+  void WriteLedger(const std::vector<LedgerRow>& rows, int amountWidth = 15) {
     sample::TableData ledger;
     ledger.fileName = "LEDGER.DBF";
     ledger.fields = {{"UNIC", 'C', 8, 0}, {"MONTH", 'N', 2, 0}, {"HALF", 'N', 1, 0},
-                     {"TYPE", 'C', 1, 0}, {"KOD", 'C', 8, 0},   {"SUMMA", 'N', 15, 4}};
+                     {"TYPE", 'C', 1, 0}, {"KOD", 'C', 8, 0},   {"SUMMA", 'N', amountWidth, 4}};
     for (const auto& r : rows) {
       auto& row = ledger.AddRow();
       row.values = {{"UNIC", r.unic},        {"MONTH", std::to_string(r.month)}, {"HALF", std::to_string(r.half)},
@@ -217,6 +218,49 @@ TEST_F(ReferenceLibraryTest, ALedgerThatCannotBeReadIsAnError) {
       ADD_FAILURE() << "no error";
     } catch (const TableError& error) {
       EXPECT_NE(std::string(error.what()).find("LEDGER.DBF"), std::string::npos) << error.what();
+    }
+  }
+}
+
+// An amount the program cannot read or hold, or a sum of amounts beyond
+// what it holds, is an error naming the ledger file and the record (or the
+// employee), never a wrapped or zero amount.
+TEST_F(ReferenceLibraryTest, AmountsThatCannotBeReadOrHeldAreErrors) {
+  struct Case {
+    const char* what;
+    std::vector<LedgerRow> rows;
+    std::function<void(ReferencePayrollLibrary&)> ask;
+    std::string named;  // besides the file
+  };
+  auto inHand = [](ReferencePayrollLibrary& library) { library.SumInHand(""); };
+  auto alimony = [](ReferencePayrollLibrary& library) {
+    library.SumYderHalfForKod(Win1251("АЛИМ"), 1, 24, library.GetListSumNY(library.MakeListSumNY_OnHalf(1, 12, false, 0)));
+  };
+  const Case cases[] = {
+      {"not a number", {kLedger[0], {"00000001", 3, 2, "N", "ОКЛАД", "1e5"}}, inHand, Win1251("запись 2")},
+      {"grouped digits", {kLedger[0], {"00000001", 3, 2, "N", "ОКЛАД", "30 750.00"}}, inHand, "SUMMA"},
+      {"beyond what Money holds", {{"00000001", 3, 2, "N", "ОКЛАД", "999999999999999"}}, inHand, Win1251("запись 1")},
+      {"a half-month summed beyond it",
+       {kLedger[0], {"00000001", 3, 2, "N", "ОКЛАД", "900000000000000"}, {"00000001", 3, 2, "N", "ПРЕМИЯ", "900000000000000"}},
+       inHand, Win1251("запись 3")},
+      {"deductions summed beyond it",
+       {{"00000001", 3, 1, "U", "АЛИМ", "900000000000000"}, {"00000001", 3, 2, "U", "АЛИМ", "900000000000000"}},
+       alimony, "00000001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteLedger(c.rows, 20);
+    ReferencePayrollLibrary library(context_);
+    library.VeltaDataModCreat();
+    SetPeriod(3, false);
+    library.SpisGoTo(1);
+    try {
+      c.ask(library);
+      ADD_FAILURE() << "no error";
+    } catch (const SirtaError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find("LEDGER.DBF"), std::string::npos) << message;
+      EXPECT_NE(message.find(c.named), std::string::npos) << message;
     }
   }
 }
