@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "common/errors.h"
+#include "common/file_system.h"
 #include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/text_utils.h"
@@ -50,7 +51,7 @@ void WriteEmployeeEntries(AppContext& context, const ExchangeSettings& settings,
   Table& spis = context.catalogue->ApTSpis;
   PayrollLibrary& library = *context.library;
   // Kept open for the whole walk; one entry is in memory at a time.
-  std::ofstream entries(entriesPath, std::ios::binary | std::ios::app);
+  std::ofstream entries(DiskPath(entriesPath), std::ios::binary | std::ios::app);
   if (!entries) throw IoError(Win1251("Ошибка записи в файл ") + entriesPath);
   for (spis.First(); !spis.Eof(); spis.Skip(1)) {
     library.SpisGoTo(static_cast<std::int32_t>(spis.RecNo()));
@@ -98,17 +99,20 @@ void WriteExchangeFile(AppContext& context, int mode) {
   const std::string entriesPath = programDir + kEntriesFileName;    // EntriesFile
   const std::string footerPath = programDir + kFooterFileName;      // FooterFile
   // Old text left in a working file would end up in this run's document.
+  // Each is made anew by this run: a link or a file slipped in under its
+  // name after the removal is refused rather than written through.
   for (const std::string& working : {documentPath, entriesPath, footerPath}) {
     if (!ClearAwayFile(working)) {
       ReportNotCreated(context, exchangePath, Win1251("Не удаётся удалить рабочий файл ") + working);
       return;
     }
+    if (!CreateWorkingFile(working)) {
+      ReportNotCreated(context, exchangePath, Win1251("Не удаётся создать рабочий файл ") + working);
+      return;
+    }
   }
-  // An old file under the exchange file's name would pass for this run's.
-  if (!ClearAwayFile(exchangePath)) {
-    ReportNotCreated(context, exchangePath, Win1251("Не удаётся удалить прежний файл с этим именем."));
-    return;
-  }
+  // The previous exchange file stays until the new one replaces it whole:
+  // a run stopped or failed on the way leaves the bank the file it had.
 
   try {
     Money EntryTotal;

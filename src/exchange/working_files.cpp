@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "common/errors.h"
+#include "common/file_system.h"
+#include "common/file_writer.h"
 #include "common/paths.h"
 #include "common/platform.h"
 #include "common/text_utils.h"
@@ -20,28 +22,28 @@ constexpr std::size_t kChunk = 1 << 16;
 
 bool Exists(const std::string& path) {
   std::error_code error;
-  return fs::exists(fs::symlink_status(fs::path(path), error));
+  return fs::exists(fs::symlink_status(DiskPath(path), error));
 }
 
-// Copies source to destination (created anew); false on any failure.
-bool CopyBytes(const std::string& source, const std::string& destination) {
-  std::ifstream in(source, std::ios::binary);
-  std::ofstream out(destination, std::ios::binary | std::ios::trunc);
-  if (!in || !out) return false;
+// Copies the source into the stream; a failed read fails the stream.
+void CopyBytes(const std::string& source, std::ostream& out) {
+  std::ifstream in(DiskPath(source), std::ios::binary);
+  if (!in) {
+    out.setstate(std::ios::failbit);
+    return;
+  }
   std::array<char, kChunk> buffer;
-  while (in) {
+  while (in && out) {
     in.read(buffer.data(), buffer.size());
     const auto got = in.gcount();
-    if (got > 0 && !out.write(buffer.data(), got)) return false;
+    if (got > 0) out.write(buffer.data(), got);
   }
-  if (in.bad()) return false;
-  out.close();
-  return !out.fail();
+  if (in.bad()) out.setstate(std::ios::failbit);
 }
 
 bool SameBytes(const std::string& first, const std::string& second) {
-  std::ifstream a(first, std::ios::binary);
-  std::ifstream b(second, std::ios::binary);
+  std::ifstream a(DiskPath(first), std::ios::binary);
+  std::ifstream b(DiskPath(second), std::ios::binary);
   if (!a || !b) return false;
   std::array<char, kChunk> left;
   std::array<char, kChunk> right;
@@ -89,26 +91,19 @@ std::string ExchangeFilePath(const ExchangeSettings& settings, const std::string
   return ExchangeFolder(settings) + NativeSeparator() + fileName;
 }
 
-bool ClearAwayFile(const std::string& path) {
-  if (!Exists(path)) return true;
-  MakeFileWritable(path);
-  std::error_code error;
-  fs::remove(fs::path(path), error);
-  return !Exists(path);
+bool ClearAwayFile(const std::string& path) { return RemoveFileName(path) && !Exists(path); }
+
+bool CreateWorkingFile(const std::string& path) {
+  OutputFile file;
+  return file.CreateNew(path) && file.Close();
 }
 
 bool PublishExchangeFile(const std::string& documentPath, const std::string& exchangePath) {
-  // Not ".XML", so that nothing watching the folder takes the half-written copy.
-  const std::string temporary = exchangePath + ".tmp";
-  if (!ClearAwayFile(temporary)) return false;
-  bool done = CopyBytes(documentPath, temporary) && SameBytes(documentPath, temporary);
-  if (done) {
-    std::error_code error;
-    fs::rename(fs::path(temporary), fs::path(exchangePath), error);
-    done = !error;
-  }
-  if (!done) ClearAwayFile(temporary);
-  return done;
+  // The copy is checked byte for byte before its rename replaces the
+  // previous exchange file, which stays until then.
+  FileWriteOptions options;
+  options.checkBeforeRename = [&](const std::string& temporary) { return SameBytes(documentPath, temporary); };
+  return WriteFileByRename(exchangePath, [&](std::ostream& out) { CopyBytes(documentPath, out); }, options);
 }
 
 }  // namespace sirta

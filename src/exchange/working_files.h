@@ -26,10 +26,14 @@ inline constexpr const char* kDocumentFileName = "tmp.txt";
 inline constexpr const char* kFooterFileName = "pdv.txt";
 
 // Removes a file, read-only or not; true when nothing of that name remains.
+// A link is removed itself; its target is left as it is.
 bool ClearAwayFile(const std::string& path);
+// Creates an empty working file; false when anything has the name already.
+bool CreateWorkingFile(const std::string& path);
 // Copies the document into the exchange file's folder under a temporary
-// name, checks the copy byte for byte and renames it into place. On failure
-// nothing is left under either name and false is returned.
+// name, checks the copy byte for byte and renames it over the previous
+// exchange file. On failure the previous file (if any) is as it was, no
+// temporary file is left and false is returned.
 bool PublishExchangeFile(const std::string& documentPath, const std::string& exchangePath);
 
 }  // namespace sirta
