@@ -74,7 +74,7 @@ void WriteInstallationIni(const Installation& installation, const InstallationPa
 void WriteIndexFiles(const std::string& directory, const std::string& tableFile, const std::vector<IndexDef>& indexes) {
   if (indexes.empty()) return;
   Table table("sample");
-  table.SetDirectory(directory);
+  table.SetDirectory(PathFromDisk(std::filesystem::path(directory)));  // the program's paths are Windows-1251
   table.SetFileName(tableFile);
   try {
     table.Open();
@@ -97,7 +97,7 @@ void RemoveFilesIgnoringCase(const std::string& directory, const std::vector<std
 
 void WriteSkinFiles(const std::string& skinsDirectory) {
   CreateDirectoryOrThrow(skinsDirectory);
-  WriteStandardSkins(skinsDirectory);
+  WriteStandardSkins(PathFromDisk(std::filesystem::path(skinsDirectory)));
 }
 
 }  // namespace sirta::sample

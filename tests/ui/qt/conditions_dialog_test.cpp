@@ -175,7 +175,7 @@ TEST(ConditionsWindow, FolderChosenInTheBrowserIsStoredInWindows1251) {
       ASSERT_NE(browser, nullptr);
       browser->setDirectory(QString::fromStdString(chosen.string()));
       browser->selectFile(QString::fromStdString(chosen.string()));
-      browser->accept();
+      static_cast<QDialog*>(browser)->accept();  // QFileDialog::accept through the public base
     });
     Find<QToolButton>(dialog, "DirectoryEditBankButton")->click();
     EXPECT_EQ(Find<QLineEdit>(dialog, "DirectoryEditBank")->text(), QString::fromStdString(chosen.string() + "/"));
