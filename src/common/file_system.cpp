@@ -232,7 +232,9 @@ bool OutputFile::IsOpen() const { return handle_ >= 0; }
 bool OutputFile::CreateNew(const Cp1251String& path) {
   int handle;
   do {
-    handle = ::open(DiskPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // The mode any new file gets (the umask decides), so that a new
+    // exchange file is as readable to the bank's software as before.
+    handle = ::open(DiskPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   } while (handle < 0 && errno == EINTR);
   if (handle < 0) return false;
   handle_ = handle;

@@ -54,7 +54,7 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Creates a new file; fails when anything (a link included) has the name.
-  // The new file is readable and writable by its owner only.
+  // The new file gets the mode of any new file (0666 less the umask).
   bool CreateNew(const Cp1251String& path);
   // Opens an existing file to write it anew from its start (truncated).
   bool OpenExistingForRewrite(const Cp1251String& path);

@@ -64,6 +64,13 @@ TEST_F(FileWriterTest, ReplacesTheFileAndLeavesNoTemporaryName) {
   EXPECT_EQ(Get(Disk("a.XML")), "new content");
   ASSERT_TRUE(WriteFileByRename(Path("b.ini"), ""));  // a new, empty file
   EXPECT_EQ(Names(), (std::vector<std::string>{"a.XML", "b.ini"}));
+#ifndef _WIN32
+  // A new file is as readable to others as any new file (the umask decides).
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  ASSERT_TRUE(WriteFileByRename(Path("new.XML"), "x"));
+  EXPECT_EQ(static_cast<mode_t>(fs::status(Disk("new.XML")).permissions()), 0666 & ~mask);
+#endif
 }
 
 TEST_F(FileWriterTest, TemporaryNameIsNoDocumentAndIsUnpredictable) {
