@@ -1,13 +1,13 @@
 #include "common/file_utils.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "common/errors.h"
+#include "common/file_system.h"
+#include "common/file_writer.h"
 #include "common/paths.h"
 #include "common/platform.h"
 
@@ -41,7 +41,7 @@ class File {
     if (file_) std::fclose(file_);
   }
   bool Open(const std::string& path, const char* mode) {
-    file_ = std::fopen(path.c_str(), mode);
+    file_ = OpenFile(path, mode);
     return file_ != nullptr;
   }
   std::FILE* get() const { return file_; }
@@ -56,15 +56,6 @@ class File {
   std::FILE* file_ = nullptr;
 };
 
-// A name for a temporary file beside `target`, unique within the process
-// and unlikely to meet another process's.
-std::string TemporaryBeside(const std::string& target) {
-  static std::atomic<unsigned> counter{0};
-  auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  return target + ".~" + std::to_string(static_cast<unsigned long long>(stamp) % 1000000007ULL) + "_" +
-         std::to_string(counter.fetch_add(1)) + ".tmp";
-}
-
 // Copies the rest of `in` to `out` in pieces, so that a large file never
 // has to fit in memory. False when reading or writing fails.
 bool CopyStream(std::FILE* in, std::FILE* out) {
@@ -73,38 +64,6 @@ bool CopyStream(std::FILE* in, std::FILE* out) {
   while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
     if (std::fwrite(buffer, 1, got, out) != got) return false;
   return !std::ferror(in);
-}
-
-// Writes a temporary file beside `target` with `write` and renames it over
-// `target`, replacing a read-only one. Returns false on failure (the
-// temporary file is removed).
-template <typename Write>
-bool ReplaceWith(const std::string& target, Write write) {
-  const std::string temporary = TemporaryBeside(target);
-  {
-    File out;
-    if (!out.Open(temporary, "wb")) return false;
-    bool written = write(out.get());
-    written = std::fflush(out.get()) == 0 && written;
-    if (!out.Close() || !written) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  if (fs::exists(fs::path(target), error)) MakeFileWritable(target);
-  fs::rename(fs::path(temporary), fs::path(target), error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return false;
-  }
-  return true;
-}
-
-bool ReplaceWithContent(const std::string& target, const char* data, std::size_t size) {
-  return ReplaceWith(target, [&](std::FILE* out) { return size == 0 || std::fwrite(data, 1, size, out) == size; });
 }
 
 bool ReadAll(const std::string& path, std::string& content) {
@@ -127,13 +86,13 @@ void FinishAppend(File& out, const std::string& path, std::uintmax_t originalSiz
   if (written && closed) return;
   const int errorCode = LastSystemError();  // before the clean-up changes it
   std::error_code ignored;
-  fs::resize_file(fs::path(path), originalSize, ignored);
+  fs::resize_file(DiskPath(path), originalSize, ignored);
   RaiseIo(whatUtf8, path, errorCode);
 }
 
 std::uintmax_t SizeOrZero(const std::string& path) {
   std::error_code error;
-  std::uintmax_t size = fs::file_size(fs::path(path), error);
+  std::uintmax_t size = fs::file_size(DiskPath(path), error);
   return error ? 0 : size;
 }
 
@@ -143,7 +102,16 @@ bool CopyFileTo(const std::string& source, const std::string& destination) {
   try {
     File in;
     if (!in.Open(Existing(source), "rb")) return false;
-    return ReplaceWith(Existing(destination), [&](std::FILE* out) { return CopyStream(in.get(), out); });
+    bool read = true;
+    const bool written = WriteFileByRename(Existing(destination), [&](std::ostream& out) {
+      char buffer[65536];
+      std::size_t got = 0;
+      while (out && (got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0)
+        out.write(buffer, static_cast<std::streamsize>(got));
+      read = !std::ferror(in.get());
+      if (!read) out.setstate(std::ios::failbit);
+    });
+    return written && read;
   } catch (const std::exception&) {
     return false;
   }
@@ -181,7 +149,7 @@ void WriteTextToFile(const std::string& text, const std::string& fileName) {
 
 void WriteFileAtomically(const std::string& fileName, const std::string& content) {
   const std::string path = Existing(fileName);
-  if (!ReplaceWithContent(path, content.data(), content.size()))
+  if (!WriteFileByRename(path, content))
     RaiseIo("Ошибка ввода-вывода: не удалось записать файл ", path);
 }
 
@@ -201,10 +169,7 @@ bool ResetFileAttributes(const std::string& fileName) {
 bool DeleteFileIfExists(const std::string& fileName) {
   auto found = FindPathIgnoringCase(fileName);
   if (!found) return true;
-  MakeFileWritable(*found);
-  std::error_code error;
-  fs::remove(fs::path(*found), error);
-  return !fs::exists(fs::path(*found), error);
+  return RemoveFileName(*found);
 }
 
 bool SameFileContent(const std::string& first, const std::string& second) {

@@ -7,17 +7,22 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "common/file_system.h"
+#include "common/text_utils.h"
 
 namespace fs = std::filesystem;
 
 namespace sirta {
 namespace {
 
+// Latin and Cyrillic letters alike ("Обмен" is "ОБМЕН").
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
+  return a.size() == b.size() && UpperCase(a) == UpperCase(b);
+}
+
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return fs::exists(DiskPath(path), error);
 }
 
 }  // namespace
@@ -51,7 +56,7 @@ std::optional<std::string> FindPathIgnoringCase(const std::string& path) {
   std::string native = NativePath(path);
   if (native.empty()) return std::nullopt;
   std::error_code error;
-  if (fs::exists(fs::path(native), error)) return native;
+  if (Exists(native)) return native;
 
   // Walk the components, matching each one in its directory without regard
   // to letter case.
@@ -82,12 +87,12 @@ std::optional<std::string> FindPathIgnoringCase(const std::string& path) {
     const std::string& part = parts[index];
     std::string candidate = built + part;
     std::string base = built.empty() ? std::string(".") : built;
-    if (part == "." || part == ".." || fs::exists(fs::path(candidate), error)) {
+    if (part == "." || part == ".." || Exists(candidate)) {
       built = candidate;
     } else {
       std::optional<std::string> found;
-      for (fs::directory_iterator it(fs::path(base), error), end; !error && it != end; it.increment(error)) {
-        std::string name = it->path().filename().string();
+      for (fs::directory_iterator it(DiskPath(base), error), end; !error && it != end; it.increment(error)) {
+        std::string name = PathFromDisk(it->path().filename());
         if (EqualIgnoringCase(name, part)) {
           found = name;
           break;
@@ -98,7 +103,7 @@ std::optional<std::string> FindPathIgnoringCase(const std::string& path) {
     }
     if (index + 1 < parts.size()) built += NativeSeparator();
   }
-  if (!fs::exists(fs::path(built), error)) return std::nullopt;
+  if (!Exists(built)) return std::nullopt;
   return built;
 }
 
@@ -112,40 +117,15 @@ bool PathExists(const std::string& path) { return FindPathIgnoringCase(path).has
 bool FileExists(const std::string& path) {
   auto found = FindPathIgnoringCase(path);
   std::error_code error;
-  return found && fs::is_regular_file(fs::path(*found), error);
+  return found && fs::is_regular_file(DiskPath(*found), error);
 }
 
 bool DirectoryExists(const std::string& path) {
   auto found = FindPathIgnoringCase(path);
   std::error_code error;
-  return found && fs::is_directory(fs::path(*found), error);
+  return found && fs::is_directory(DiskPath(*found), error);
 }
 
-#ifndef _WIN32
-namespace {
-
-bool IsValidUtf8(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += length;
-  }
-  return true;
-}
-
-}  // namespace
-#endif
-
-std::string PathText1251(const std::string& path) {
-#ifdef _WIN32
-  return path;
-#else
-  return IsValidUtf8(path) ? Utf8ToAnsi(path) : path;
-#endif
-}
+std::string PathText1251(const std::string& path) { return path; }
 
 }  // namespace sirta

@@ -1,5 +1,7 @@
 #pragma once
-// Paths. The settings and the payroll program write Windows paths with "\";
+// Paths: Windows-1251 text, as the settings hold them (common/file_system
+// turns them into the system's names). The settings and the payroll program
+// write Windows paths with "\";
 // installations are copied from Windows, so file names may differ in letter
 // case from what the program asks for. Both separators are accepted
 // everywhere; what the program builds uses the native one.
@@ -26,10 +28,9 @@ bool PathExists(const std::string& path);     // any letter case
 bool FileExists(const std::string& path);     // a regular file, any letter case
 bool DirectoryExists(const std::string& path);  // any letter case
 
-// A path as Windows-1251 text for a message or a log. On Windows paths are
-// in that code page already; elsewhere names on disk are UTF-8 and are
-// converted, while a path that is not valid UTF-8 came from the settings in
-// Windows-1251 and is kept as it is.
+// A path as Windows-1251 text for a message or a log. Paths inside the
+// program are that text already (the file system's own names are met only
+// in common/file_system), so this is the path itself.
 std::string PathText1251(const std::string& path);
 
 }  // namespace sirta

@@ -8,6 +8,7 @@
 
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "common/file_system.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -27,34 +28,27 @@ namespace sirta {
 
 std::string ExecutablePath(const char* argv0) {
 #ifdef _WIN32
-  char buffer[MAX_PATH * 2];
-  DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  if (length > 0 && length < sizeof buffer) return std::string(buffer, length);
+  wchar_t buffer[MAX_PATH * 2];
+  DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH * 2);
+  if (length > 0 && length < MAX_PATH * 2) return PathFromDisk(fs::path(std::wstring(buffer, length)));
 #else
   std::error_code error;
   fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (!error) return self.string();
+  if (!error) return PathFromDisk(self);
 #endif
   std::error_code ignored;
-  return argv0 ? fs::absolute(fs::path(argv0), ignored).string() : std::string();
+  return argv0 ? PathFromDisk(fs::absolute(DiskPath(argv0), ignored)) : std::string();
 }
 
 void SetWorkingDirectory(const std::string& directory) {
   std::error_code error;
-  fs::current_path(fs::path(directory), error);
-  if (error) {
-#ifdef _WIN32
-    const std::string shown = directory;
-#else
-    const std::string shown = Utf8ToAnsi(directory);  // messages are Windows-1251
-#endif
-    throw IoError(Win1251("Не удалось сделать рабочим каталог ") + shown);
-  }
+  fs::current_path(DiskPath(directory), error);
+  if (error) throw IoError(Win1251("Не удалось сделать рабочим каталог ") + directory);
 }
 
 std::string WorkingDirectory() {
   std::error_code error;
-  return fs::current_path(error).string();
+  return PathFromDisk(fs::current_path(error));
 }
 
 std::string WindowsCommandLineArgument(const std::string& argument) {
@@ -84,15 +78,21 @@ std::optional<int> StartProcessAndWait(const std::string& program, const std::ve
     commandLine += ' ';
     commandLine += WindowsCommandLineArgument(argument);
   }
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = static_cast<WORD>(showMode);
   PROCESS_INFORMATION process{};
-  std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
-  mutableLine.push_back('\0');
-  if (!CreateProcessA(program.c_str(), mutableLine.data(), nullptr, nullptr, TRUE, HIGH_PRIORITY_CLASS, nullptr,
-                      workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &process))
+  // Windows-1251 text becomes the wide text of the W functions (the same
+  // conversion as for every file name).
+  std::wstring wideLine;
+  for (unsigned char c : commandLine) wideLine += static_cast<wchar_t>(AnsiToUnicode(c));
+  std::vector<wchar_t> mutableLine(wideLine.begin(), wideLine.end());
+  mutableLine.push_back(L'\0');
+  const std::wstring wideProgram = DiskPath(program).wstring();
+  const std::wstring wideDirectory = DiskPath(workingDirectory).wstring();
+  if (!CreateProcessW(wideProgram.c_str(), mutableLine.data(), nullptr, nullptr, TRUE, HIGH_PRIORITY_CLASS, nullptr,
+                      workingDirectory.empty() ? nullptr : wideDirectory.c_str(), &startup, &process))
     return static_cast<int>(GetLastError());
   while (WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT) {
   }
@@ -101,18 +101,23 @@ std::optional<int> StartProcessAndWait(const std::string& program, const std::ve
   return std::nullopt;
 #else
   std::error_code error;
-  if (!fs::is_regular_file(fs::path(program), error)) return ENOENT;
-  if (::access(program.c_str(), X_OK) != 0) return errno;
+  const std::string programName = DiskPath(program).string();
+  if (!fs::is_regular_file(fs::path(programName), error)) return ENOENT;
+  if (::access(programName.c_str(), X_OK) != 0) return errno;
+  // Arguments are Windows-1251 text (paths mostly); the other program reads
+  // the system's text, as it does its file names.
+  std::vector<std::string> texts;
+  for (const auto& argument : arguments) texts.push_back(AnsiToUtf8(argument));
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(const_cast<char*>(programName.c_str()));
+  for (auto& text : texts) argv.push_back(text.data());
   argv.push_back(nullptr);
   // posix_spawn has no portable way to give the child another directory:
   // this process changes to it for the spawn and back right after.
-  std::string previous = WorkingDirectory();
-  if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) return errno;
+  const std::string previous = fs::current_path(error).string();
+  if (!workingDirectory.empty() && ::chdir(DiskPath(workingDirectory).c_str()) != 0) return errno;
   pid_t pid = 0;
-  int result = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  int result = ::posix_spawn(&pid, programName.c_str(), nullptr, nullptr, argv.data(), environ);
   if (!workingDirectory.empty() && ::chdir(previous.c_str()) != 0) {
     // nothing sensible to do: the caller sets its directory again where it matters
   }
@@ -126,10 +131,18 @@ std::optional<int> StartProcessAndWait(const std::string& program, const std::ve
 
 bool MakeFileWritable(const std::string& path) {
 #ifdef _WIN32
-  return SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
+  const std::wstring name = DiskPath(path).wstring();
+  DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;  // a link's target is not ours to change
+  return SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
 #else
+  // A link's target is not ours to change: only a file itself is made writable.
   std::error_code error;
-  fs::permissions(fs::path(path), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
+  const fs::path name = DiskPath(path);
+  if (fs::symlink_status(name, error).type() != fs::file_type::regular) return false;
+  fs::permissions(name, fs::perms::owner_read | fs::perms::owner_write,
+                  fs::perm_options::add | fs::perm_options::nofollow, error);
   return !error;
 #endif
 }
@@ -273,14 +286,14 @@ std::string SystemErrorText(int code) {
 bool ReadOnlyFile::Open(const std::string& path) {
   Close();
 #ifdef _WIN32
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE handle = CreateFileW(DiskPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   handle_ = handle;
 #else
   int handle;
   do {
-    handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    handle = ::open(DiskPath(path).c_str(), O_RDONLY | O_CLOEXEC);
   } while (handle < 0 && errno == EINTR);
   if (handle < 0) return false;
   struct stat status;

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "common/errors.h"
+#include "common/file_system.h"
 #include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/platform.h"
@@ -67,7 +68,7 @@ void WriteEmployeeEntries(AppContext& context, const ExchangeSettings& settings,
                           int mode, Money& total, int& count) {
   Table& spis = context.catalogue->ApTSpis;
   // Kept open for the whole walk; one entry is in memory at a time.
-  std::ofstream entries(entriesPath, std::ios::binary | std::ios::app);
+  std::ofstream entries(DiskPath(entriesPath), std::ios::binary | std::ios::app);
   if (!entries) RaiseWriteError(entriesPath);
   for (spis.First(); !spis.Eof(); spis.Skip(1)) {
     const Money amount = ExchangeAmount(context, settings);
@@ -117,6 +118,8 @@ void WriteExchangeFile(AppContext& context, int mode) {
   const std::string entriesPath = programDir + kEntriesFileName;    // EntriesFile
   const std::string footerPath = programDir + kFooterFileName;      // FooterFile
   // Old text left in a working file would end up in this run's document.
+  // Each is made anew by this run: a link or a file slipped in under its
+  // name after the removal is refused rather than written through.
   for (const std::string& working : {documentPath, entriesPath, footerPath}) {
     Cp1251String reason;
     if (!ClearAwayFile(working, &reason)) {
@@ -124,12 +127,13 @@ void WriteExchangeFile(AppContext& context, int mode) {
                        Win1251("Не удаётся удалить рабочий файл ") + PathText1251(working) + "\n" + reason);
       return;
     }
+    if (!CreateWorkingFile(working)) {
+      ReportNotCreated(context, exchangePath, Win1251("Не удаётся создать рабочий файл ") + PathText1251(working));
+      return;
+    }
   }
-  // An old file under the exchange file's name would pass for this run's.
-  if (Cp1251String reason; !ClearAwayFile(exchangePath, &reason)) {
-    ReportNotCreated(context, exchangePath, Win1251("Не удаётся удалить прежний файл с этим именем.\n") + reason);
-    return;
-  }
+  // The previous exchange file stays until the new one replaces it whole:
+  // a run stopped or failed on the way leaves the bank the file it had.
 
   try {
     Money EntryTotal;

@@ -5,6 +5,9 @@
 #include <fstream>
 
 #include "common/errors.h"
+#include "common/file_system.h"
+#include "common/file_utils.h"
+#include "common/file_writer.h"
 #include "common/paths.h"
 #include "common/platform.h"
 #include "common/text_utils.h"
@@ -20,58 +23,23 @@ constexpr std::size_t kChunk = 1 << 16;
 
 bool Exists(const std::string& path) {
   std::error_code error;
-  return fs::exists(fs::symlink_status(fs::path(path), error));
+  return fs::exists(fs::symlink_status(DiskPath(path), error));
 }
 
-// Copies source to destination (created anew); false on any failure, with
-// the system's error code of the step that failed.
-bool CopyBytes(const std::string& source, const std::string& destination, int& errorCode) {
-  std::ifstream in(source, std::ios::binary);
+// Copies the source into the stream; a failed read fails the stream.
+void CopyBytes(const std::string& source, std::ostream& out) {
+  std::ifstream in(DiskPath(source), std::ios::binary);
   if (!in) {
-    errorCode = LastSystemError();
-    return false;
-  }
-  std::ofstream out(destination, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    errorCode = LastSystemError();
-    return false;
+    out.setstate(std::ios::failbit);
+    return;
   }
   std::array<char, kChunk> buffer;
-  while (in) {
+  while (in && out) {
     in.read(buffer.data(), buffer.size());
     const auto got = in.gcount();
-    if (got > 0 && !out.write(buffer.data(), got)) {
-      errorCode = LastSystemError();
-      return false;
-    }
+    if (got > 0) out.write(buffer.data(), got);
   }
-  if (in.bad()) return false;
-  out.close();
-  if (out.fail()) {
-    errorCode = LastSystemError();  // a full disk shows when the last piece is written out
-    return false;
-  }
-  return true;
-}
-
-void SetReason(Cp1251String* reason, int errorCode) {
-  if (reason) *reason = errorCode != 0 ? SystemErrorText(errorCode) : Win1251("Ошибка записи.");
-}
-
-bool SameBytes(const std::string& first, const std::string& second) {
-  std::ifstream a(first, std::ios::binary);
-  std::ifstream b(second, std::ios::binary);
-  if (!a || !b) return false;
-  std::array<char, kChunk> left;
-  std::array<char, kChunk> right;
-  for (;;) {
-    a.read(left.data(), left.size());
-    b.read(right.data(), right.size());
-    const auto gotA = a.gcount();
-    if (gotA != b.gcount()) return false;
-    if (!std::equal(left.begin(), left.begin() + gotA, right.begin())) return false;
-    if (gotA == 0 || !a || !b) return !a.bad() && !b.bad() && a.eof() == b.eof();
-  }
+  if (in.bad()) out.setstate(std::ios::failbit);
 }
 
 }  // namespace
@@ -109,36 +77,37 @@ std::string ExchangeFilePath(const ExchangeSettings& settings, const std::string
 }
 
 bool ClearAwayFile(const std::string& path, Cp1251String* reason) {
-  if (!Exists(path)) return true;
-  MakeFileWritable(path);
-  std::error_code error;
-  fs::remove(fs::path(path), error);
-  if (!Exists(path)) return true;
-  SetReason(reason, error.value());
+  if (RemoveFileName(path) && !Exists(path)) return true;
+  if (reason) {
+    const int errorCode = LastSystemError();
+    *reason = errorCode != 0 ? SystemErrorText(errorCode) : Win1251("Файл не удаляется.");
+  }
   return false;
 }
 
+bool CreateWorkingFile(const std::string& path) {
+  OutputFile file;
+  return file.CreateNew(path) && file.Close();
+}
+
 bool PublishExchangeFile(const std::string& documentPath, const std::string& exchangePath, Cp1251String* reason) {
-  // Not ".XML", so that nothing watching the folder takes the half-written copy.
-  const std::string temporary = exchangePath + ".tmp";
-  if (!ClearAwayFile(temporary, reason)) return false;
-  int errorCode = 0;
-  bool done = CopyBytes(documentPath, temporary, errorCode);
-  if (done && !SameBytes(documentPath, temporary)) {
-    done = false;
-    if (reason)
+  // The copy is checked byte for byte before its rename replaces the
+  // previous exchange file, which stays until then.
+  bool copyDiffers = false;
+  FileWriteOptions options;
+  options.checkBeforeRename = [&](const std::string& temporary) {
+    copyDiffers = !SameFileContent(documentPath, temporary);
+    return !copyDiffers;
+  };
+  if (WriteFileByRename(exchangePath, [&](std::ostream& out) { CopyBytes(documentPath, out); }, options)) return true;
+  if (reason) {
+    const int errorCode = LastSystemError();
+    if (copyDiffers)
       *reason = Win1251("Записанная копия не совпадает с подготовленным файлом ") + PathText1251(documentPath) + ".";
-  } else if (!done) {
-    SetReason(reason, errorCode);
+    else
+      *reason = errorCode != 0 ? SystemErrorText(errorCode) : Win1251("Ошибка записи.");
   }
-  if (done) {
-    std::error_code error;
-    fs::rename(fs::path(temporary), fs::path(exchangePath), error);
-    done = !error;
-    if (error) SetReason(reason, error.value());
-  }
-  if (!done) ClearAwayFile(temporary);
-  return done;
+  return false;
 }
 
 }  // namespace sirta

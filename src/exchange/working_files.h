@@ -26,12 +26,16 @@ inline constexpr const char* kDocumentFileName = "tmp.txt";
 inline constexpr const char* kFooterFileName = "pdv.txt";
 
 // Removes a file, read-only or not; true when nothing of that name remains.
-// On failure `reason` (when given) gets the system's reason.
+// A link is removed itself; its target is left as it is. On failure
+// `reason` (when given) gets the system's reason.
 bool ClearAwayFile(const std::string& path, Cp1251String* reason = nullptr);
+// Creates an empty working file; false when anything has the name already.
+bool CreateWorkingFile(const std::string& path);
 // Copies the document into the exchange file's folder under a temporary
-// name, checks the copy byte for byte and renames it into place. On failure
-// nothing is left under either name, `reason` (when given) gets the
-// system's reason and false is returned.
+// name, checks the copy byte for byte and renames it over the previous
+// exchange file. On failure the previous file (if any) is as it was, no
+// temporary file is left, `reason` (when given) gets the reason and false is
+// returned.
 bool PublishExchangeFile(const std::string& documentPath, const std::string& exchangePath,
                          Cp1251String* reason = nullptr);
 

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/file_system.h"
 #include "common/paths.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
@@ -45,7 +46,7 @@ FileStamp StampOf(const std::string& path) {
   if (path.empty()) return stamp;
   // One status call per file: a directory entry keeps size and time.
   std::error_code error;
-  fs::directory_entry entry(fs::path(path), error);
+  fs::directory_entry entry(DiskPath(path), error);
   if (error) return FileStamp{};
   stamp.size = entry.file_size(error);
   if (error) return FileStamp{};

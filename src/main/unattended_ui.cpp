@@ -41,20 +41,15 @@ std::string ButtonLabel(MessageButton button) {
   return "";
 }
 
-// A path as text for the log (Windows paths are in the ANSI code page).
-std::string PathText(const std::string& path) {
-#ifdef _WIN32
-  return AnsiToUtf8(path);
-#else
-  return path;
-#endif
-}
+// A path as text for the log, which is UTF-8 (paths are Windows-1251).
+std::string PathText(const std::string& path) { return AnsiToUtf8(path); }
 
 // The file's place on disk: its directory found whatever its letter case.
 std::string PdfDiskPath(const std::string& path) {
-  fs::path native(NativePath(path));
-  if (!native.has_parent_path()) return native.string();
-  return (fs::path(ResolvePath(native.parent_path().string())) / native.filename()).string();
+  const std::string native = NativePath(path);
+  const std::size_t slash = native.find_last_of(NativeSeparator());
+  if (slash == std::string::npos) return native;
+  return WithTrailingSeparator(ResolvePath(native.substr(0, slash + 1))) + native.substr(slash + 1);
 }
 
 }  // namespace

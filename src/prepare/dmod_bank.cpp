@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/errors.h"
+#include "common/file_system.h"
 #include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/platform.h"
@@ -58,7 +59,7 @@ void CopyTemplateWhenMissing(const AppContext& context, const ReportComponent& r
   if (FileExists(file)) return;
   if (!DirectoryExists(directory)) {
     std::error_code error;
-    fs::create_directory(fs::path(directory), error);
+    fs::create_directory(DiskPath(directory), error);
     if (error) throw IoError(Win1251("Не удалось создать папку ") + directory);
   }
   report.SaveTemplateToFile(file);

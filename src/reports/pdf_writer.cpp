@@ -25,10 +25,7 @@ constexpr double kPointsPerUnit = 72.0 / kTemplateUnitsPerInch;
 
 std::optional<std::string> FileIn(const fs::path& directory, std::initializer_list<const char*> names) {
   for (const char* name : names)
-    if (auto found = FindPathIgnoringCase((directory / name).string())) {
-      std::error_code error;
-      if (fs::is_regular_file(*found, error)) return *found;
-    }
+    if (auto found = FindPathIgnoringCase((directory / name).string()); found && FileExists(*found)) return *found;
   return std::nullopt;
 }
 

@@ -27,6 +27,8 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/file_system.h"
+#include "common/file_writer.h"
 #include "common/paths.h"
 
 namespace fs = std::filesystem;
@@ -130,19 +132,19 @@ std::optional<size_t> FindKey(const std::vector<Line>& lines, const SectionRange
 
 // The path as the file system has it: any letter case, either separator.
 // A file that does not exist yet goes into its (resolved) directory.
-std::string DiskPath(const std::string& path) {
+std::string SettingsPath(const std::string& path) {
   if (auto found = FindPathIgnoringCase(path)) return *found;
-  fs::path native(NativePath(path));
-  if (!native.has_parent_path()) return native.string();
-  std::string directory = ResolvePath(native.parent_path().string());
-  return (fs::path(directory) / native.filename()).string();
+  const std::string native = NativePath(path);
+  const std::size_t slash = native.find_last_of(NativeSeparator());
+  if (slash == std::string::npos) return native;
+  return WithTrailingSeparator(ResolvePath(native.substr(0, slash + 1))) + native.substr(slash + 1);
 }
 
 // Nothing when there is no readable file (a directory of that name included).
 std::optional<std::string> ReadFile(const std::string& diskPath) {
   std::error_code error;
-  if (!fs::is_regular_file(fs::path(diskPath), error)) return std::nullopt;
-  std::ifstream in(fs::path(diskPath), std::ios::binary);
+  if (!fs::is_regular_file(DiskPath(diskPath), error)) return std::nullopt;
+  std::ifstream in(DiskPath(diskPath), std::ios::binary);
   if (!in) return std::nullopt;
   try {
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -238,55 +240,16 @@ std::optional<int> ParseInteger(const std::string& text) {
   throw IoError(Win1251("Не удалось записать файл настроек ") + PathText1251(path));
 }
 
-// Replaces the file in one step: the new content goes to a temporary file in
-// the same directory, which is then renamed over the old one. A failure at any
-// point leaves the old file as it was and no temporary file behind.
-void ReplaceFile(const std::string& diskPath, const std::string& shownPath, const std::string& content) {
-  fs::path target(diskPath);
-  std::error_code error;
-  // Follow a link so that the link stays and its target gets the new text.
-  if (fs::is_symlink(target, error)) {
-    fs::path resolved = fs::canonical(target, error);
-    if (error) RaiseWriteError(shownPath);
-    target = resolved;
-  }
-  bool exists = fs::exists(target, error);
-  if (fs::is_directory(target, error)) RaiseWriteError(shownPath);
-  if (exists) {
-    // A file that may not be written is not replaced behind its owner's back.
-    std::ofstream probe(target, std::ios::binary | std::ios::app);
-    if (!probe) RaiseWriteError(shownPath);
-  }
-
-  static std::mt19937_64 generator{std::random_device{}()};
-  fs::path temporary;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::ostringstream name;
-    name << target.filename().string() << ".~" << std::hex << (generator() & 0xFFFFFFFFu) << ".tmp";
-    temporary = target.parent_path() / name.str();
-    if (!fs::exists(temporary, error)) break;
-  }
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) RaiseWriteError(shownPath);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(temporary, error);
-      RaiseWriteError(shownPath);
-    }
-  }
-  if (exists) {
-    auto permissions = fs::status(target, error).permissions();
-    if (!error) fs::permissions(temporary, permissions, error);
-  }
-  fs::rename(temporary, target, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    RaiseWriteError(shownPath);
-  }
+// Replaces the file in one step (or, when its owner or its other names would
+// be lost, rewrites it in place through a backup copy). A link stays a link;
+// a file that may not be written is refused. A failure at any point leaves
+// the old file as it was and no temporary file behind.
+void ReplaceFile(const std::string& diskPath, const std::string& content) {
+  FileWriteOptions options;
+  options.followLink = true;
+  options.refuseReadOnly = true;
+  options.inPlaceWhenOwnerCannotBeKept = true;
+  if (!WriteFileByRename(diskPath, content, options)) RaiseWriteError(diskPath);
 }
 
 // A value must stay on its line: line breaks would add keys or sections.
@@ -304,7 +267,7 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 Cp1251String IniFile::ReadString(const Cp1251String& section, const Cp1251String& key,
                                  const Cp1251String& defaultValue) const {
   if (path_.empty()) return defaultValue;
-  auto content = ReadSettled(DiskPath(path_), false);
+  auto content = ReadSettled(SettingsPath(path_), false);
   if (!content) return defaultValue;
   auto lines = SplitLines(*content);
   auto range = FindSection(lines, section);
@@ -326,10 +289,10 @@ bool IniFile::ReadBool(const Cp1251String& section, const Cp1251String& key, boo
 
 void IniFile::WriteString(const Cp1251String& section, const Cp1251String& key, const Cp1251String& value) {
   if (path_.empty()) RaiseWriteError(path_);
-  std::string diskPath = DiskPath(path_);
+  std::string diskPath = SettingsPath(path_);
   std::string content;
   std::error_code error;
-  if (fs::exists(fs::path(diskPath), error)) {
+  if (fs::exists(DiskPath(diskPath), error)) {
     auto read = ReadSettled(diskPath, true);
     if (!read) RaiseWriteError(diskPath);
     content = std::move(*read);
@@ -370,7 +333,7 @@ void IniFile::WriteString(const Cp1251String& section, const Cp1251String& key, 
   std::string output;
   output.reserve(content.size() + key.size() + newValue.size() + section.size() + 8);
   for (const auto& line : lines) output += line.text + line.ending;
-  ReplaceFile(diskPath, diskPath, output);
+  ReplaceFile(diskPath, output);
 }
 
 void IniFile::WriteInteger(const Cp1251String& section, const Cp1251String& key, int value) {

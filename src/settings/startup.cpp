@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "common/errors.h"
+#include "common/file_system.h"
 #include "common/paths.h"
 #include "common/platform.h"
 #include "settings/number_formats.h"
@@ -39,7 +40,10 @@ void RunStartup(AppContext& context, const std::string& executablePath) {
   UseFixedNumberFormats();
   values.StateDate = NowDateTime();
 
-  std::string programDir = WithTrailingSeparator(fs::path(NativePath(executablePath)).parent_path().string());
+  const std::string executable = NativePath(executablePath);
+  const std::size_t slash = executable.find_last_of(NativeSeparator());
+  std::string programDir = WithTrailingSeparator(slash == std::string::npos ? std::string(".")
+                                                                            : executable.substr(0, slash + 1));
   // A longer directory cut to 255 characters would name another directory,
   // and the settings would be read from (and written to) a wrong place.
   if (programDir.size() > kMaxPathText)
@@ -68,12 +72,13 @@ void ComputeYearDir(AppContext& context) {
   const std::string folderPath = values.ProgramDir + values.FirmDir + yearFolder;
   if (!PathExists(folderPath)) {
     // Only the last level is made: the organisation's "work" must be there.
-    fs::path native(NativePath(folderPath));
-    fs::path parent = ResolvePath(native.parent_path().string());
+    const std::string native = NativePath(folderPath);
+    const std::size_t slash = native.find_last_of(NativeSeparator());
+    const std::string parent = ResolvePath(native.substr(0, slash + 1));
     std::error_code error;
-    bool made = DirectoryExists(parent.string()) && fs::create_directory(parent / native.filename(), error);
-    if (!made || error)
-      throw IoError(Win1251("Не удалось создать каталог ") + PathText1251(native.string()));
+    bool made = DirectoryExists(parent) &&
+                fs::create_directory(DiskPath(WithTrailingSeparator(parent) + native.substr(slash + 1)), error);
+    if (!made || error) throw IoError(Win1251("Не удалось создать каталог ") + native);
   }
   SetWorkingDirectory(values.ProgramDir);
   values.YearDir = CutTo255(values.FirmDir + yearFolder + "\\");

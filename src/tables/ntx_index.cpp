@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "common/file_system.h"
+#include "common/file_writer.h"
 
 namespace sirta {
 namespace {
@@ -56,10 +57,10 @@ void NtxIndex::Open(const std::string& path) {
   Close();
   path_ = path;
   std::error_code error;
-  fileSize_ = std::filesystem::file_size(path, error);
+  fileSize_ = std::filesystem::file_size(DiskPath(path), error);
   if (error) throw TableError(Win1251("Не удалось открыть индексный файл ") + path);
   stream_.rdbuf()->pubsetbuf(nullptr, 0);  // pages are cached here
-  stream_.open(path, std::ios::binary | std::ios::in);
+  stream_.open(DiskPath(path), std::ios::binary | std::ios::in);
   if (!stream_) throw TableError(Win1251("Не удалось открыть индексный файл ") + path);
   unsigned char header[kPageSize];
   if (fileSize_ < kPageSize || !stream_.read(reinterpret_cast<char*>(header), kPageSize)) {
@@ -265,7 +266,7 @@ namespace {
 // header, written last.
 class PageWriter {
  public:
-  PageWriter(std::ofstream& stream, const NtxLayout& layout) : stream_(stream), layout_(layout) {
+  PageWriter(std::ostream& stream, const NtxLayout& layout) : stream_(stream), layout_(layout) {
     buffer_.reserve(kBufferBytes);
   }
 
@@ -300,7 +301,7 @@ class PageWriter {
 
  private:
   static constexpr size_t kBufferBytes = 1 << 20;
-  std::ofstream& stream_;
+  std::ostream& stream_;
   NtxLayout layout_;
   std::vector<char> buffer_;
   std::uint32_t next_ = NtxIndex::kPageSize;
@@ -344,27 +345,9 @@ std::vector<std::uint32_t> WriteLevel(PageWriter& writer, const NtxLayout& layou
   return offsets;
 }
 
-}  // namespace
-
-void WriteNtxFile(const std::string& path, const std::string& keyExpression, int keySize, int keyDecimals,
-                  bool unique, const NtxKeyRef* entries, std::size_t count) {
-  if (keySize < 1 || keySize > 256)
-    throw TableError(Win1251("Недопустимая длина ключа индекса ") + path + ": " + std::to_string(keySize));
-  if (keyExpression.size() > 255)
-    throw TableError(Win1251("Слишком длинное ключевое выражение индекса ") + path);
-  const NtxLayout layout = NtxLayoutFor(keySize);
-
-  std::random_device device;
-  const std::string temporary = path + "." + std::to_string(device() % 1000000) + ".tmp";
-  std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-  auto fail = [&]() {
-    stream.close();
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw TableError(Win1251("Не удалось записать индексный файл ") + path);
-  };
-  if (!stream) fail();
-
+// The index file's bytes: a header page, then the pages level by level.
+void WriteNtxContent(std::ostream& stream, const NtxLayout& layout, const std::string& keyExpression, int keySize,
+                     int keyDecimals, bool unique, const NtxKeyRef* entries, std::size_t count) {
   unsigned char header[NtxIndex::kPageSize] = {};
   stream.write(reinterpret_cast<const char*>(header), sizeof header);
 
@@ -387,7 +370,7 @@ void WriteNtxFile(const std::string& path, const std::string& keyExpression, int
     currentCount = level.size();
   }
   writer.Flush();
-  if (!stream) fail();
+  if (!stream) return;
 
   PutLe16(header, 6);      // Clipper 5 signature
   PutLe16(header + 2, 1);  // indexing version
@@ -402,17 +385,24 @@ void WriteNtxFile(const std::string& path, const std::string& keyExpression, int
   header[278] = unique ? 1 : 0;
   stream.seekp(0);
   stream.write(reinterpret_cast<const char*>(header), sizeof header);
-  stream.flush();
-  if (!stream) fail();
-  stream.close();
-  if (!stream) fail();
+}
 
-  std::error_code error;
-  std::filesystem::rename(temporary, std::filesystem::path(path), error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    throw TableError(Win1251("Не удалось записать индексный файл ") + path);
-  }
+}  // namespace
+
+void WriteNtxFile(const std::string& path, const std::string& keyExpression, int keySize, int keyDecimals,
+                  bool unique, const NtxKeyRef* entries, std::size_t count) {
+  if (keySize < 1 || keySize > 256)
+    throw TableError(Win1251("Недопустимая длина ключа индекса ") + path + ": " + std::to_string(keySize));
+  if (keyExpression.size() > 255)
+    throw TableError(Win1251("Слишком длинное ключевое выражение индекса ") + path);
+  const NtxLayout layout = NtxLayoutFor(keySize);
+
+  // The whole index goes through one temporary file: a reader never meets a
+  // half-written index, and a failure leaves the old one as it was.
+  const bool written = WriteFileByRename(path, [&](std::ostream& stream) {
+    WriteNtxContent(stream, layout, keyExpression, keySize, keyDecimals, unique, entries, count);
+  });
+  if (!written) throw TableError(Win1251("Не удалось записать индексный файл ") + path);
 }
 
 }  // namespace sirta

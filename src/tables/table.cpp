@@ -9,6 +9,7 @@
 
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "common/file_system.h"
 #include "common/paths.h"
 #include "common/text_utils.h"
 #include "tables/dbf_file.h"
@@ -472,7 +473,7 @@ std::string JoinPath(const std::string& directory, const std::string& fileName) 
 std::optional<std::string> FindFile(const std::string& path) {
   auto found = FindPathIgnoringCase(path);
   std::error_code error;
-  if (found && std::filesystem::is_regular_file(*found, error)) return found;
+  if (found && std::filesystem::is_regular_file(DiskPath(*found), error)) return found;
   return std::nullopt;
 }
 
@@ -568,8 +569,10 @@ void Table::CreateIndex(const std::string& fileName, const std::string& keyExpre
     path = *existing;
   } else {
     // A new file goes into the directory as it is spelt on disk.
-    const std::filesystem::path asked(requested);
-    path = (std::filesystem::path(ResolvePath(asked.parent_path().string())) / asked.filename()).string();
+    const std::size_t slash = requested.find_last_of(NativeSeparator());
+    path = slash == std::string::npos
+               ? requested
+               : WithTrailingSeparator(ResolvePath(requested.substr(0, slash + 1))) + requested.substr(slash + 1);
   }
   xbase::Expression key = xbase::Expression::Compile(keyExpression, s.fieldInfos);
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "common/errors.h"
+#include "common/file_system.h"
 #include "common/paths.h"
 #include "common/platform.h"
 
@@ -169,13 +170,13 @@ TEST(WindowsCommandLine, ArgumentsAreQuotedSoTheyReadBackExactly) {
   for (const auto& c : cases) EXPECT_EQ(WindowsCommandLineArgument(c.argument), c.quoted) << c.argument;
 }
 
+// Paths are Windows-1251 inside the program; a name on disk becomes that
+// text at the file-system boundary, so messages need no conversion.
 TEST(PathText, MessagesGetWindows1251WhateverTheNameCameFrom) {
   const std::string fromSettings = Win1251("C:\\Банк\\z.xml");
-#ifdef _WIN32
   EXPECT_EQ(PathText1251(fromSettings), fromSettings);
-#else
-  EXPECT_EQ(PathText1251("/tmp/Банк/z.xml"), Win1251("/tmp/Банк/z.xml"));  // a name on disk, UTF-8
-  EXPECT_EQ(PathText1251(fromSettings), fromSettings);                      // already 1251
+#ifndef _WIN32
+  EXPECT_EQ(PathText1251(PathFromDisk("/tmp/Банк/z.xml")), Win1251("/tmp/Банк/z.xml"));  // a name on disk, UTF-8
 #endif
   EXPECT_EQ(PathText1251("/tmp/plain.xml"), "/tmp/plain.xml");
 }
@@ -183,7 +184,7 @@ TEST(PathText, MessagesGetWindows1251WhateverTheNameCameFrom) {
 #ifndef _WIN32
 TEST_F(FileUtilsTest, AnErrorNamesACyrillicFileInWindows1251) {
   try {
-    AppendFile(Path("dest.txt"), Path("Реестр.txt"));
+    AppendFile(Path("dest.txt"), Path(Win1251("Реестр.txt")));
     ADD_FAILURE() << "no error";
   } catch (const IoError& error) {
     EXPECT_NE(std::string(error.what()).find(Win1251("Реестр.txt")), std::string::npos) << error.what();

@@ -300,6 +300,9 @@ TEST_F(Faults, StoppedWhileWritingTheExchangeFile) {
     });
     // Ended by the signal, or finished before it came.
     EXPECT_TRUE(run.signal == SIGTERM || run.status == 0) << run.status << " " << run.signal;
+    // The stop took the temporary copy with it; the folder holds the
+    // exchange file alone (the previous one, when the stop came first).
+    for (const auto& item : fs::directory_iterator(folder)) EXPECT_EQ(item.path(), fs::path(path));
     if (Exists(path)) {
       ExchangeDocument doc = ReadExchange(path);
       EXPECT_TRUE(doc.problems.empty()) << ::testing::PrintToString(doc.problems);

@@ -65,6 +65,8 @@ struct Case {
   int mode;
   std::function<void(Installation&)> change;
   long record = 1;
+  const char* programFolder = "win";        // part of ProgramDir's name (UTF-8)
+  const char* exchangeFolder = "exchange";  // the Windows copy's bank folder in ProgramDir (UTF-8)
 };
 
 const std::vector<Case>& Cases() {
@@ -78,6 +80,14 @@ const std::vector<Case>& Cases() {
       {"MarkedOnly", 0, [](Installation& in) { in.firmIni.Set("Main", "iFilSpis", "0"); }},
       {"OneByRecordNumber", 0, [](Installation& in) { in.firmIni.Set("Main", "iFilSpis", "2"); }, 7},
       {"AccountOpening", 1, [](Installation&) {}},
+      // Russian folder names, common on accountants' machines: the W
+      // functions get them whatever the system's ANSI code page.
+      {"CyrillicFolders", 0,
+       [](Installation& in) {
+         in.firmDir = Win1251("Фирма 1\\");
+         in.orgIni.Set("Firma", "sDirFirm", in.firmDir);
+       },
+       1, "Зарплата", "Обмен"},
   };
   return cases;
 }
@@ -108,21 +118,24 @@ TEST_P(WindowsRuns, SameExchangeFileAsOnLinux) {
   const std::string word = c.mode == 0 ? "REESTR_BANK" : "OPEN_BANK";
   const std::string record = std::to_string(c.record);
 
-  InstalledProgram onLinux(data);
+  InstalledProgram onLinux(data, c.programFolder);
   RunResult linuxRun = onLinux.Run({word, record});
   ASSERT_EQ(linuxRun.status, 0) << linuxRun.errorText;
 
   // The Windows copy: exchange folder with a drive letter, backslashes and
   // upper case; organisation folder and table names in lower case.
-  TempDir dir("win");
+  TempDir dir(c.programFolder);
   const std::string programDir = fs::path(dir.Path()).lexically_normal().generic_string();
   Installation windows = data;
-  windows.firmIni.Set("Bank", "sPathBank", AsciiUpper(WindowsPath(programDir + "exchange")));
+  // Settings text is Windows-1251; the folder names here are UTF-8.
+  const std::string exchangeFolder = AsciiUpper(WindowsPath(programDir + c.exchangeFolder));
+  windows.firmIni.Set("Bank", "sPathBank", Utf8ToAnsi(exchangeFolder));
   windows.orgIni.Set("Firma", "sDirFirm", AsciiLower(data.firmDir));
   windows.spis.fileName = AsciiLower(windows.spis.fileName);
   windows.ledger.fileName = AsciiLower(windows.ledger.fileName);
   for (auto& index : windows.spisIndexes) index.fileName = AsciiUpper(index.fileName);
   sample::WriteInstallation(windows, dir.Path());
+  fs::create_directories(dir.Path() + c.exchangeFolder);
   fs::copy_file(exe, dir.Path() + "sirta-bank.exe");
   RunResult windowsRun =
       RunChild(wine.loader, {dir.Path() + "sirta-bank.exe", word, record}, "/", wine.Environment({"SIRTA_UNATTENDED=1"}));
@@ -131,7 +144,7 @@ TEST_P(WindowsRuns, SameExchangeFileAsOnLinux) {
 
   const std::string linuxFile = onLinux.ExchangePath(c.mode);
   const std::string fileName = fs::path(linuxFile).filename().string();
-  const std::string windowsFile = dir.Path() + "exchange/" + fileName;
+  const std::string windowsFile = dir.Path() + c.exchangeFolder + "/" + fileName;
   ASSERT_TRUE(Exists(linuxFile)) << linuxRun.errorText;
   ASSERT_TRUE(Exists(windowsFile)) << windowsRun.errorText;
   const ExchangeDocument doc = ReadExchange(windowsFile);
@@ -146,12 +159,13 @@ TEST_P(WindowsRuns, SameExchangeFileAsOnLinux) {
   // Handed to the library once, under its Windows name.
   const std::string log = ReadBytes(dir.Path() + "bank_files.log");
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-  EXPECT_NE(log.find("\t" + AsciiUpper(WindowsPath(programDir + "exchange")) + "\\" + fileName + "\r\n"),
+  EXPECT_NE(log.find("\t" + Utf8ToAnsi(exchangeFolder + "\\" + fileName) + "\r\n"),
             std::string::npos)
       << log;
 
   // The settings afterwards agree but for the folder each copy was given.
-  IniMap linuxIni = ReadIni(onLinux.FirmIniPath()), windowsIni = ReadIni(dir.Path() + "ORG1/VELTA.INI");
+  IniMap linuxIni = ReadIni(onLinux.FirmIniPath()),
+         windowsIni = ReadIni(sample::PathsOf(windows, dir.Path()).firmDir + "VELTA.INI");
   ASSERT_TRUE(windowsIni["BANK"].count("SPATHBANK"));
   linuxIni["BANK"].erase("SPATHBANK");
   windowsIni["BANK"].erase("SPATHBANK");

@@ -146,6 +146,23 @@ TEST(ExchangeFile, OldFileThatCannotGoIsNeverHandedOver) {
   EXPECT_TRUE(run.library.handedOver.empty());
 }
 
+// A run that fails on the way leaves the bank the file it had: the new file
+// replaces the old one only whole, by its rename.
+TEST(ExchangeFile, PreviousFileStaysUntilTheNewOneIsComplete) {
+  sample::Installation inst = WithEmployees(1);
+  ExchangeRun run(inst);
+  PayEveryone(run, 1, Money::FromRoubles(5));
+  const std::string path = run.ProgramDir() + "0000001z.XML";
+  std::ofstream(path, std::ios::binary) << "old content";
+  fs::create_directories(fs::path(run.ProgramDir() + kDocumentFileName) / "inside");
+  run.Write(0);
+  ASSERT_EQ(run.ui.messages.size(), 1u);
+  EXPECT_EQ(ReadBytes(path), "old content");
+  EXPECT_TRUE(run.library.handedOver.empty());
+  for (const auto& item : fs::directory_iterator(run.ProgramDir()))
+    EXPECT_NE(item.path().filename().string()[0], '~') << item.path();
+}
+
 TEST(ExchangeFile, WorkingFileThatCannotGoStopsTheRun) {
   for (const char* working : {kEntriesFileName, kDocumentFileName, kFooterFileName}) {
     sample::Installation inst = WithEmployees(1);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "common/codepage.h"
+#include "common/file_system.h"
 #include "common/paths.h"
 #include "sample/dbf_writer.h"
 #include "sample/installation_files.h"
@@ -151,7 +152,8 @@ InstallationPaths PathsOf(const Installation& installation, const std::string& p
   namespace fs = std::filesystem;
   InstallationPaths p;
   p.programDir = WithTrailingSeparator(fs::absolute(fs::path(NativePath(programDir))).lexically_normal().string());
-  p.firmDir = WithTrailingSeparator(p.programDir + NativePath(installation.firmDir));
+  // sDirFirm is settings text (Windows-1251); on disk it is the system's name.
+  p.firmDir = WithTrailingSeparator(p.programDir + DiskPath(installation.firmDir).string());
   if (installation.firmDir.empty()) p.firmDir = p.programDir;
   p.workDir = p.firmDir + "work" + NativeSeparator();
   p.yearDir = installation.year == 1998 ? p.programDir + "work" + NativeSeparator()

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "common/file_system.h"
 #include "common/paths.h"
 #include "settings/look.h"
 #include "tables/table.h"
@@ -41,13 +42,15 @@ void CreateDirectoryOrThrow(const std::string& directory) {
 
 std::string IniText(const IniData& ini, const std::string& programDir) {
   static const std::string kToken = "%PROGRAMDIR%";
+  // The settings hold the folder as Windows-1251 text, as the payroll program writes it.
+  const std::string folder = PathFromDisk(std::filesystem::path(programDir));
   std::string text;
   for (const auto& [section, keys] : ini.sections) {
     if (!text.empty()) text += "\r\n";
     text += "[" + section + "]\r\n";
     for (auto [key, value] : keys) {
-      for (size_t at = value.find(kToken); at != std::string::npos; at = value.find(kToken, at + programDir.size()))
-        value.replace(at, kToken.size(), programDir);
+      for (size_t at = value.find(kToken); at != std::string::npos; at = value.find(kToken, at + folder.size()))
+        value.replace(at, kToken.size(), folder);
       text += key + "=" + value + "\r\n";
     }
   }
@@ -71,7 +74,7 @@ void WriteInstallationIni(const Installation& installation, const InstallationPa
 void WriteIndexFiles(const std::string& directory, const std::string& tableFile, const std::vector<IndexDef>& indexes) {
   if (indexes.empty()) return;
   Table table("sample");
-  table.SetDirectory(directory);
+  table.SetDirectory(PathFromDisk(std::filesystem::path(directory)));  // the program's paths are Windows-1251
   table.SetFileName(tableFile);
   try {
     table.Open();
@@ -94,7 +97,7 @@ void RemoveFilesIgnoringCase(const std::string& directory, const std::vector<std
 
 void WriteSkinFiles(const std::string& skinsDirectory) {
   CreateDirectoryOrThrow(skinsDirectory);
-  WriteStandardSkins(skinsDirectory);
+  WriteStandardSkins(PathFromDisk(std::filesystem::path(skinsDirectory)));
 }
 
 }  // namespace sirta::sample

@@ -144,7 +144,7 @@ bool ReportPreviewDialog::SavePdf() {
   if (fileName.isEmpty()) return false;
   if (!fileName.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) fileName += QStringLiteral(".pdf");
   try {
-    WriteReportPdf(report_, fileName.toLocal8Bit().toStdString());
+    WriteReportPdf(report_, Utf8ToAnsi(fileName.toUtf8().toStdString()));  // paths are Windows-1251
     return true;
   } catch (const SirtaError& error) {
     QMessageBox::warning(this, windowTitle(), QString::fromUtf8(AnsiToUtf8(error.what())));

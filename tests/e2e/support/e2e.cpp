@@ -14,6 +14,7 @@
 
 #include "common/account_key.h"
 #include "common/codepage.h"
+#include "common/file_system.h"
 #include "common/paths.h"
 #include "common/text_utils.h"
 #include "settings/ini_file.h"
@@ -111,7 +112,8 @@ RunResult RunChild(const std::string& program, const std::vector<std::string>& a
 
 // --- the installed program ------------------------------------------------
 
-InstalledProgram::InstalledProgram(const sample::Installation& installation) : installation_(installation) {
+InstalledProgram::InstalledProgram(const sample::Installation& installation, const std::string& folderHint)
+    : dir_(folderHint), installation_(installation) {
   sample::WriteInstallation(installation_, dir_.Path());
   paths_ = sample::PathsOf(installation_, dir_.Path());
   fs::copy_file(SIRTA_BANK_EXE, dir_.Path() + "sirta-bank");
@@ -132,12 +134,14 @@ RunResult InstalledProgram::Run(const std::vector<std::string>& arguments, const
 std::string InstalledProgram::FirmIniPath() const { return paths_.firmDir + "VELTA.INI"; }
 
 std::string InstalledProgram::ExchangePath(int mode) const {
-  IniFile ini(FirmIniPath());
-  std::string folder = ini.ReadString("Bank", "sPathBank", ProgramDir());
+  // The settings hold Windows-1251 text; the test works with the system's names.
+  IniFile ini(PathFromDisk(FirmIniPath()));
+  std::string folder = ini.ReadString("Bank", "sPathBank", PathFromDisk(ProgramDir()));
   std::string office = ini.ReadString("BankAlfa", "sOtdBank", "0000").substr(0, 4);
   std::string number = PadLeft(ini.ReadString("Bank", "sNomReestr", "1").substr(0, 3), 3, '0');
-  return WithTrailingSeparator(NativePath(StripTrailingSlash(folder))) + office + number + (mode == 0 ? "z" : "o") +
-         ".XML";
+  return DiskPath(WithTrailingSeparator(NativePath(StripTrailingSlash(folder))) + office + number +
+                  (mode == 0 ? "z" : "o") + ".XML")
+      .string();
 }
 
 std::string InstalledProgram::PdfPath(int mode) const {

@@ -45,7 +45,8 @@ RunResult RunChild(const std::string& program, const std::vector<std::string>& a
 class InstalledProgram {
  public:
   // Writes the installation and copies the program (SIRTA_BANK_EXE) in.
-  explicit InstalledProgram(const sample::Installation& installation);
+  // folderHint is part of the program folder's name (UTF-8: Cyrillic may stand there).
+  explicit InstalledProgram(const sample::Installation& installation, const std::string& folderHint = "e2e");
   // Runs it unattended (answers Yes unless answer is "no").
   RunResult Run(const std::vector<std::string>& arguments, const std::string& answer = "1",
                 const std::vector<std::string>& moreEnvironment = {},

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,9 +15,11 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <filesystem>
 #include <functional>
 
+#include "common/codepage.h"
 #include "dialog/ask_conditions.h"
 #include "dialog/support/conditions_fixture.h"
 #include "ui/qt/conditions_dialog.h"
@@ -156,6 +159,31 @@ TEST(ConditionsWindow, SalaryCreditShowsStoredValuesAndSavesChanges) {
   SetKey(expected, "Main", "bShop", "1");
   SetKey(expected, "Vedom", "b1Half", "1");
   EXPECT_EQ(setup.FirmIniText(), IniText(expected));
+}
+
+// The folder browser gives a Cyrillic folder; the settings get it in
+// Windows-1251, as the payroll program writes them.
+TEST(ConditionsWindow, FolderChosenInTheBrowserIsStoredInWindows1251) {
+  ConditionsInstallation setup(8);
+  setup.Open("");
+  std::ofstream(setup.FirmIniPath(), std::ios::binary | std::ios::trunc) << IniText(FilledSettings(setup));
+  const std::filesystem::path chosen = setup.directory / "Обмен с банком";
+  std::filesystem::create_directories(chosen);
+  const bool ok = RunDialog(setup, 0, [&](QDialog* dialog) {
+    QTimer::singleShot(0, [&] {
+      auto* browser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(browser, nullptr);
+      browser->setDirectory(QString::fromStdString(chosen.string()));
+      browser->selectFile(QString::fromStdString(chosen.string()));
+      static_cast<QDialog*>(browser)->accept();  // QFileDialog::accept through the public base
+    });
+    Find<QToolButton>(dialog, "DirectoryEditBankButton")->click();
+    EXPECT_EQ(Find<QLineEdit>(dialog, "DirectoryEditBank")->text(), QString::fromStdString(chosen.string() + "/"));
+    Find<QPushButton>(dialog, "BitBtnOK")->click();
+  });
+  ASSERT_TRUE(ok);
+  EXPECT_NE(setup.FirmIniText().find("sPathBank=" + Utf8ToAnsi(chosen.string() + "/") + "\r\n"), std::string::npos)
+      << AnsiToUtf8(setup.FirmIniText());
 }
 
 TEST(ConditionsWindow, OpeningAccountsHidesTheAmountsAndEscapeStoresNothing) {

@@ -50,13 +50,13 @@ int main(int argc, char* argv[]) {
   if (reportFile.isEmpty()) return fail(QString::fromUtf8("Не указан файл отчета. Запуск: ShowFR ved.frp"));
   sirta::PreparedReport report;
   try {
-    report = sirta::ReadPreparedReport(reportFile.toLocal8Bit().toStdString());
+    report = sirta::ReadPreparedReport(sirta::Utf8ToAnsi(reportFile.toUtf8().toStdString()));
   } catch (const sirta::SirtaError& error) {
     return fail(QString::fromUtf8("Не удалось открыть отчет \u00AB%1\u00BB.\n%2").arg(reportFile, FromAnsi(error.what())));
   }
   if (unattended) {
     try {
-      sirta::WriteReportPdf(report, pdfFile.toLocal8Bit().toStdString());
+      sirta::WriteReportPdf(report, sirta::Utf8ToAnsi(pdfFile.toUtf8().toStdString()));
       if (unattendedRun) std::cerr << "PDF: " << pdfFile.toStdString() << std::endl;
     } catch (const sirta::SirtaError& error) {
       return fail(FromAnsi(error.what()));
