@@ -100,13 +100,13 @@ void WriteExchangeFile(AppContext& context, int mode) {
   // Old text left in a working file would end up in this run's document.
   for (const std::string& working : {documentPath, entriesPath, footerPath}) {
     if (!ClearAwayFile(working)) {
-      ReportNotCreated(context, exchangePath, Win1251("Не удаётся удалить рабочий файл ") + working);
+      ReportNotCreated(context, exchangePath, Win1251("Не удается удалить рабочий файл ") + working);
       return;
     }
   }
   // An old file under the exchange file's name would pass for this run's.
   if (!ClearAwayFile(exchangePath)) {
-    ReportNotCreated(context, exchangePath, Win1251("Не удаётся удалить прежний файл с этим именем."));
+    ReportNotCreated(context, exchangePath, Win1251("Не удается удалить прежний файл с этим именем."));
     return;
   }
 
