@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "common/codepage.h"
@@ -24,6 +26,7 @@ namespace sirta {
 namespace {
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 constexpr double kMinZoom = 0.25, kMaxZoom = 4.0;
+constexpr int kFrame = 4;  // the window manager's frame, each side
 }  // namespace
 
 // One page drawn on white paper at the dialog's zoom.
@@ -67,10 +70,12 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
   button("Крупнее", [this] { SetZoom(zoom_ * 1.25); })->setObjectName("zoomIn");
   button("Мельче", [this] { SetZoom(zoom_ / 1.25); })->setObjectName("zoomOut");
   button("По ширине", [this] { FitWidth(); })->setObjectName("fitWidth");
-  button("<< Назад", [this] { ShowPage(pageIndex_ - 1); })->setObjectName("previousPage");
+  previousButton_ = button("<< Назад", [this] { ShowPage(pageIndex_ - 1); });
+  previousButton_->setObjectName("previousPage");
   pageLabel_ = new QLabel(this);
   tools->addWidget(pageLabel_);
-  button("Вперед >>", [this] { ShowPage(pageIndex_ + 1); })->setObjectName("nextPage");
+  nextButton_ = button("Вперед >>", [this] { ShowPage(pageIndex_ + 1); });
+  nextButton_->setObjectName("nextPage");
   tools->addStretch();
   button("Печать...", [this] { Print(); })->setObjectName("print");
   button("Сохранить в PDF...", [this] { SavePdf(); })->setObjectName("savePdf");
@@ -82,11 +87,27 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
   view_ = new ReportPageView(scroll_);
   scroll_->setWidget(view_);
   layout->addWidget(scroll_, 1);
+  // As large as the free area of the screen allows, the window manager's
+  // title bar and frame included, and centred in it.
   if (QScreen* screen = this->screen()) {
-    QRect available = screen->availableGeometry();
-    resize(std::min(1000, available.width()), std::min(900, available.height()));
+    const QRect available = screen->availableGeometry();
+    const int titleBar = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), fontMetrics().height() + 12);
+    const QSize size(std::min(1000, available.width() - 2 * kFrame),
+                     std::min(900, available.height() - titleBar - 2 * kFrame));
+    resize(size);
+    move(available.x() + (available.width() - size.width() - 2 * kFrame) / 2,
+         available.y() + (available.height() - size.height() - titleBar - 2 * kFrame) / 2);
   }
   UpdateView();
+}
+
+void ReportPreviewDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (fittedOnShow_) return;
+  fittedOnShow_ = true;
+  // A page wider than the view (a landscape form) opens at the view's width,
+  // so that no part of it starts out of sight.
+  if (!report_.pages.empty() && view_->width() > scroll_->viewport()->width()) FitWidth();
 }
 
 void ReportPreviewDialog::ShowPage(int index) {
@@ -105,13 +126,17 @@ void ReportPreviewDialog::FitWidth() {
   if (report_.pages.empty()) return;
   const double paper = TenthsOfMillimetreToUnits(report_.pages[static_cast<size_t>(pageIndex_)].paperWidth);
   const double dpi = logicalDpiX();
-  const double available = scroll_->viewport()->width() - 8;
+  // Room for the vertical scroll bar a page taller than the view brings.
+  const int scrollBar = scroll_->verticalScrollBar()->isVisible() ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const double available = scroll_->viewport()->width() - scrollBar - 8;
   SetZoom(available / (paper / kTemplateUnitsPerInch * dpi));
 }
 
 void ReportPreviewDialog::UpdateView() {
   const int count = static_cast<int>(report_.pages.size());
   pageLabel_->setText(Text("Страница %1 из %2").arg(count ? pageIndex_ + 1 : 0).arg(count));
+  previousButton_->setEnabled(pageIndex_ > 0);
+  nextButton_->setEnabled(pageIndex_ + 1 < count);
   const double pixelsPerUnit = zoom_ * logicalDpiX() / kTemplateUnitsPerInch;
   view_->SetPage(count ? &report_.pages[static_cast<size_t>(pageIndex_)] : nullptr, pixelsPerUnit);
 }

@@ -6,6 +6,7 @@
 #include "reports/prepared_report.h"
 
 class QLabel;
+class QPushButton;
 class QScrollArea;
 
 namespace sirta {
@@ -27,6 +28,7 @@ class ReportPreviewDialog : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void UpdateView();
@@ -37,6 +39,9 @@ class ReportPreviewDialog : public QDialog {
   ReportPageView* view_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QLabel* pageLabel_ = nullptr;
+  QPushButton* previousButton_ = nullptr;
+  QPushButton* nextButton_ = nullptr;
+  bool fittedOnShow_ = false;
 };
 
 }  // namespace sirta
