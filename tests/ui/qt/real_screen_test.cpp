@@ -522,6 +522,24 @@ TEST_F(RealScreen, PreviewFitsTheScreenAndOpensAtTheWidthOfALandscapePage) {
     files->reject();
   });
   EXPECT_FALSE(preview.SavePdf());
+
+  // So does the print dialog.
+  bool printSeen = false;
+  QTimer::singleShot(300, [&] {
+    auto* print = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(print, nullptr);
+    ASSERT_NE(print, &preview);
+    WaitActive(print);
+    printSeen = true;
+    ExpectFitsTheScreen(print, "print dialog");
+    QStringList texts;
+    for (QAbstractButton* button : print->findChildren<QPushButton*>()) texts << button->text();
+    EXPECT_TRUE(texts.contains(Q("Отмена"))) << texts.join(", ").toStdString();
+    Screenshot("preview_print", print);
+    print->reject();
+  });
+  preview.Print();
+  EXPECT_TRUE(printSeen);
   preview.accept();
 }
 
