@@ -8,9 +8,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDir>
-#include <QEvent>
 #include <QFileDialog>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
