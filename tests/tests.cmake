@@ -24,6 +24,30 @@ endif()
 set(SIRTA_TEST_LIBS_tools sirta_sample sirta_tables)
 # Areas whose tests run the built program.
 set(SIRTA_TEST_RUNS_PROGRAM main program ui_qt e2e)
+# A *_screen_test stands for a person: it runs on the real window system
+# (Xvfb through xvfb-run, the xcb platform) on a 1366 x 768 screen, once at
+# 100 % and once at 150 % (QT_FONT_DPI=144), and leaves its screenshots in
+# <build>/screenshots. One Xvfb at a time: xvfb-run -a picks a free display,
+# two starting together may pick the same.
+find_program(SIRTA_XVFB_RUN xvfb-run)
+function(sirta_add_screen_test target)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+  target_link_libraries(${target} PRIVATE Qt6::Test)
+  foreach(scale 100 150)
+    math(EXPR dpi "96 * ${scale} / 100")
+    if(SIRTA_XVFB_RUN)
+      set(command ${SIRTA_XVFB_RUN} -a -s "-screen 0 1366x768x24 -dpi 96" $<TARGET_FILE:${target}>)
+    else()
+      set(command ${target})  # skips without a display
+    endif()
+    add_test(NAME ${target}_${scale} COMMAND ${command})
+    set_tests_properties(${target}_${scale} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_FONT_DPI=${dpi};SIRTA_SCALE=${scale};SIRTA_SCREENSHOT_DIR=${PROJECT_BINARY_DIR}/screenshots;ASAN_OPTIONS=detect_leaks=0"
+      RESOURCE_LOCK xvfb
+      TIMEOUT 600)
+  endforeach()
+endfunction()
+
 
 foreach(area common settings tables reports lookups dialog exchange prepare main program ui/model ui/qt e2e tools)
   string(REPLACE "/" "_" area_id ${area})
@@ -46,6 +70,10 @@ foreach(area common settings tables reports lookups dialog exchange prepare main
     if(area_id IN_LIST SIRTA_TEST_RUNS_PROGRAM)
       add_dependencies(${target} sirta-bank)
       target_compile_definitions(${target} PRIVATE SIRTA_BANK_EXE="$<TARGET_FILE:sirta-bank>")
+    endif()
+    if(test_name MATCHES "_screen_test$")
+      sirta_add_screen_test(${target})
+      continue()
     endif()
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES

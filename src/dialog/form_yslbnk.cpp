@@ -99,6 +99,7 @@ LookupEntry CodeAndName(Table& table, const char* keyField) {
   LookupEntry entry;
   entry.key = TrimRight(table.FieldText(keyField));
   entry.shown = TrimRight(table.FieldText("NAME"));
+  entry.code = entry.key;
   entry.listText = Joined({entry.key, entry.shown}, "  ");
   return entry;
 }
@@ -335,6 +336,10 @@ void TFormYslBnk::FormActivate() {
   NoteMissingStoredValues();
 }
 
+void TFormYslBnk::SelectPage(int page) {
+  if (CanGoToPage(page)) ActivePage = page;
+}
+
 void TFormYslBnk::NoteMissingStoredValues() {
   openingNotices_.clear();
   auto missing = [](const TLookupCombo& list) {
@@ -345,13 +350,13 @@ void TFormYslBnk::NoteMissingStoredValues() {
   };
   if (RadioGroupFilSpis.itemIndex == 1 && missing(DBLooComShop))
     openingNotices_.push_back(Win1251("Отдел с кодом ") + QuotedForMessage(Trim(DBLooComShop.keyValue)) +
-                              Win1251(" из сохранённых условий не найден в справочнике отделов. Выберите отдел."));
+                              Win1251(" из сохраненных условий не найден в справочнике отделов. Выберите отдел."));
   if (RadioGroupBik.visible && RadioGroupBik.itemIndex == 1 && missing(RxDBLookupComboBik))
     openingNotices_.push_back(Win1251("Банк с БИК ") + QuotedForMessage(Trim(RxDBLookupComboBik.keyValue)) +
-                              Win1251(" из сохранённых условий не найден в справочнике банков. Выберите банк."));
+                              Win1251(" из сохраненных условий не найден в справочнике банков. Выберите банк."));
   if (RadioGroupVidNY.visible && RadioGroupVidNY.itemIndex == 1 && missing(RxDBLoComVidNY))
     openingNotices_.push_back(Win1251("Вид удержания с кодом ") + QuotedForMessage(Trim(RxDBLoComVidNY.keyValue)) +
-                              Win1251(" из сохранённых условий не найден в справочнике удержаний. Выберите вид."));
+                              Win1251(" из сохраненных условий не найден в справочнике удержаний. Выберите вид."));
   if (GroupBoxKodIspList.visible && missing(RxDBLookupComboIspList))
     openingNotices_.push_back(Win1251("Вид удержания по исполнительным листам с кодом ") +
                               QuotedForMessage(Trim(RxDBLookupComboIspList.keyValue)) +

@@ -58,11 +58,14 @@ struct TComboBox : TControl {
   Rgb colour;
 };
 
-// One record of a look-up list.
+// One record of a look-up list. The closed list shows `shown` (the name);
+// a drop-down row shows `code` and `shown` as two aligned columns, or
+// `listText` where a toolkit draws a row as one text.
 struct LookupEntry {
   Cp1251String key;       // the key field (trailing blanks removed)
   Cp1251String shown;     // the text the closed list shows
-  Cp1251String listText;  // the line of the drop-down
+  Cp1251String code;      // the code column of a drop-down row; empty: no such column
+  Cp1251String listText;  // the whole row as one text: code and name
   long recordNumber = 0;  // physical record: the identity of an employee
 };
 
@@ -133,6 +136,12 @@ class TFormYslBnk {
 
   // The activation steps, run once when the dialog is shown.
   void FormActivate();
+
+  // The user turns to a page (0 or 1; others are ignored). Only this and
+  // the activation steps change ActivePage: no rule sends the user back.
+  void SelectPage(int page);
+  bool CanGoToPage(int page) const { return page >= 0 && page < kPageCount; }
+  static constexpr int kPageCount = 2;
 
   // What the user does. Each runs the rules that go with it; an error
   // raised inside is shown and the dialog stays as it was.

@@ -124,11 +124,11 @@ void WriteExchangeFile(AppContext& context, int mode) {
     Cp1251String reason;
     if (!ClearAwayFile(working, &reason)) {
       ReportNotCreated(context, exchangePath,
-                       Win1251("Не удаётся удалить рабочий файл ") + PathText1251(working) + "\n" + reason);
+                       Win1251("Не удается удалить рабочий файл ") + PathText1251(working) + "\n" + reason);
       return;
     }
     if (!CreateWorkingFile(working)) {
-      ReportNotCreated(context, exchangePath, Win1251("Не удаётся создать рабочий файл ") + PathText1251(working));
+      ReportNotCreated(context, exchangePath, Win1251("Не удается создать рабочий файл ") + PathText1251(working));
       return;
     }
   }

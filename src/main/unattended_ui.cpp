@@ -112,28 +112,28 @@ void UnattendedUserInterface::ShowMessage(const Cp1251String& text, const Cp1251
 }
 
 bool UnattendedUserInterface::RunConditionsDialog(TFormYslBnk& form) {
-  Line() << "Условия подготовки: подтверждаются сохранённые условия" << std::endl;
+  Line() << "Условия подготовки: подтверждаются сохраненные условия" << std::endl;
   if (!form.PressOk())
-    throw SirtaError(Win1251("Сохранённые условия подготовки не приняты, работа прекращена"));
+    throw SirtaError(Win1251("Сохраненные условия подготовки не приняты, работа прекращена"));
   if (options_.timings) Line() << "Условия подготовки приняты" << std::endl;
   return true;
 }
 
 void UnattendedUserInterface::ShowReportPreview(const PreparedReport& report, const std::string& pdfPathWhenUnattended) {
   if (options_.timings)
-    Line() << "Отчёт \"" << AnsiToUtf8(report.title) << "\" подготовлен, страниц: " << report.pages.size() << std::endl;
+    Line() << "Отчет \"" << AnsiToUtf8(report.title) << "\" подготовлен, страниц: " << report.pages.size() << std::endl;
   if (!options_.writePdf) {
-    Line() << "Отчёт \"" << AnsiToUtf8(report.title) << "\" подготовлен; файл PDF не записывается (SIRTA_NO_PDF)"
+    Line() << "Отчет \"" << AnsiToUtf8(report.title) << "\" подготовлен; файл PDF не записывается (SIRTA_NO_PDF)"
            << std::endl;
     return;
   }
   if (!pdfWriter_) {
-    Line() << "Отчёт \"" << AnsiToUtf8(report.title) << "\" подготовлен; файл PDF не записывается" << std::endl;
+    Line() << "Отчет \"" << AnsiToUtf8(report.title) << "\" подготовлен; файл PDF не записывается" << std::endl;
     return;
   }
   std::string path = PdfDiskPath(pdfPathWhenUnattended);
   pdfWriter_(report, path);
-  Line() << "Отчёт записан в файл: " << PathText(path) << std::endl;
+  Line() << "Отчет записан в файл: " << PathText(path) << std::endl;
 }
 
 std::optional<std::vector<bool>> UnattendedUserInterface::MarkItems(const Cp1251String& caption,

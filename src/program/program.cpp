@@ -16,6 +16,7 @@
 #ifdef SIRTA_WITH_QT
 #include <QApplication>
 
+#include "ui/qt/qt_language.h"
 #include "ui/qt/qt_user_interface.h"
 #elif defined(SIRTA_WITH_WIN32)
 #include "ui/win32/console.h"
@@ -52,6 +53,7 @@ int RunMain(int& argc, char** argv) {
   auto startQt = [&]() {
     if (application) return;
     application = std::make_unique<QApplication>(argc, argv);
+    UseRussianForQt();
     UseFixedNumberFormats();
   };
   std::unique_ptr<UserInterface> ui;

@@ -93,7 +93,7 @@ std::vector<Skin> StandardSkins() {
                "#FFFFFF", "#FFFFFF", "#D4D0C8"),
       MakeSkin("Светлая", "#EEF3FA", "#1A1A1A", "#FFFFFF", "#1A1A1A", "#DCE6F4", "#1A1A1A", "#3D7DCA",
                "#FFFFFF", "#FFFFF0", "#E4E9F0"),
-      MakeSkin("Тёмная", "#2B2B2B", "#E6E6E6", "#1E1E1E", "#E6E6E6", "#3C3F41", "#E6E6E6", "#2F65CA",
+      MakeSkin("Темная", "#2B2B2B", "#E6E6E6", "#1E1E1E", "#E6E6E6", "#3C3F41", "#E6E6E6", "#2F65CA",
                "#FFFFFF", "#1E1E1E", "#3A3A3A"),
       MakeSkin("Графит", "#37414B", "#F0F0F0", "#232A31", "#F0F0F0", "#46525E", "#F0F0F0", "#D08A2E",
                "#000000", "#232A31", "#4A545E"),

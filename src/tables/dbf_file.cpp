@@ -97,7 +97,7 @@ void DbfFile::RefreshHeader() {
 
 void DbfFile::ReadHeader(bool initial) {
   auto damaged = [&](const char* reason) {
-    return TableError(Win1251("Повреждён файл таблицы ") + path_ + ": " + Win1251(reason));
+    return TableError(Win1251("Поврежден файл таблицы ") + path_ + ": " + Win1251(reason));
   };
   const long long size = file_.Size();
   if (size < 0) throw TableError(Win1251("Не удалось прочитать файл таблицы ") + path_);

@@ -50,7 +50,7 @@ NtxLayout NtxLayoutFor(int keySize) {
 }
 
 void NtxIndex::Damaged(const char* reason) const {
-  throw TableError(Win1251("Повреждён индексный файл ") + path_ + ": " + Win1251(reason));
+  throw TableError(Win1251("Поврежден индексный файл ") + path_ + ": " + Win1251(reason));
 }
 
 void NtxIndex::Open(const std::string& path) {
@@ -65,7 +65,7 @@ void NtxIndex::Open(const std::string& path) {
   unsigned char header[kPageSize];
   if (fileSize_ < kPageSize || !stream_.read(reinterpret_cast<char*>(header), kPageSize)) {
     Close();
-    throw TableError(Win1251("Повреждён индексный файл ") + path + ": " + Win1251("файл короче заголовка"));
+    throw TableError(Win1251("Поврежден индексный файл ") + path + ": " + Win1251("файл короче заголовка"));
   }
   try {
     std::uint32_t signature = Le16(header);

@@ -20,7 +20,7 @@ int StartMonthInYear(const Table& table, const std::string& reportYear) {
   int year = 0;
   auto [end, error] = std::from_chars(yearText.data(), yearText.data() + yearText.size(), year);
   if (error != std::errc() || end != yearText.data() + yearText.size())
-    throw SirtaError(Win1251("Неверный отчётный год: ") + reportYear);
+    throw SirtaError(Win1251("Неверный отчетный год: ") + reportYear);
   const DayNumber hired = table.FieldDate("DATA_IN");
   if (hired == 0) return 1;  // no date of employment: from the start of the year
   const CalendarDate date = FromDayNumber(hired);

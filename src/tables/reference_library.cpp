@@ -175,7 +175,7 @@ std::int32_t ReferencePayrollLibrary::MakeListSumNY_OnHalf(std::int32_t firstMon
 std::int32_t ReferencePayrollLibrary::GetListSumNY(std::int32_t handle) {
   auto found = state_->listByHandle.find(handle);
   if (found == state_->listByHandle.end())
-    throw SirtaError(Win1251("Библиотека расчёта зарплаты: неизвестный номер списка сумм ") +
+    throw SirtaError(Win1251("Библиотека расчета зарплаты: неизвестный номер списка сумм ") +
                      std::to_string(handle));
   return found->second;
 }
@@ -184,7 +184,7 @@ Money ReferencePayrollLibrary::SumYderHalfForKod(const Cp1251String& kindCodes, 
                                                  std::int32_t lastHalfIndex, std::int32_t list) {
   auto found = state_->lists.find(list);
   if (found == state_->lists.end())
-    throw SirtaError(Win1251("Библиотека расчёта зарплаты: неизвестный список сумм ") + std::to_string(list));
+    throw SirtaError(Win1251("Библиотека расчета зарплаты: неизвестный список сумм ") + std::to_string(list));
   const auto& ledger = LedgerFor(context_, state_->ledger, firstHalfIndex, lastHalfIndex);
   const auto kinds = KindCodes(kindCodes);
   return ledger.Sum(found->second.unic, firstHalfIndex, lastHalfIndex, &kinds);
@@ -239,7 +239,7 @@ Cp1251String ReferencePayrollLibrary::zRegionName(const Cp1251String& regionCode
 void ReferencePayrollLibrary::CallAskFile(const std::string& fileName) {
   const Cp1251String shown = PathText1251(fileName);
   if (!FileExists(fileName))
-    throw IoError(Win1251("Библиотеке расчёта зарплаты передан несуществующий файл ") + shown);
+    throw IoError(Win1251("Библиотеке расчета зарплаты передан несуществующий файл ") + shown);
   const DateTimeNumber now = NowDateTime();
   const DayNumber day = static_cast<DayNumber>(std::floor(now));
   const int seconds = static_cast<int>(std::lround((now - day) * 86400.0)) % 86400;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -277,6 +278,64 @@ TEST(ConditionsRules, EmployeesWithTheSameSurnameAreToldApart) {
   int other = first.recordNumber == 1 ? same[1] : same[0];
   form.ChoosePerson(other);
   EXPECT_EQ(setup.catalogue->ApTSpis.RecNo(), form.DBLookComboSpis.entries[other].recordNumber);
+}
+
+// The closed lists show the name; a drop-down row shows the code beside it.
+TEST(ConditionsRules, ListsShowNamesAndRowsShowCodeAndName) {
+  ConditionsInstallation setup;
+  setup.Open("");
+  setup.catalogue->ApTBik.Open();
+  TFormYslBnk form(setup.context);
+  struct Case {
+    const TLookupCombo& list;
+    const char* code;
+    const char* name;
+  } cases[] = {
+      {form.DBLooComShop, "3", "Производственный цех № 1"},
+      {form.RxDBLookupComboBik, "044525225", "ПАО СБЕРБАНК"},
+      {form.RxDBLoComVidNY, "АЛИМ", "Алименты"},
+      {form.RxDBLookupComboIspList, "АЛИМ", "Алименты"},
+  };
+  for (const auto& c : cases) {
+    auto found = std::find_if(c.list.entries.begin(), c.list.entries.end(),
+                              [&](const LookupEntry& entry) { return entry.key == Win1251(c.code); });
+    ASSERT_NE(found, c.list.entries.end()) << c.code;
+    EXPECT_EQ(found->shown, Win1251(c.name));
+    EXPECT_EQ(found->code, Win1251(c.code));
+    EXPECT_EQ(found->listText, Win1251(c.code) + "  " + Win1251(c.name));
+  }
+  form.ChooseIspList(0);
+  EXPECT_EQ(form.RxDBLookupComboIspList.ShownText(), form.RxDBLookupComboIspList.entries[0].shown);
+  // A person is one text: no code column.
+  ASSERT_FALSE(form.DBLookComboSpis.entries.empty());
+  EXPECT_TRUE(form.DBLookComboSpis.entries[0].code.empty());
+}
+
+// Only the user and the activation choose the page: the rules and the
+// lists of the second page leave the user where he is.
+TEST(ConditionsRules, ThePageStaysWhereTheUserTurnedIt) {
+  ConditionsInstallation setup;
+  setup.Open("");
+  TFormYslBnk form(setup.context);
+  form.FormActivate();
+  EXPECT_EQ(form.ActivePage, 0);
+  form.SelectPage(1);
+  form.SpeedButton1Click();
+  form.SelectComboBoxKodIspList(2);
+  form.ChooseIspList(1);
+  form.ClickRadioGroupVidNY(1);
+  form.ClickRadioGroupFilSpis(1);
+  form.DBLooComShopExit();
+  EXPECT_EQ(form.ActivePage, 1);
+  for (int page : {-1, 2}) {
+    form.SelectPage(page);
+    EXPECT_EQ(form.ActivePage, 1) << page;
+  }
+  form.SelectPage(0);
+  EXPECT_EQ(form.ActivePage, 0);
+  form.SelectPage(1);
+  form.FormActivate();
+  EXPECT_EQ(form.ActivePage, 0);
 }
 
 // The person list is read only when looked at; the preset person, its key

@@ -171,7 +171,7 @@ TEST(ExchangeFile, WorkingFileThatCannotGoStopsTheRun) {
     fs::create_directories(fs::path(run.ProgramDir() + working) / "inside");
     run.Write(0);
     ASSERT_EQ(run.ui.messages.size(), 1u) << working;
-    EXPECT_NE(run.ui.messages[0].text.find(W("Не удаётся удалить рабочий файл ") + run.ProgramDir() + working),
+    EXPECT_NE(run.ui.messages[0].text.find(W("Не удается удалить рабочий файл ") + run.ProgramDir() + working),
               std::string::npos);
     EXPECT_TRUE(run.library.handedOver.empty());
     EXPECT_FALSE(fs::exists(run.ProgramDir() + "0000001z.XML"));

@@ -8,22 +8,28 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDir>
-#include <QEvent>
 #include <QFileDialog>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -62,6 +68,82 @@ QString FontKey(const QString& name) {
   return result;
 }
 
+// The role holding the code column of a look-up list's row.
+constexpr int kCodeRole = Qt::UserRole + 1;
+
+// A drop-down row of a look-up list: the code in a column as wide as the
+// longest code, the name beside it, so that the names start one under another.
+class CodeAndNameDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void SetCodeWidth(int width) { codeWidth_ = width; }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QString code = index.data(kCodeRole).toString();
+    const QString name = item.text;
+    item.text.clear();
+    QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget);
+    const QPalette::ColorRole role =
+        (item.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
+    painter->save();
+    painter->setPen(item.palette.color(item.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled, role));
+    painter->setFont(item.font);
+    QRect nameRect = text;
+    if (codeWidth_ > 0) {
+      painter->drawText(text.adjusted(0, 0, -(text.width() - codeWidth_), 0), Qt::AlignLeft | Qt::AlignVCenter, code);
+      nameRect.setLeft(text.left() + codeWidth_);
+    }
+    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, name);
+    painter->restore();
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.rwidth() += codeWidth_;
+    return size;
+  }
+
+ private:
+  int codeWidth_ = 0;
+};
+
+// A date edit is one Tab stop, like the other edits; its day, month and
+// year stay reachable with the arrow keys and the mouse.
+class DateEditOneStop : public QDateEdit {
+ public:
+  using QDateEdit::QDateEdit;
+
+ protected:
+  bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
+// A page that scrolls only when the window cannot be as tall as the page:
+// its size hint is the page's own, not bounded like a scroll area's.
+class PageScrollArea : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  QSize sizeHint() const override {
+    const int frame = 2 * frameWidth();
+    return (widget() ? widget()->sizeHint() : QSize()) + QSize(frame, frame);
+  }
+};
+
+// The width an edit needs to show `text` whole.
+int LineEditWidthFor(const QLineEdit& edit, const QString& text) {
+  QStyleOptionFrame option;
+  option.initFrom(&edit);
+  option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+  const QMargins margins = edit.textMargins();
+  // 2 pixels each side are the edit's own margin; the rest leaves the cursor room.
+  const int contents = edit.fontMetrics().horizontalAdvance(text) + 2 * 2 + margins.left() + margins.right() + 6;
+  return edit.style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(contents, edit.fontMetrics().height()), &edit)
+      .width();
+}
+
 class ConditionsWindow : public QDialog {
  public:
   explicit ConditionsWindow(TFormYslBnk& form) : form_(form) {
@@ -70,15 +152,22 @@ class ConditionsWindow : public QDialog {
     Build();
     ApplyFontName();
     Sync();
+    FitWidthsToValues();
     FixSize();
     okButton_->setFocus();
+    // Leaving a person list greys it: watched on the whole application,
+    // since the list's drop-down is a window of its own.
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget* old, QWidget* now) { FocusMoved(old, now); });
   }
+  // The focus moves while the controls are destroyed: no longer ours to see.
+  ~ConditionsWindow() override { QObject::disconnect(focusWatch_); }
 
   // Shows the model's state: values, lists, visibility, enabled state, colour.
   void Sync() {
     syncing_ = true;
     setWindowTitle(ToQt(form_.Caption));
-    pages_->setCurrentIndex(form_.ActivePage);
+    if (pages_->currentIndex() != form_.ActivePage) pages_->setCurrentIndex(form_.ActivePage);
 
     SyncRadio(radioFilSpis_, groupFilSpis_, form_.RadioGroupFilSpis);
     SyncRadio(radioBik_, groupBik_, form_.RadioGroupBik);
@@ -96,36 +185,41 @@ class ConditionsWindow : public QDialog {
         binding.widget->setCursorPosition(0);
       }
     }
-    for (auto& binding : dates_) binding.widget->setDate(ToQDate(binding.model->date));
+    for (auto& binding : dates_)
+      if (binding.widget->date() != ToQDate(binding.model->date)) binding.widget->setDate(ToQDate(binding.model->date));
     for (auto& binding : groups_) binding.widget->setVisible(binding.model->visible);
     syncing_ = false;
   }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    // Leaving a person list greys it at once; a drop-down or another window
-    // taking the focus is not leaving it.
-    if (event->type() == QEvent::FocusOut) {
-      auto reason = static_cast<QFocusEvent*>(event)->reason();
-      if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
-        if (watched == shop_) {
-          form_.DBLooComShopExit();
-          Sync();
-        } else if (watched == spis_) {
-          form_.DBLookComboSpisExit();
-          Sync();
-        }
-      }
-    }
-    return QDialog::eventFilter(watched, event);
+ private:
+  // The list or its own drop-down holds the widget.
+  static bool InsideList(QComboBox* list, QWidget* widget) {
+    if (!widget) return false;
+    if (widget == list || list->isAncestorOf(widget)) return true;
+    QWidget* popup = list->view()->window();
+    return popup != list->window() && (widget == popup || popup->isAncestorOf(widget));
   }
 
- private:
+  // The focus has left a person list when another control of this window
+  // takes it: opening the list's drop-down, a message box or another
+  // program's window is not leaving it.
+  void FocusMoved(QWidget* old, QWidget* now) {
+    if (!now || now->window() != this) return;
+    if (InsideList(shop_, old) && !InsideList(shop_, now)) {
+      form_.DBLooComShopExit();
+      Sync();
+    } else if (InsideList(spis_, old) && !InsideList(spis_, now)) {
+      form_.DBLookComboSpisExit();
+      Sync();
+    }
+  }
+
   struct LookupBinding {
     QComboBox* widget;
     TLookupCombo* model;
     std::function<void(int)> choose;
-    std::vector<Cp1251String> shownItems;
+    CodeAndNameDelegate* rows;
+    std::vector<std::pair<Cp1251String, Cp1251String>> shownItems;
   };
   struct EditBinding {
     QLineEdit* widget;
@@ -148,17 +242,21 @@ class ConditionsWindow : public QDialog {
 
     BuildConditionsPage();
     BuildRequisitesPage();
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int page) {
+      if (!syncing_) form_.SelectPage(page);
+    });
 
+    // The buttons keep their classic glyphs, like those of the message boxes.
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    okButton_ = new QPushButton("OK", this);
+    okButton_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), "OK", this);
     okButton_->setObjectName("BitBtnOK");
     okButton_->setDefault(true);
     okButton_->setAutoDefault(true);
-    auto* help = new QPushButton(Utf8("Помощь"), this);
+    auto* help = new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), Utf8("Помощь"), this);
     help->setObjectName("BitBtnHelp");
     help->setAutoDefault(false);
-    auto* cancel = new QPushButton(Utf8("Прекратить"), this);
+    auto* cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), Utf8("Прекратить"), this);
     cancel->setObjectName("BitBtn3");
     cancel->setAutoDefault(false);
     buttons->addWidget(okButton_);
@@ -196,7 +294,7 @@ class ConditionsWindow : public QDialog {
   }
 
   QDateEdit* DateEdit(TDateEdit& model, const char* name, QWidget* parent) {
-    auto* edit = new QDateEdit(parent);
+    auto* edit = new DateEditOneStop(parent);
     edit->setObjectName(name);
     edit->setDisplayFormat("dd.MM.yyyy");
     edit->setCalendarPopup(true);
@@ -216,11 +314,13 @@ class ConditionsWindow : public QDialog {
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(12);
     if (model.dropDownWidth > 0) combo->view()->setMinimumWidth(model.dropDownWidth);
+    auto* rows = new CodeAndNameDelegate(combo);
+    combo->setItemDelegate(rows);
     connect(combo, &QComboBox::activated, this, [this, choose](int index) {
       choose(index);
       Sync();
     });
-    lookups_.push_back({combo, &model, std::move(choose), {}});
+    lookups_.push_back({combo, &model, std::move(choose), rows, {}});
     return combo;
   }
 
@@ -252,10 +352,20 @@ class ConditionsWindow : public QDialog {
     return group;
   }
 
+  QScrollArea* Scrolled(QWidget* page) {
+    auto* scroll = new PageScrollArea;
+    scroll->setObjectName(page->objectName() + "Scroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(page);
+    return scroll;
+  }
+
   void BuildConditionsPage() {
     auto* page = new QWidget;
     page->setObjectName("TabSheetConditions");
-    pages_->addTab(page, Utf8("Условия подготовки"));
+    pages_->addTab(Scrolled(page), Utf8("Условия подготовки"));
     auto* columns = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;
@@ -384,7 +494,7 @@ class ConditionsWindow : public QDialog {
   void BuildRequisitesPage() {
     auto* page = new QWidget;
     page->setObjectName("TabSheetRequisites");
-    pages_->addTab(page, Utf8("Дополнительные реквизиты"));
+    pages_->addTab(Scrolled(page), Utf8("Дополнительные реквизиты"));
     auto* columns = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;
@@ -460,27 +570,76 @@ class ConditionsWindow : public QDialog {
     right->addStretch(1);
   }
 
-  // The configured font name replaces the dialog's when it names another
-  // font; size and style stay. Every control follows the dialog's font.
+  // The configured font name replaces a control's when it names another
+  // font; size and style stay. Each control gets it itself: with a skin's
+  // style sheet on, the controls no longer follow the dialog's font.
   void ApplyFontName() {
-    QFont font = this->font();
-    QString name = QString::fromStdString(AnsiToUtf8(form_.FontName));
-    if (FontKey(font.family()) != FontKey(name)) {
+    const QString name = QString::fromStdString(AnsiToUtf8(form_.FontName));
+    std::vector<QWidget*> widgets{this};
+    for (QWidget* child : findChildren<QWidget*>()) widgets.push_back(child);
+    for (QWidget* widget : widgets) {
+      QFont font = widget->font();
+      if (FontKey(font.family()) == FontKey(name)) continue;
       font.setFamilies({name, font.family()});
-      setFont(font);
+      widget->setFont(font);
     }
   }
 
-  // The designed size is 625 x 540 at 96 dpi; larger fonts and scaling grow
-  // it so that no caption is cut.
-  void FixSize() {
-    double scale = logicalDpiX() / 96.0;
-    if (scale < 1.0) scale = 1.0;
-    QSize designed(static_cast<int>(625 * scale), static_cast<int>(540 * scale));
-    for (int i = 0; i < pages_->count(); ++i) pages_->widget(i)->adjustSize();
-    QSize needed = sizeHint();
-    setFixedSize(designed.expandedTo(needed));
+  // Edits and lists as wide as the values they hold when the dialog opens:
+  // an account number or a folder is checked character by character. The
+  // account number and the bank code keep room for all their digits.
+  void FitWidthsToValues() {
+    const int limit = AvailableArea().width() / 2;
+    for (auto& binding : edits_) {
+      QString widest = binding.widget->text();
+      if (binding.model == &form_.EditNomShet) widest = QString(std::max<int>(widest.size(), 20), QLatin1Char('0'));
+      if (binding.model == &form_.EditBIK) widest = QString(std::max<int>(widest.size(), 9), QLatin1Char('0'));
+      binding.widget->setMinimumWidth(std::min(limit, LineEditWidthFor(*binding.widget, widest)));
+    }
+    for (auto& binding : lookups_) {
+      binding.widget->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+      binding.widget->setMinimumWidth(std::min(limit, binding.widget->sizeHint().width()));
+      binding.widget->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
+    for (QComboBox* combo : {comboHalf_, comboMes_, comboKodIspList_}) {
+      combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+      combo->setMinimumWidth(std::min(limit, combo->sizeHint().width()));
+    }
   }
+
+  QRect AvailableArea() const {
+    QScreen* shownOn = screen() ? screen() : QApplication::primaryScreen();
+    return shownOn ? shownOn->availableGeometry() : QRect(0, 0, 1366, 768);
+  }
+
+  // The designed size is 625 x 540; the window grows so that nothing is cut,
+  // but never beyond the screen's free area (less the title bar and frame
+  // the window manager adds): then the pages scroll and the buttons stay
+  // in view.
+  void FixSize() {
+    const QSize designed(625, 540);
+    QSize size = designed.expandedTo(sizeHint());
+    const QRect area = AvailableArea();
+    const QSize room(area.width() - 2 * kWindowFrame, area.height() - TitleBarHeight() - 2 * kWindowFrame);
+    if (size.height() > room.height()) size.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    setFixedSize(size.boundedTo(room));
+  }
+
+ public:
+  // The window manager's title bar, as high as a line of its font and more.
+  int TitleBarHeight() const {
+    return std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), fontMetrics().height() + 12);
+  }
+  // Centred in the screen's free area, title bar included.
+  void Centre() {
+    const QRect area = AvailableArea();
+    const QSize outer = size() + QSize(2 * kWindowFrame, TitleBarHeight() + 2 * kWindowFrame);
+    move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+         area.y() + std::max(0, (area.height() - outer.height()) / 2));
+  }
+
+ private:
+  static constexpr int kWindowFrame = 4;
 
   void SyncRadio(std::vector<QRadioButton*>& buttons, QGroupBox* box, const TRadioGroup& model) {
     box->setVisible(model.visible);
@@ -497,14 +656,22 @@ class ConditionsWindow : public QDialog {
     widget->setPalette(palette);
   }
 
+  // The closed list shows the entry's name, its rows the code beside it.
   void SyncLookup(LookupBinding& binding) {
     const TLookupCombo& model = *binding.model;
-    std::vector<Cp1251String> shown;
+    std::vector<std::pair<Cp1251String, Cp1251String>> shown;
     shown.reserve(model.entries.size());
-    for (const auto& entry : model.entries) shown.push_back(entry.listText);
+    for (const auto& entry : model.entries) shown.emplace_back(entry.code, entry.shown);
     if (shown != binding.shownItems) {
       binding.widget->clear();
-      for (const auto& text : shown) binding.widget->addItem(ToQt(text));
+      int codeWidth = 0;
+      const QFontMetrics metrics(binding.widget->view()->font());
+      for (const auto& [code, name] : shown) {
+        binding.widget->addItem(ToQt(name));
+        binding.widget->setItemData(binding.widget->count() - 1, ToQt(code), kCodeRole);
+        if (!code.empty()) codeWidth = std::max(codeWidth, metrics.horizontalAdvance(ToQt(code) + "  "));
+      }
+      binding.rows->SetCodeWidth(codeWidth);
       binding.shownItems = std::move(shown);
     }
     binding.widget->setCurrentIndex(model.selected);
@@ -525,6 +692,7 @@ class ConditionsWindow : public QDialog {
   }
 
   TFormYslBnk& form_;
+  QMetaObject::Connection focusWatch_;
   bool syncing_ = false;
   QTabWidget* pages_ = nullptr;
   QPushButton* okButton_ = nullptr;
@@ -549,10 +717,7 @@ class ConditionsWindow : public QDialog {
 
 bool RunQtConditionsDialog(TFormYslBnk& form) {
   ConditionsWindow window(form);
-  if (QScreen* screen = QApplication::primaryScreen()) {
-    QRect area = screen->availableGeometry();
-    window.move(area.center() - window.rect().center());
-  }
+  window.Centre();
   return window.exec() == QDialog::Accepted;
 }
 

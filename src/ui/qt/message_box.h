@@ -18,6 +18,9 @@ unsigned ShownButtons(unsigned buttons);
 // texts; the caller owns it. Every button carries its MessageButton in the
 // property "sirtaButton".
 QMessageBox* CreateMessageBox(const Cp1251String& text, const QString& caption, MessageKind kind, unsigned buttons);
+// The least width of a box whose title bar shows `caption` whole beside the
+// title bar's icon and buttons.
+int MessageBoxMinimumWidth(const QWidget& box, const QString& caption);
 // The button that closed the box (its escape button when it was closed
 // without one).
 MessageButton PressedButton(const QMessageBox& box);

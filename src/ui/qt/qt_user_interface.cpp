@@ -5,8 +5,12 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QListWidget>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QTreeWidget>
 #include <QPalette>
 #include <QPointer>
 #include <QPushButton>
@@ -14,6 +18,7 @@
 #include <QStyleFactory>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "settings/look.h"
 #include "ui/model/mark_list.h"
@@ -95,7 +100,28 @@ QMessageBox* CreateMessageBox(const Cp1251String& text, const QString& caption, 
     button->setText(QString::fromUtf8(choice.label));
     button->setProperty("sirtaButton", static_cast<unsigned>(choice.button));
   }
+  // A box without an icon is a title: its text stands in the middle.
+  if (kind == MessageKind::Plain)
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) label->setAlignment(Qt::AlignCenter);
+  // QMessageBox sizes itself by its text alone, so a short text under a
+  // longer caption would cut the caption in the title bar.
+  if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+    grid->addItem(new QSpacerItem(MessageBoxMinimumWidth(*box, caption), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   return box;
+}
+
+int MessageBoxMinimumWidth(const QWidget& box, const QString& caption) {
+  // The title bar's font is not Qt's to know: the box's font made bold and
+  // a tenth larger stands for it. Beside the caption: the window's icon and
+  // the three buttons of the title bar, each about as wide as the bar is high.
+  QFont titleFont = box.font();
+  titleFont.setBold(true);
+  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.1);
+  const QFontMetrics metrics(titleFont);
+  const int barHeight = std::max(metrics.height() + 10, box.style()->pixelMetric(QStyle::PM_TitleBarHeight));
+  const int margins = box.layout() ? box.layout()->contentsMargins().left() + box.layout()->contentsMargins().right() : 0;
+  return metrics.horizontalAdvance(caption) + 4 * barHeight + 24 - margins;
 }
 
 MessageButton PressedButton(const QMessageBox& box) {
@@ -155,24 +181,40 @@ std::optional<std::vector<bool>> QtUserInterface::MarkItems(const Cp1251String& 
   dialog.setObjectName(QStringLiteral("MarkItemsDialog"));
   dialog.setWindowTitle(FromAnsi(marks.Caption()));
   auto* layout = new QVBoxLayout(&dialog);
-  auto* list = new QListWidget(&dialog);
+  // An item is a code, blanks and a name: shown as two aligned columns.
+  auto* list = new QTreeWidget(&dialog);
   list->setObjectName(QStringLiteral("MarkItemsList"));
+  list->setColumnCount(2);
+  list->setHeaderLabels({QStringLiteral("Код"), QStringLiteral("Наименование")});
+  list->setRootIsDecorated(false);
+  list->setUniformRowHeights(true);
   for (std::size_t i = 0; i < marks.Size(); ++i) {
-    auto* item = new QListWidgetItem(FromAnsi(marks.Item(i)), list);
+    const QString text = FromAnsi(marks.Item(i));
+    const int gap = text.indexOf(QStringLiteral("  "));
+    auto* item = new QTreeWidgetItem(list);
+    item->setText(0, gap < 0 ? text : text.left(gap).trimmed());
+    item->setText(1, gap < 0 ? QString() : text.mid(gap).trimmed());
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-    item->setCheckState(marks.IsMarked(i) ? Qt::Checked : Qt::Unchecked);
+    item->setCheckState(0, marks.IsMarked(i) ? Qt::Checked : Qt::Unchecked);
   }
-  QObject::connect(list, &QListWidget::itemChanged, &dialog, [&marks, list](QListWidgetItem* item) {
-    marks.SetMarked(static_cast<std::size_t>(list->row(item)), item->checkState() == Qt::Checked);
+  list->resizeColumnToContents(0);
+  list->resizeColumnToContents(1);
+  QObject::connect(list, &QTreeWidget::itemChanged, &dialog, [&marks, list](QTreeWidgetItem* item, int) {
+    marks.SetMarked(static_cast<std::size_t>(list->indexOfTopLevelItem(item)), item->checkState(0) == Qt::Checked);
   });
   layout->addWidget(list);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("ОК"));
+  // Buttons of the classic look: Latin "OK", with glyphs.
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+  buttons->button(QDialogButtonBox::Ok)->setIcon(dialog.style()->standardIcon(QStyle::SP_DialogOkButton));
   buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+  buttons->button(QDialogButtonBox::Cancel)->setIcon(dialog.style()->standardIcon(QStyle::SP_DialogCancelButton));
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   layout->addWidget(buttons);
-  dialog.resize(420, 360);
+  const int width = list->header()->length() + list->frameWidth() * 2 + dialog.style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                    layout->contentsMargins().left() + layout->contentsMargins().right() + 8;
+  dialog.resize(std::max(420, width), 360);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return marks.Marks();
 }

@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -24,6 +26,7 @@ namespace sirta {
 
 namespace {
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+constexpr int kFrame = 4;  // the window manager's frame, each side
 }  // namespace
 
 // One page drawn on white paper at the dialog's zoom.
@@ -88,11 +91,27 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
   view_ = new ReportPageView(scroll_);
   scroll_->setWidget(view_);
   layout->addWidget(scroll_, 1);
+  // As large as the free area of the screen allows, the window manager's
+  // title bar and frame included, and centred in it.
   if (QScreen* screen = this->screen()) {
-    QRect available = screen->availableGeometry();
-    resize(std::min(1000, available.width()), std::min(900, available.height()));
+    const QRect available = screen->availableGeometry();
+    const int titleBar = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), fontMetrics().height() + 12);
+    const QSize size(std::min(1000, available.width() - 2 * kFrame),
+                     std::min(900, available.height() - titleBar - 2 * kFrame));
+    resize(size);
+    move(available.x() + (available.width() - size.width() - 2 * kFrame) / 2,
+         available.y() + (available.height() - size.height() - titleBar - 2 * kFrame) / 2);
   }
   UpdateView();
+}
+
+void ReportPreviewDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (fittedOnShow_) return;
+  fittedOnShow_ = true;
+  // A page wider than the view (a landscape form) opens at the view's width,
+  // so that no part of it starts out of sight.
+  if (!report_.pages.empty() && view_->width() > scroll_->viewport()->width()) FitWidth();
 }
 
 void ReportPreviewDialog::ShowPage(int index) {
@@ -109,7 +128,9 @@ void ReportPreviewDialog::SetZoom(double zoom) {
 void ReportPreviewDialog::FitWidth() {
   if (report_.pages.empty()) return;
   const double paper = TenthsOfMillimetreToUnits(report_.pages[static_cast<size_t>(state_.PageIndex())].paperWidth);
-  state_.FitWidth(paper, scroll_->viewport()->width() - 8, logicalDpiX());
+  // Room for the vertical scroll bar a page taller than the view brings.
+  const int scrollBar = scroll_->verticalScrollBar()->isVisible() ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  state_.FitWidth(paper, scroll_->viewport()->width() - scrollBar - 8, logicalDpiX());
   UpdateView();
 }
 

@@ -7,6 +7,7 @@
 #include "ui/model/preview_state.h"
 
 class QLabel;
+class QPushButton;
 class QScrollArea;
 
 namespace sirta {
@@ -28,6 +29,7 @@ class ReportPreviewDialog : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void UpdateView();
@@ -43,6 +45,7 @@ class ReportPreviewDialog : public QDialog {
   QWidget* next_ = nullptr;
   QWidget* print_ = nullptr;
   QWidget* save_ = nullptr;
+  bool fittedOnShow_ = false;
 };
 
 }  // namespace sirta

@@ -18,11 +18,14 @@
 #include <QToolButton>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "common/codepage.h"
 #include "dialog/ask_conditions.h"
 #include "dialog/support/conditions_fixture.h"
+#include "settings/look.h"
 #include "ui/qt/conditions_dialog.h"
+#include "ui/qt/qt_user_interface.h"
 
 namespace sirta::testing {
 namespace {
@@ -250,6 +253,32 @@ TEST(ConditionsWindow, ConfiguredFontNameIsUsedAndNothingIsClipped) {
     ExpectNoClippedCaption(dialog);
     Grab(dialog, "salary_credit_font_name");
   });
+}
+
+// A skin's style sheet must not keep the controls on the old font.
+TEST(ConditionsWindow, ConfiguredFontNameIsUsedWhileASkinIsOn) {
+  App();
+  const std::filesystem::path skins =
+      std::filesystem::temp_directory_path() / ("sirta_font_skins_" + std::to_string(QCoreApplication::applicationPid()));
+  std::filesystem::create_directories(skins);
+  WriteStandardSkins(skins.string());
+  std::optional<Skin> skin = ReadSkinFile((skins / "Gamma2.asz").string());
+  ASSERT_TRUE(skin.has_value());
+  QtUserInterface screen;
+  screen.ApplySkin(&*skin);
+  ConditionsInstallation setup(8);
+  setup.Open("");
+  setup.context.ProgramIni.WriteString("Main", "FontName", "DejaVu Sans Mono");
+  RunDialog(setup, 0, [&](QDialog* dialog) {
+    for (const char* name : {"RadioGroupFilSpis0", "DBLooComShop", "EditNomReestr", "BitBtnOK", "GroupBoxMes"})
+      EXPECT_EQ(Find<QWidget>(dialog, name)->font().families().value(0), "DejaVu Sans Mono") << name;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+      EXPECT_EQ(label->font().family(), "DejaVu Sans Mono") << label->text().toStdString();
+    ExpectNoClippedCaption(dialog);
+    Grab(dialog, "salary_credit_font_name_skin");
+  });
+  screen.ApplySkin(nullptr);
+  std::filesystem::remove_all(skins);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -158,14 +158,20 @@ TEST_F(MessageBoxTest, MarkItemsReturnsTheMarksOrNothingOnCancel) {
   const std::vector<Cp1251String> items = {Win1251("АЛИМ  Алименты"), Win1251("ИСПЛ  Исполнительный лист"),
                                            Win1251("ПРОФ  Профсоюзные взносы")};
   WhenModalShown([](QWidget* modal) {
-    auto* list = modal->findChild<QListWidget*>(QStringLiteral("MarkItemsList"));
+    auto* list = modal->findChild<QTreeWidget*>(QStringLiteral("MarkItemsList"));
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->count(), 3);
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("АЛИМ  Алименты"));
-    EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
-    list->item(1)->setCheckState(Qt::Unchecked);
-    list->item(2)->setCheckState(Qt::Checked);
-    ButtonWithText(modal, QStringLiteral("ОК"))->click();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    // Code and name in columns of their own, so the names start one under another.
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("АЛИМ"));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("Алименты"));
+    EXPECT_EQ(list->topLevelItem(2)->text(1), QStringLiteral("Профсоюзные взносы"));
+    EXPECT_EQ(list->topLevelItem(1)->checkState(0), Qt::Checked);
+    list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    list->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    QPushButton* ok = ButtonWithText(modal, QStringLiteral("OK"));  // Latin, as on every OK button of the program
+    ASSERT_NE(ok, nullptr);
+    EXPECT_FALSE(ok->icon().isNull());
+    ok->click();
   });
   auto marks = ui.MarkItems(Win1251("Виды удержаний"), items, {false, true, false});
   ASSERT_TRUE(marks.has_value());
