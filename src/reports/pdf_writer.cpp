@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <vector>
 
+#include <zlib.h>
+
 #include "common/errors.h"
 #include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/platform.h"
 #include "reports/font_metrics.h"
 #include "reports/report_files.h"
+#include "reports/truetype_subset.h"
 
 namespace fs = std::filesystem;
 
@@ -22,6 +25,28 @@ namespace {
 
 // PDF points of one template unit.
 constexpr double kPointsPerUnit = 72.0 / kTemplateUnitsPerInch;
+
+// Compression of the page contents: the fastest level; page text is
+// repetitive, and a register of a million employees writes gigabytes of it.
+constexpr int kContentLevel = 1;
+// The font subsets are small and written once: the smallest result.
+constexpr int kFontLevel = 9;
+
+// The data as a zlib stream (/FlateDecode).
+std::string Deflate(std::string_view data, int level) {
+  z_stream stream{};
+  if (deflateInit(&stream, level) != Z_OK) throw SirtaError(Win1251("Не удалось сжать данные PDF"));
+  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) throw SirtaError(Win1251("Не удалось сжать данные PDF"));
+  return out;
+}
 
 std::optional<std::string> FileIn(const fs::path& directory, std::initializer_list<const char*> names) {
   for (const char* name : names)
@@ -272,6 +297,10 @@ class PdfFile {
     Put(data);
     Put("\nendstream\nendobj\n");
   }
+  // A stream stored compressed.
+  void CompressedStream(int object, const std::string& dictionary, std::string_view data, int level) {
+    Stream(object, (dictionary.empty() ? "" : dictionary + " ") + "/Filter /FlateDecode", Deflate(data, level));
+  }
   void Put(std::string_view text) {
     out_.write(text.data(), static_cast<std::streamsize>(text.size()));
     written_ += text.size();
@@ -297,18 +326,12 @@ class PdfFile {
 
 std::string Reference(int object) { return std::to_string(object) + " 0 R"; }
 
-// A text string of the document information: PDF literal, Latin only.
+// A text string of the document information: UTF-16 with its byte order
+// mark, written in hexadecimal (any Windows-1251 text, Cyrillic included).
 std::string InfoText(const Cp1251String& text) {
-  std::string out = "(";
-  for (unsigned char c : text) {
-    if (c < 0x20 || c >= 0x7F) {
-      out += '?';
-      continue;
-    }
-    if (c == '(' || c == ')' || c == '\\') out += '\\';
-    out += static_cast<char>(c);
-  }
-  return out + ")";
+  std::string out = "<FEFF";
+  for (unsigned char c : text) AppendHex16(out, c < 0x20 ? 0x20 : AnsiToUnicode(c));
+  return out + ">";
 }
 
 // A PDF name from a font file's name: letters, digits and '-'.
@@ -347,17 +370,34 @@ std::string UnicodeMap(const std::array<std::pair<unsigned, char16_t>, 256>& pai
   return map;
 }
 
-// The objects of one face, the font dictionary under fontObject.
-void WriteFont(PdfFile& pdf, int fontObject, const Face& face) {
+// The subset's name: six capital letters from the glyphs it holds, a "+"
+// and the font's name, so that a reader tells different subsets apart.
+std::string SubsetName(const std::string& name, const std::vector<std::uint16_t>& glyphs) {
+  std::uint32_t hash = 2166136261u;
+  for (auto glyph : glyphs) hash = (hash ^ glyph) * 16777619u;
+  std::string tag;
+  for (int i = 0; i < 6; ++i, hash /= 26) tag += static_cast<char>('A' + hash % 26);
+  return tag + "+" + name;
+}
+
+// The objects of one face, the font dictionary under fontObject; only the
+// characters the pages use (used[byte]) are embedded and mapped.
+void WriteFont(PdfFile& pdf, int fontObject, const Face& face, const std::array<bool, 256>& used) {
   std::array<std::pair<unsigned, char16_t>, 256> pairs{};
   size_t count = 0;
   if (face.font) {
     const TrueTypeFont& font = *face.font;
     const int cidFont = pdf.Reserve(), descriptor = pdf.Reserve(), file = pdf.Reserve(), toUnicode = pdf.Reserve();
-    const std::string name = FontName(font.Path());
+    std::vector<std::uint16_t> glyphs;
+    for (int byte = 0x20; byte < 256; ++byte)
+      if (used[static_cast<size_t>(byte)]) glyphs.push_back(font.Glyph(static_cast<unsigned char>(byte)));
+    std::sort(glyphs.begin(), glyphs.end());
+    glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+    const std::string name = SubsetName(FontName(font.Path()), glyphs);
     std::vector<bool> seen(65536);
     std::string widths = "[";
     for (int byte = 0x20; byte < 256; ++byte) {
+      if (!used[static_cast<size_t>(byte)]) continue;
       const std::uint16_t glyph = font.Glyph(static_cast<unsigned char>(byte));
       const char16_t code = AnsiToUnicode(static_cast<unsigned char>(byte));
       if (glyph == 0 || seen[glyph]) continue;
@@ -385,8 +425,9 @@ void WriteFont(PdfFile& pdf, int fontObject, const Face& face) {
     AppendNumber(descriptorText, font.Scaled(font.CapHeight()));
     descriptorText += std::string("/StemV ") + (face.bold ? "140" : "80") + " /FontFile2 " + Reference(file) + " >>";
     pdf.Object(descriptor, descriptorText);
-    pdf.Stream(file, "/Length1 " + std::to_string(font.Data().size()), font.Data());
-    pdf.Stream(toUnicode, "", UnicodeMap(pairs, count, true));
+    const std::string subset = SubsetTrueType(font.Data(), glyphs, font.Path());
+    pdf.CompressedStream(file, "/Length1 " + std::to_string(subset.size()), subset, kFontLevel);
+    pdf.CompressedStream(toUnicode, "", UnicodeMap(pairs, count, true), kFontLevel);
     return;
   }
   // Not embedded: "Arial" by name, the 1251 bytes named through /Differences.
@@ -411,7 +452,7 @@ void WriteFont(PdfFile& pdf, int fontObject, const Face& face) {
                              (face.bold ? "Arial,Bold" : "Arial") + " /FirstChar 32 /LastChar 255 /Widths " + widths +
                              " /Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences " +
                              differences + " >> /ToUnicode " + Reference(toUnicode) + " >>");
-  pdf.Stream(toUnicode, "", UnicodeMap(pairs, count, false));
+  pdf.CompressedStream(toUnicode, "", UnicodeMap(pairs, count, false), kFontLevel);
 }
 
 // The content of one page, drawn as the Qt renderer draws it.
@@ -419,6 +460,10 @@ class PageContent {
  public:
   PageContent(const Face& regular, const Face& bold, double pageHeightPoints)
       : regular_(regular), bold_(bold), height_(pageHeightPoints) {}
+
+  void SetPageHeight(double pageHeightPoints) { height_ = pageHeightPoints; }
+  // The characters drawn so far, regular and bold.
+  std::array<bool, 256> usedRegular{}, usedBold{};
 
   std::string Draw(const PreparedPage& page) {
     out_.clear();
@@ -515,6 +560,8 @@ class PageContent {
       }
       out_ += "Tm ";
       face.AppendText(out_, line);
+      auto& used = text.bold ? usedBold : usedRegular;
+      for (unsigned char c : line) used[c] = true;
       y += lineHeight;
     });
   }
@@ -566,6 +613,7 @@ PdfWriteResult WritePdf(const PreparedReport& report, const std::string& path,
     // A report without pages still makes a file with one empty page.
     const PreparedPage blank;
     const size_t count = std::max<size_t>(report.pages.size(), 1);
+    PageContent content(regular, bold, 0);
     for (size_t i = 0; i < count; ++i) {
       const PreparedPage& page = report.pages.empty() ? blank : report.pages[i];
       const double width = page.paperWidth / 254.0 * 72.0, height = page.paperHeight / 254.0 * 72.0;
@@ -576,15 +624,19 @@ PdfWriteResult WritePdf(const PreparedReport& report, const std::string& path,
       box += "]";
       pdf.Object(pageObject, "<< /Type /Page /Parent " + Reference(pages) + " /MediaBox " + box + " /Resources " +
                                  Reference(resources) + " /Contents " + Reference(contentObject) + " >>");
-      pdf.Stream(contentObject, "", PageContent(regular, bold, height).Draw(page));
+      content.SetPageHeight(height);
+      pdf.CompressedStream(contentObject, "", content.Draw(page), kContentLevel);
       kids += Reference(pageObject) + " ";
     }
     pdf.Object(pages, "<< /Type /Pages /Count " + std::to_string(count) + " /Kids [" + kids + "] >>");
     pdf.Object(resources, "<< /ProcSet [/PDF /Text] /Font << /F1 " + Reference(regularObject) + " /F2 " +
                               Reference(boldObject) + " >> >>");
-    pdf.Object(information, "<< /Title " + InfoText(report.title) + " /Creator (sirta-bank) /Producer (sirta-bank) >>");
-    WriteFont(pdf, regularObject, regular);
-    WriteFont(pdf, boldObject, bold);
+    std::string info = "<< /Title " + InfoText(report.documentTitle.empty() ? report.title : report.documentTitle);
+    if (!report.documentAuthor.empty()) info += " /Author " + InfoText(report.documentAuthor);
+    info += " /Creator " + InfoText(Win1251("Сирта XML")) + " /Producer (sirta-bank) >>";
+    pdf.Object(information, info);
+    WriteFont(pdf, regularObject, regular, content.usedRegular);
+    WriteFont(pdf, boldObject, bold, content.usedBold);
     pdf.Object(catalog, "<< /Type /Catalog /Pages " + Reference(pages) + " >>");
     pdf.Finish(catalog, Reference(information));
   });
