@@ -32,21 +32,34 @@ constexpr int kContentLevel = 1;
 // The font subsets are small and written once: the smallest result.
 constexpr int kFontLevel = 9;
 
-// The data as a zlib stream (/FlateDecode).
-std::string Deflate(std::string_view data, int level) {
-  z_stream stream{};
-  if (deflateInit(&stream, level) != Z_OK) throw SirtaError(Win1251("Не удалось сжать данные PDF"));
-  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int result = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (result != Z_STREAM_END) throw SirtaError(Win1251("Не удалось сжать данные PDF"));
-  return out;
-}
+// Streams compressed with zlib (/FlateDecode); one compressor per level,
+// reset between streams rather than made anew for each page.
+class Compressor {
+ public:
+  explicit Compressor(int level, int strategy = Z_DEFAULT_STRATEGY) {
+    if (deflateInit2(&stream_, level, Z_DEFLATED, 15, 8, strategy) != Z_OK) Fail();
+  }
+  ~Compressor() { deflateEnd(&stream_); }
+  Compressor(const Compressor&) = delete;
+  Compressor& operator=(const Compressor&) = delete;
+
+  std::string_view Compress(std::string_view data) {
+    if (deflateReset(&stream_) != Z_OK) Fail();
+    const size_t bound = deflateBound(&stream_, static_cast<uLong>(data.size()));
+    if (out_.size() < bound) out_.resize(bound);
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream_.avail_in = static_cast<uInt>(data.size());
+    stream_.next_out = reinterpret_cast<Bytef*>(out_.data());
+    stream_.avail_out = static_cast<uInt>(out_.size());
+    if (deflate(&stream_, Z_FINISH) != Z_STREAM_END) Fail();
+    return std::string_view(out_.data(), stream_.total_out);
+  }
+
+ private:
+  [[noreturn]] static void Fail() { throw SirtaError(Win1251("Не удалось сжать данные файла PDF")); }
+  z_stream stream_{};
+  std::string out_;
+};
 
 std::optional<std::string> FileIn(const fs::path& directory, std::initializer_list<const char*> names) {
   for (const char* name : names)
@@ -235,31 +248,47 @@ struct Face {
     for (unsigned char c : text) sum += advance1000[c];
     return sum / 1000.0;
   }
+  // The codes of each 1251 byte in a PDF literal string, escaped: two bytes
+  // of glyph number (embedded) or the byte itself. Binary bytes take half
+  // the room of hexadecimal, and the stream is compressed anyway.
+  std::array<std::array<char, 4>, 256> code{};
+  std::array<std::uint8_t, 256> codeLength{};
+
   void AppendText(std::string& out, std::string_view text) const {
-    const size_t start = out.size();
-    out.resize(start + 1 + text.size() * (font ? 4 : 2));
-    char* p = out.data() + start;
-    *p++ = '<';
-    for (unsigned char c : text) {
-      if (font) {
-        const unsigned glyph = font->Glyph(c);
-        *p++ = kHex[(glyph >> 12) & 15];
-        *p++ = kHex[(glyph >> 8) & 15];
-        *p++ = kHex[(glyph >> 4) & 15];
-        *p++ = kHex[glyph & 15];
-      } else {
-        *p++ = kHex[c >> 4];
-        *p++ = kHex[c & 15];
-      }
-    }
-    out += "> Tj\n";
+    out += '(';
+    for (unsigned char c : text) out.append(code[c].data(), codeLength[c]);
+    out += ") Tj\n";
   }
 };
+
+// One byte of a literal string; a carriage return would be read as a line
+// feed, so it is escaped with the delimiters and the backslash.
+void AppendEscaped(std::array<char, 4>& code, std::uint8_t& length, unsigned value) {
+  if (value == '(' || value == ')' || value == '\\') {
+    code[length++] = '\\';
+    code[length++] = static_cast<char>(value);
+  } else if (value == '\r') {
+    code[length++] = '\\';
+    code[length++] = 'r';
+  } else {
+    code[length++] = static_cast<char>(value);
+  }
+}
 
 Face MakeFace(const TrueTypeFont* font, bool bold) {
   Face face;
   face.font = font;
   face.bold = bold;
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto index = static_cast<size_t>(byte);
+    if (font) {
+      const unsigned glyph = font->Glyph(static_cast<unsigned char>(byte));
+      AppendEscaped(face.code[index], face.codeLength[index], glyph >> 8);
+      AppendEscaped(face.code[index], face.codeLength[index], glyph & 0xFF);
+    } else {
+      AppendEscaped(face.code[index], face.codeLength[index], static_cast<unsigned>(byte));
+    }
+  }
   if (font) {
     for (int byte = 0; byte < 256; ++byte) face.advance1000[byte] = font->Advance1000(static_cast<unsigned char>(byte));
     face.ascentEm = font->AscentEm();
@@ -298,8 +327,8 @@ class PdfFile {
     Put("\nendstream\nendobj\n");
   }
   // A stream stored compressed.
-  void CompressedStream(int object, const std::string& dictionary, std::string_view data, int level) {
-    Stream(object, (dictionary.empty() ? "" : dictionary + " ") + "/Filter /FlateDecode", Deflate(data, level));
+  void CompressedStream(int object, const std::string& dictionary, std::string_view data, Compressor& compressor) {
+    Stream(object, (dictionary.empty() ? "" : dictionary + " ") + "/Filter /FlateDecode", compressor.Compress(data));
   }
   void Put(std::string_view text) {
     out_.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -382,7 +411,8 @@ std::string SubsetName(const std::string& name, const std::vector<std::uint16_t>
 
 // The objects of one face, the font dictionary under fontObject; only the
 // characters the pages use (used[byte]) are embedded and mapped.
-void WriteFont(PdfFile& pdf, int fontObject, const Face& face, const std::array<bool, 256>& used) {
+void WriteFont(PdfFile& pdf, int fontObject, const Face& face, const std::array<bool, 256>& used,
+               Compressor& compressor) {
   std::array<std::pair<unsigned, char16_t>, 256> pairs{};
   size_t count = 0;
   if (face.font) {
@@ -426,8 +456,8 @@ void WriteFont(PdfFile& pdf, int fontObject, const Face& face, const std::array<
     descriptorText += std::string("/StemV ") + (face.bold ? "140" : "80") + " /FontFile2 " + Reference(file) + " >>";
     pdf.Object(descriptor, descriptorText);
     const std::string subset = SubsetTrueType(font.Data(), glyphs, font.Path());
-    pdf.CompressedStream(file, "/Length1 " + std::to_string(subset.size()), subset, kFontLevel);
-    pdf.CompressedStream(toUnicode, "", UnicodeMap(pairs, count, true), kFontLevel);
+    pdf.CompressedStream(file, "/Length1 " + std::to_string(subset.size()), subset, compressor);
+    pdf.CompressedStream(toUnicode, "", UnicodeMap(pairs, count, true), compressor);
     return;
   }
   // Not embedded: "Arial" by name, the 1251 bytes named through /Differences.
@@ -452,7 +482,7 @@ void WriteFont(PdfFile& pdf, int fontObject, const Face& face, const std::array<
                              (face.bold ? "Arial,Bold" : "Arial") + " /FirstChar 32 /LastChar 255 /Widths " + widths +
                              " /Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences " +
                              differences + " >> /ToUnicode " + Reference(toUnicode) + " >>");
-  pdf.CompressedStream(toUnicode, "", UnicodeMap(pairs, count, false), kFontLevel);
+  pdf.CompressedStream(toUnicode, "", UnicodeMap(pairs, count, false), compressor);
 }
 
 // The content of one page, drawn as the Qt renderer draws it.
@@ -465,7 +495,7 @@ class PageContent {
   // The characters drawn so far, regular and bold.
   std::array<bool, 256> usedRegular{}, usedBold{};
 
-  std::string Draw(const PreparedPage& page) {
+  const std::string& Draw(const PreparedPage& page) {
     out_.clear();
     out_ += "0 g 0 G\n";
     AppendNumber(out_, kPointsPerUnit);
@@ -614,6 +644,7 @@ PdfWriteResult WritePdf(const PreparedReport& report, const std::string& path,
     const PreparedPage blank;
     const size_t count = std::max<size_t>(report.pages.size(), 1);
     PageContent content(regular, bold, 0);
+    Compressor pageCompressor(kContentLevel);
     for (size_t i = 0; i < count; ++i) {
       const PreparedPage& page = report.pages.empty() ? blank : report.pages[i];
       const double width = page.paperWidth / 254.0 * 72.0, height = page.paperHeight / 254.0 * 72.0;
@@ -625,7 +656,7 @@ PdfWriteResult WritePdf(const PreparedReport& report, const std::string& path,
       pdf.Object(pageObject, "<< /Type /Page /Parent " + Reference(pages) + " /MediaBox " + box + " /Resources " +
                                  Reference(resources) + " /Contents " + Reference(contentObject) + " >>");
       content.SetPageHeight(height);
-      pdf.CompressedStream(contentObject, "", content.Draw(page), kContentLevel);
+      pdf.CompressedStream(contentObject, "", content.Draw(page), pageCompressor);
       kids += Reference(pageObject) + " ";
     }
     pdf.Object(pages, "<< /Type /Pages /Count " + std::to_string(count) + " /Kids [" + kids + "] >>");
@@ -635,8 +666,9 @@ PdfWriteResult WritePdf(const PreparedReport& report, const std::string& path,
     if (!report.documentAuthor.empty()) info += " /Author " + InfoText(report.documentAuthor);
     info += " /Creator " + InfoText(Win1251("Сирта XML")) + " /Producer (sirta-bank) >>";
     pdf.Object(information, info);
-    WriteFont(pdf, regularObject, regular, content.usedRegular);
-    WriteFont(pdf, boldObject, bold, content.usedBold);
+    Compressor fontCompressor(kFontLevel);
+    WriteFont(pdf, regularObject, regular, content.usedRegular, fontCompressor);
+    WriteFont(pdf, boldObject, bold, content.usedBold, fontCompressor);
     pdf.Object(catalog, "<< /Type /Catalog /Pages " + Reference(pages) + " >>");
     pdf.Finish(catalog, Reference(information));
   });
