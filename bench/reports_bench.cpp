@@ -1,7 +1,9 @@
 // Preparing the register of 10,000 employees and writing it out, against
 // writing the same rows as plain text lines. Goal: prepare + PDF within 4x
 // the plain text. The PDF is written by the core's own writer, in every
-// build.
+// build. Also: the size of a two-page register's PDF (goal: at most 60 KB,
+// fonts subset and streams compressed) and the wrapping of a value of a
+// megabyte (linear in its length).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -49,21 +51,23 @@ void PlainTextLines(benchmark::State& state) {
 }
 BENCHMARK(PlainTextLines)->Unit(benchmark::kMillisecond);
 
-PreparedReport PrepareRegister(const ReportTemplate& form) {
+PreparedReport PrepareRegister(const ReportTemplate& form, size_t employees = kEmployees) {
   const Rows& rows = TheRows();
   size_t current = 0;
   ReportVariables variables;
-  variables.Set("RecCount", static_cast<std::int32_t>(kEmployees));
+  variables.Set("RecCount", static_cast<std::int32_t>(employees));
+  variables.Set("N_REESTR", Cp1251String("12"));
   ReportData data;
   data.first = [&] { current = 0; };
   data.next = [&] { ++current; };
-  data.eof = [&] { return current >= rows.surnames.size(); };
+  data.eof = [&] { return current >= employees; };
   data.onRecord = [&] {
     variables.Set("InHand", rows.amounts[current]);
     variables.Set("SCH_MAN", Cp1251String("40817810000000000000"));
   };
   const Cp1251String name = Win1251("Иван"), patronymic = Win1251("Петрович");
-  data.field = [&](const std::string&, const std::string& field, ValueKind) -> ReportValue {
+  data.field = [&](const std::string& table, const std::string& field, ValueKind) -> ReportValue {
+    if (table == "ApTFirma") return Win1251("Общество с ограниченной ответственностью «Ромашка»");
     if (field == "SURNAME") return rows.surnames[current];
     return field == "NAME" ? name : patronymic;
   };
@@ -102,6 +106,35 @@ void WritePdfOnly(benchmark::State& state) {
   for (auto _ : state) WritePdf(report, OutputPath("sirta_bench_register.pdf"), fonts);
 }
 BENCHMARK(WritePdfOnly)->Unit(benchmark::kMillisecond);
+
+// The PDF of a register of two pages: its size in bytes (goal: 60 KB).
+void TwoPageRegisterPdfSize(benchmark::State& state) {
+  const PreparedReport report = PrepareRegister(RegisterTemplate(), 50);
+  const auto fonts = FindReportFonts();
+  const std::string path = OutputPath("sirta_bench_register2.pdf");
+  for (auto _ : state) WritePdf(report, path, fonts);
+  const double bytes = static_cast<double>(std::filesystem::file_size(path));
+  state.counters["pages"] = static_cast<double>(report.pages.size());
+  state.counters["bytes"] = bytes;
+  state.counters["within 60 KB"] = bytes <= 60 * 1024 ? 1 : 0;
+  state.counters["fonts embedded"] = fonts ? 1 : 0;
+}
+BENCHMARK(TwoPageRegisterPdfSize)->Unit(benchmark::kMillisecond);
+
+// A value of a megabyte wrapped into the organisation name's field: words,
+// and one endless word broken between characters.
+void WrapMegabyteValue(benchmark::State& state) {
+  Cp1251String text;
+  if (state.range(0) == 0)
+    while (text.size() < (1u << 20)) text += Win1251("Общество с ограниченной ответственностью ");
+  else
+    text.assign(1u << 20, 'W');
+  FixedFontMetrics metrics;
+  size_t lines = 0;
+  for (auto _ : state) lines = WrapText(text, 660, 10, true, metrics).size();
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(WrapMegabyteValue)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -272,7 +272,9 @@ void TDModBank::FillRecordValues() {
   if (lastMonth >= startMonth) {
     bool firstHalf = settings.firstHalf;
     int halfIndex = firstHalf ? 2 * lastMonth - 1 : 2 * lastMonth;
-    amount = library.SumInHand("");
+    // Rounded to kopecks once, as the exchange file rounds it: the row, the
+    // total and the amount in words then all use the printed value.
+    amount = library.SumInHand("").RoundedToKopecks();
     std::int32_t listRef = library.GetListSumNY(library.MakeListSumNY_OnHalf(lastMonth, lastMonth, firstHalf, 0));
 
     account = FindCardAccountFor(context_, settings.filBik, settings.bikMan);

@@ -58,6 +58,10 @@ double FixedFontMetrics::TextWidth(const Cp1251String& text, double sizePoints, 
   return PointsToUnits(sum / kUnitsPerEm * sizePoints);
 }
 
+double FixedFontMetrics::CharWidth(unsigned char c, double sizePoints, bool bold) const {
+  return PointsToUnits((bold ? kBoldAdvance : kRegularAdvance)[c] / kUnitsPerEm * sizePoints);
+}
+
 double FixedFontMetrics::LineHeight(double sizePoints, bool) const {
   return PointsToUnits(kLineSpacing / kUnitsPerEm * sizePoints);
 }

@@ -10,8 +10,13 @@ namespace sirta {
 class FontMetrics {
  public:
   virtual ~FontMetrics() = default;
-  // Width of a one-line text in template units.
+  // Width of a one-line text in template units: the sum of the widths of
+  // its characters (no kerning), so that lines can be measured piece by piece.
   virtual double TextWidth(const Cp1251String& text, double sizePoints, bool bold) const = 0;
+  // Width of one character in template units.
+  virtual double CharWidth(unsigned char c, double sizePoints, bool bold) const {
+    return TextWidth(Cp1251String(1, static_cast<char>(c)), sizePoints, bold);
+  }
   // Distance between two lines in template units.
   virtual double LineHeight(double sizePoints, bool bold) const = 0;
 };
@@ -20,6 +25,7 @@ class FontMetrics {
 class FixedFontMetrics : public FontMetrics {
  public:
   double TextWidth(const Cp1251String& text, double sizePoints, bool bold) const override;
+  double CharWidth(unsigned char c, double sizePoints, bool bold) const override;
   double LineHeight(double sizePoints, bool bold) const override;
 };
 

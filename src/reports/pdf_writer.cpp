@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <vector>
 
+#include <zlib.h>
+
 #include "common/errors.h"
 #include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/platform.h"
 #include "reports/font_metrics.h"
 #include "reports/report_files.h"
+#include "reports/truetype_subset.h"
 
 namespace fs = std::filesystem;
 
@@ -22,6 +25,41 @@ namespace {
 
 // PDF points of one template unit.
 constexpr double kPointsPerUnit = 72.0 / kTemplateUnitsPerInch;
+
+// Compression of the page contents: the fastest level; page text is
+// repetitive, and a register of a million employees writes gigabytes of it.
+constexpr int kContentLevel = 1;
+// The font subsets are small and written once: the smallest result.
+constexpr int kFontLevel = 9;
+
+// Streams compressed with zlib (/FlateDecode); one compressor per level,
+// reset between streams rather than made anew for each page.
+class Compressor {
+ public:
+  explicit Compressor(int level, int strategy = Z_DEFAULT_STRATEGY) {
+    if (deflateInit2(&stream_, level, Z_DEFLATED, 15, 8, strategy) != Z_OK) Fail();
+  }
+  ~Compressor() { deflateEnd(&stream_); }
+  Compressor(const Compressor&) = delete;
+  Compressor& operator=(const Compressor&) = delete;
+
+  std::string_view Compress(std::string_view data) {
+    if (deflateReset(&stream_) != Z_OK) Fail();
+    const size_t bound = deflateBound(&stream_, static_cast<uLong>(data.size()));
+    if (out_.size() < bound) out_.resize(bound);
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream_.avail_in = static_cast<uInt>(data.size());
+    stream_.next_out = reinterpret_cast<Bytef*>(out_.data());
+    stream_.avail_out = static_cast<uInt>(out_.size());
+    if (deflate(&stream_, Z_FINISH) != Z_STREAM_END) Fail();
+    return std::string_view(out_.data(), stream_.total_out);
+  }
+
+ private:
+  [[noreturn]] static void Fail() { throw SirtaError(Win1251("Не удалось сжать данные файла PDF")); }
+  z_stream stream_{};
+  std::string out_;
+};
 
 std::optional<std::string> FileIn(const fs::path& directory, std::initializer_list<const char*> names) {
   for (const char* name : names)
@@ -207,31 +245,47 @@ struct Face {
     for (unsigned char c : text) sum += advance1000[c];
     return sum / 1000.0;
   }
+  // The codes of each 1251 byte in a PDF literal string, escaped: two bytes
+  // of glyph number (embedded) or the byte itself. Binary bytes take half
+  // the room of hexadecimal, and the stream is compressed anyway.
+  std::array<std::array<char, 4>, 256> code{};
+  std::array<std::uint8_t, 256> codeLength{};
+
   void AppendText(std::string& out, std::string_view text) const {
-    const size_t start = out.size();
-    out.resize(start + 1 + text.size() * (font ? 4 : 2));
-    char* p = out.data() + start;
-    *p++ = '<';
-    for (unsigned char c : text) {
-      if (font) {
-        const unsigned glyph = font->Glyph(c);
-        *p++ = kHex[(glyph >> 12) & 15];
-        *p++ = kHex[(glyph >> 8) & 15];
-        *p++ = kHex[(glyph >> 4) & 15];
-        *p++ = kHex[glyph & 15];
-      } else {
-        *p++ = kHex[c >> 4];
-        *p++ = kHex[c & 15];
-      }
-    }
-    out += "> Tj\n";
+    out += '(';
+    for (unsigned char c : text) out.append(code[c].data(), codeLength[c]);
+    out += ") Tj\n";
   }
 };
+
+// One byte of a literal string; a carriage return would be read as a line
+// feed, so it is escaped with the delimiters and the backslash.
+void AppendEscaped(std::array<char, 4>& code, std::uint8_t& length, unsigned value) {
+  if (value == '(' || value == ')' || value == '\\') {
+    code[length++] = '\\';
+    code[length++] = static_cast<char>(value);
+  } else if (value == '\r') {
+    code[length++] = '\\';
+    code[length++] = 'r';
+  } else {
+    code[length++] = static_cast<char>(value);
+  }
+}
 
 Face MakeFace(const TrueTypeFont* font, bool bold) {
   Face face;
   face.font = font;
   face.bold = bold;
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto index = static_cast<size_t>(byte);
+    if (font) {
+      const unsigned glyph = font->Glyph(static_cast<unsigned char>(byte));
+      AppendEscaped(face.code[index], face.codeLength[index], glyph >> 8);
+      AppendEscaped(face.code[index], face.codeLength[index], glyph & 0xFF);
+    } else {
+      AppendEscaped(face.code[index], face.codeLength[index], static_cast<unsigned>(byte));
+    }
+  }
   if (font) {
     for (int byte = 0; byte < 256; ++byte) face.advance1000[byte] = font->Advance1000(static_cast<unsigned char>(byte));
     face.ascentEm = font->AscentEm();
@@ -269,6 +323,10 @@ class PdfFile {
     Put(data);
     Put("\nendstream\nendobj\n");
   }
+  // A stream stored compressed.
+  void CompressedStream(int object, const std::string& dictionary, std::string_view data, Compressor& compressor) {
+    Stream(object, (dictionary.empty() ? "" : dictionary + " ") + "/Filter /FlateDecode", compressor.Compress(data));
+  }
   void Put(std::string_view text) {
     out_.write(text.data(), static_cast<std::streamsize>(text.size()));
     written_ += text.size();
@@ -294,18 +352,12 @@ class PdfFile {
 
 std::string Reference(int object) { return std::to_string(object) + " 0 R"; }
 
-// A text string of the document information: PDF literal, Latin only.
+// A text string of the document information: UTF-16 with its byte order
+// mark, written in hexadecimal (any Windows-1251 text, Cyrillic included).
 std::string InfoText(const Cp1251String& text) {
-  std::string out = "(";
-  for (unsigned char c : text) {
-    if (c < 0x20 || c >= 0x7F) {
-      out += '?';
-      continue;
-    }
-    if (c == '(' || c == ')' || c == '\\') out += '\\';
-    out += static_cast<char>(c);
-  }
-  return out + ")";
+  std::string out = "<FEFF";
+  for (unsigned char c : text) AppendHex16(out, c < 0x20 ? 0x20 : AnsiToUnicode(c));
+  return out + ">";
 }
 
 // A PDF name from a font file's name: letters, digits and '-'.
@@ -344,17 +396,35 @@ std::string UnicodeMap(const std::array<std::pair<unsigned, char16_t>, 256>& pai
   return map;
 }
 
-// The objects of one face, the font dictionary under fontObject.
-void WriteFont(PdfFile& pdf, int fontObject, const Face& face) {
+// The subset's name: six capital letters from the glyphs it holds, a "+"
+// and the font's name, so that a reader tells different subsets apart.
+std::string SubsetName(const std::string& name, const std::vector<std::uint16_t>& glyphs) {
+  std::uint32_t hash = 2166136261u;
+  for (auto glyph : glyphs) hash = (hash ^ glyph) * 16777619u;
+  std::string tag;
+  for (int i = 0; i < 6; ++i, hash /= 26) tag += static_cast<char>('A' + hash % 26);
+  return tag + "+" + name;
+}
+
+// The objects of one face, the font dictionary under fontObject; only the
+// characters the pages use (used[byte]) are embedded and mapped.
+void WriteFont(PdfFile& pdf, int fontObject, const Face& face, const std::array<bool, 256>& used,
+               Compressor& compressor) {
   std::array<std::pair<unsigned, char16_t>, 256> pairs{};
   size_t count = 0;
   if (face.font) {
     const TrueTypeFont& font = *face.font;
     const int cidFont = pdf.Reserve(), descriptor = pdf.Reserve(), file = pdf.Reserve(), toUnicode = pdf.Reserve();
-    const std::string name = FontName(font.Path());
+    std::vector<std::uint16_t> glyphs;
+    for (int byte = 0x20; byte < 256; ++byte)
+      if (used[static_cast<size_t>(byte)]) glyphs.push_back(font.Glyph(static_cast<unsigned char>(byte)));
+    std::sort(glyphs.begin(), glyphs.end());
+    glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+    const std::string name = SubsetName(FontName(font.Path()), glyphs);
     std::vector<bool> seen(65536);
     std::string widths = "[";
     for (int byte = 0x20; byte < 256; ++byte) {
+      if (!used[static_cast<size_t>(byte)]) continue;
       const std::uint16_t glyph = font.Glyph(static_cast<unsigned char>(byte));
       const char16_t code = AnsiToUnicode(static_cast<unsigned char>(byte));
       if (glyph == 0 || seen[glyph]) continue;
@@ -382,8 +452,9 @@ void WriteFont(PdfFile& pdf, int fontObject, const Face& face) {
     AppendNumber(descriptorText, font.Scaled(font.CapHeight()));
     descriptorText += std::string("/StemV ") + (face.bold ? "140" : "80") + " /FontFile2 " + Reference(file) + " >>";
     pdf.Object(descriptor, descriptorText);
-    pdf.Stream(file, "/Length1 " + std::to_string(font.Data().size()), font.Data());
-    pdf.Stream(toUnicode, "", UnicodeMap(pairs, count, true));
+    const std::string subset = SubsetTrueType(font.Data(), glyphs, font.Path());
+    pdf.CompressedStream(file, "/Length1 " + std::to_string(subset.size()), subset, compressor);
+    pdf.CompressedStream(toUnicode, "", UnicodeMap(pairs, count, true), compressor);
     return;
   }
   // Not embedded: "Arial" by name, the 1251 bytes named through /Differences.
@@ -408,7 +479,7 @@ void WriteFont(PdfFile& pdf, int fontObject, const Face& face) {
                              (face.bold ? "Arial,Bold" : "Arial") + " /FirstChar 32 /LastChar 255 /Widths " + widths +
                              " /Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences " +
                              differences + " >> /ToUnicode " + Reference(toUnicode) + " >>");
-  pdf.Stream(toUnicode, "", UnicodeMap(pairs, count, false));
+  pdf.CompressedStream(toUnicode, "", UnicodeMap(pairs, count, false), compressor);
 }
 
 // The content of one page, drawn as the Qt renderer draws it.
@@ -417,7 +488,11 @@ class PageContent {
   PageContent(const Face& regular, const Face& bold, double pageHeightPoints)
       : regular_(regular), bold_(bold), height_(pageHeightPoints) {}
 
-  std::string Draw(const PreparedPage& page) {
+  void SetPageHeight(double pageHeightPoints) { height_ = pageHeightPoints; }
+  // The characters drawn so far, regular and bold.
+  std::array<bool, 256> usedRegular{}, usedBold{};
+
+  const std::string& Draw(const PreparedPage& page) {
     out_.clear();
     out_ += "0 g 0 G\n";
     AppendNumber(out_, kPointsPerUnit);
@@ -512,6 +587,8 @@ class PageContent {
       }
       out_ += "Tm ";
       face.AppendText(out_, line);
+      auto& used = text.bold ? usedBold : usedRegular;
+      for (unsigned char c : line) used[c] = true;
       y += lineHeight;
     });
   }
@@ -563,6 +640,8 @@ PdfWriteResult WritePdf(const PreparedReport& report, const std::string& path,
     // A report without pages still makes a file with one empty page.
     const PreparedPage blank;
     const size_t count = std::max<size_t>(report.pages.size(), 1);
+    PageContent content(regular, bold, 0);
+    Compressor pageCompressor(kContentLevel);
     for (size_t i = 0; i < count; ++i) {
       const PreparedPage& page = report.pages.empty() ? blank : report.pages[i];
       const double width = page.paperWidth / 254.0 * 72.0, height = page.paperHeight / 254.0 * 72.0;
@@ -573,15 +652,20 @@ PdfWriteResult WritePdf(const PreparedReport& report, const std::string& path,
       box += "]";
       pdf.Object(pageObject, "<< /Type /Page /Parent " + Reference(pages) + " /MediaBox " + box + " /Resources " +
                                  Reference(resources) + " /Contents " + Reference(contentObject) + " >>");
-      pdf.Stream(contentObject, "", PageContent(regular, bold, height).Draw(page));
+      content.SetPageHeight(height);
+      pdf.CompressedStream(contentObject, "", content.Draw(page), pageCompressor);
       kids += Reference(pageObject) + " ";
     }
     pdf.Object(pages, "<< /Type /Pages /Count " + std::to_string(count) + " /Kids [" + kids + "] >>");
     pdf.Object(resources, "<< /ProcSet [/PDF /Text] /Font << /F1 " + Reference(regularObject) + " /F2 " +
                               Reference(boldObject) + " >> >>");
-    pdf.Object(information, "<< /Title " + InfoText(report.title) + " /Creator (sirta-bank) /Producer (sirta-bank) >>");
-    WriteFont(pdf, regularObject, regular);
-    WriteFont(pdf, boldObject, bold);
+    std::string info = "<< /Title " + InfoText(report.documentTitle.empty() ? report.title : report.documentTitle);
+    if (!report.documentAuthor.empty()) info += " /Author " + InfoText(report.documentAuthor);
+    info += " /Creator " + InfoText(Win1251("Сирта XML")) + " /Producer (sirta-bank) >>";
+    pdf.Object(information, info);
+    Compressor fontCompressor(kFontLevel);
+    WriteFont(pdf, regularObject, regular, content.usedRegular, fontCompressor);
+    WriteFont(pdf, boldObject, bold, content.usedBold, fontCompressor);
     pdf.Object(catalog, "<< /Type /Catalog /Pages " + Reference(pages) + " >>");
     pdf.Finish(catalog, Reference(information));
   });

@@ -83,6 +83,10 @@ struct PreparedPage {
 class PreparedReport {
  public:
   Cp1251String title;  // the report component's name
+  // The document's title and author as a reader shows them ("Реестр № 12
+  // ..."); empty: not known.
+  Cp1251String documentTitle;
+  Cp1251String documentAuthor;
   std::vector<PreparedPage> pages;
   friend bool operator==(const PreparedReport&, const PreparedReport&) = default;
 };

@@ -84,6 +84,9 @@ void WriteReportText(const PreparedReport& report, Put&& put) {
   Cp1251String out;
   out += std::string(kHeader) + " " + kVersion + "\r\n";
   out += "report " + textformat::Quote(report.title) + " pages=" + std::to_string(report.pages.size()) + "\r\n";
+  if (!report.documentTitle.empty() || !report.documentAuthor.empty())
+    out += "document " + textformat::Quote(report.documentTitle) + " " + textformat::Quote(report.documentAuthor) +
+           "\r\n";
   for (const auto& page : report.pages) {
     out += "page paper-width=" + std::to_string(page.paperWidth) + " paper-height=" + std::to_string(page.paperHeight) +
            "\r\n";
@@ -121,6 +124,9 @@ PreparedReport PreparedReportFromText(const Cp1251String& source) {
     if (line.keyword == "report") {
       report.title = read.Text(0);
       expectedPages = read.Integer("pages", 0, 1000000);
+    } else if (line.keyword == "document") {
+      report.documentTitle = read.Text(0);
+      report.documentAuthor = line.texts.size() > 1 ? read.Text(1) : Cp1251String();
     } else if (line.keyword == "page") {
       PreparedPage page;
       page.paperWidth = read.Integer("paper-width", 1, 100000);

@@ -1,12 +1,15 @@
 #include "reports/report_engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cmath>
 #include <map>
 
 #include "common/day_number.h"
 #include "common/errors.h"
 #include "common/text_utils.h"
+#include "reports/hyphenation.h"
 
 namespace sirta {
 
@@ -133,42 +136,98 @@ Cp1251String FormatValue(const ReportValue& value, DisplayFormat format, bool hi
 // Line breaking
 
 std::vector<Cp1251String> WrapText(const Cp1251String& text, double width, double sizePoints, bool bold,
-                                   const FontMetrics& metrics) {
+                                   const FontMetrics& metrics, bool* brokeWord) {
+  if (brokeWord) *brokeWord = false;
+  // Character widths looked up once; every character is measured once more
+  // at most, so a text of any length wraps in time linear in its length.
+  std::array<double, 256> widths;
+  for (int c = 0; c < 256; ++c) widths[static_cast<size_t>(c)] = metrics.CharWidth(static_cast<unsigned char>(c), sizePoints, bold);
+  auto measure = [&](size_t from, size_t to) {
+    double sum = 0;
+    for (size_t k = from; k < to; ++k) sum += widths[static_cast<unsigned char>(text[k])];
+    return sum;
+  };
+  const double room = width + 1e-9;
+  const double hyphen = widths[static_cast<unsigned char>('-')];
+  if (measure(0, text.size()) <= room) return {text};  // the common case: one line
+
   std::vector<Cp1251String> lines;
-  auto fits = [&](const Cp1251String& candidate) { return metrics.TextWidth(candidate, sizePoints, bold) <= width + 1e-9; };
-  if (fits(text)) return {text};  // the common case: one line
   Cp1251String line;
+  double lineWidth = 0;
   size_t i = 0;
   while (i < text.size()) {
     // the next word with the blanks in front of it
     size_t wordStart = text.find_first_not_of(' ', i);
     if (wordStart == std::string::npos) {
-      line += text.substr(i);  // trailing blanks stay with the line
+      line.append(text, i, std::string::npos);  // trailing blanks stay with the line
       break;
     }
     size_t wordEnd = text.find(' ', wordStart);
     if (wordEnd == std::string::npos) wordEnd = text.size();
-    Cp1251String blanks = text.substr(i, wordStart - i);
-    Cp1251String word = text.substr(wordStart, wordEnd - wordStart);
-    i = wordEnd;
-    if (fits(line + blanks + word)) {
-      line += blanks + word;
+    const double blanksWidth = measure(i, wordStart), wordWidth = measure(wordStart, wordEnd);
+    if (lineWidth + blanksWidth + wordWidth <= room) {
+      line.append(text, i, wordEnd - i);
+      lineWidth += blanksWidth + wordWidth;
+      i = wordEnd;
       continue;
     }
+    i = wordEnd;
     if (!line.empty()) {
-      lines.push_back(line);
+      lines.push_back(std::move(line));
       line.clear();
     }
-    // a word wider than the line is broken between characters
-    while (!fits(word)) {
-      size_t take = 1;
-      while (take < word.size() && fits(word.substr(0, take + 1))) ++take;
-      lines.push_back(word.substr(0, take));
-      word.erase(0, take);
+    if (wordWidth <= room) {
+      line.assign(text, wordStart, wordEnd - wordStart);
+      lineWidth = wordWidth;
+      continue;
     }
-    line = word;
+    // A word wider than the line: broken between syllables with a hyphen,
+    // after a hyphen of its own, else (digits, a syllable wider than the
+    // line) between characters.
+    if (brokeWord) *brokeWord = true;
+    const std::string_view word(text.data() + wordStart, wordEnd - wordStart);
+    std::vector<size_t> points = HyphenationPoints(word);
+    size_t nextPoint = 0;
+    size_t start = 0;
+    double rest = wordWidth;
+    while (rest > room) {
+      size_t take = 0, breakAt = 0;
+      bool withHyphen = false;
+      double taken = 0, takenAtBreak = 0;
+      while (start + take < word.size()) {
+        const double next = widths[static_cast<unsigned char>(word[start + take])];
+        if (take > 0 && taken + next > room) break;
+        taken += next;
+        ++take;
+        const size_t end = start + take;
+        while (nextPoint < points.size() && points[nextPoint] < end) ++nextPoint;
+        if (nextPoint < points.size() && points[nextPoint] == end && taken + hyphen <= room) {
+          breakAt = end, withHyphen = true, takenAtBreak = taken;
+        } else if (word[end - 1] == '-' && end < word.size()) {
+          breakAt = end, withHyphen = false, takenAtBreak = taken;
+        }
+      }
+      if (breakAt == 0) {
+        // between characters, but a single character is not left behind
+        // alone and й, ь, ъ are not carried over
+        breakAt = start + take, takenAtBreak = taken;
+        while (breakAt - start > 1 && breakAt < word.size() &&
+               (word.size() - breakAt == 1 || KeepsWithLetterBefore(static_cast<unsigned char>(word[breakAt])))) {
+          --breakAt;
+          takenAtBreak -= widths[static_cast<unsigned char>(word[breakAt])];
+        }
+      }
+      Cp1251String piece(word.substr(start, breakAt - start));
+      if (withHyphen) piece += '-';
+      lines.push_back(std::move(piece));
+      rest -= takenAtBreak;
+      start = breakAt;
+      nextPoint = static_cast<size_t>(std::upper_bound(points.begin(), points.end(), start) - points.begin());
+    }
+    line.assign(word.substr(start));
+    lineWidth = rest;
   }
-  if (!line.empty() || lines.empty()) lines.push_back(line);
+  if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
   return lines;
 }
 
@@ -413,6 +472,7 @@ struct CompiledField {
   const TemplateField* field = nullptr;
   std::vector<std::vector<Segment>> lines;
   std::optional<Script> script;
+  bool runningNumber = false;  // the text is [LINE#] alone
 };
 
 struct CompiledBand {
@@ -508,6 +568,9 @@ class Engine {
           for (const auto& segment : line)
             if (segment.expression) CollectSums(*segment.expression, sums_);
         compiledField.lines.shrink_to_fit();
+        compiledField.runningNumber = compiledField.lines.size() == 1 && compiledField.lines[0].size() == 1 &&
+                                      compiledField.lines[0][0].expression &&
+                                      compiledField.lines[0][0].expression->kind == Node::Kind::Line;
         compiled.fields.push_back(std::move(compiledField));
       }
       bands_[static_cast<int>(band.kind)] = std::move(compiled);
@@ -624,6 +687,10 @@ class Engine {
     const TemplateBand& band = *compiled.band;
     laid.height = band.height;
     laid.texts.reserve(compiled.fields.size());
+    // the template field of each laid-out box, for moving what lies below a
+    // field that grew
+    fieldsOf_.clear();
+    bool grew = false;
     for (const auto& compiledField : compiled.fields) {
       const TemplateField& field = *compiledField.field;
       Cp1251String text;
@@ -652,54 +719,126 @@ class Engine {
       out.vertical = field.vertical;
       out.rotation = static_cast<std::uint8_t>(field.rotation);
       out.frames = static_cast<std::uint8_t>(field.frames);
-      const double lineHeight = metrics_->LineHeight(field.fontSize, field.bold);
-      out.lineHeight = static_cast<float>(lineHeight);
       out.padding = static_cast<float>(kTextPadding);
       size_t lineCount = 0;
-      if (text.find('\n') == std::string::npos && (text.empty() || text.back() != '\r') &&
-          (field.rotation != 0 ||
-           metrics_->TextWidth(text, field.fontSize, field.bold) <= field.width - 2 * kTextPadding + 1e-9)) {
+      const bool oneLine = text.find('\n') == std::string::npos && (text.empty() || text.back() != '\r');
+      const double textWidth = oneLine && field.rotation == 0 ? metrics_->TextWidth(text, field.fontSize, field.bold) : 0;
+      if (oneLine && (field.rotation != 0 || textWidth <= field.width - 2 * kTextPadding + 1e-9)) {
         // the common case, one line that fits: no copies
         lineCount = text.empty() ? 0 : 1;
         out.text = std::move(text);
+      } else if (oneLine && textWidth <= field.width - 2 * kLeastTextPadding + 1e-9) {
+        // A line that fits the field's own width stays one line: it takes
+        // some of the free space kept inside the box.
+        out.padding = static_cast<float>(std::max(kLeastTextPadding, (field.width - textWidth) / 2));
+        lineCount = 1;
+        out.text = std::move(text);
+      } else if (oneLine && compiledField.runningNumber) {
+        // A running number never takes a second line: a smaller font (in
+        // quarter points) makes it fit its column.
+        const double room = field.width - 2 * kLeastTextPadding;
+        double size = std::floor(field.fontSize * room / textWidth * 4) / 4;
+        while (size > 0.25 && metrics_->TextWidth(text, size, field.bold) > room + 1e-9) size -= 0.25;
+        out.fontSize = static_cast<float>(size);
+        out.padding = static_cast<float>(
+            std::max(kLeastTextPadding, (field.width - metrics_->TextWidth(text, size, field.bold)) / 2));
+        lineCount = 1;
+        out.text = std::move(text);
       } else {
-        auto addLine = [&](const Cp1251String& line) {
-          if (lineCount++) out.text += '\n';
-          out.text += line;
-        };
-        size_t start = 0;
-        while (start <= text.size()) {
-          size_t end = text.find('\n', start);
-          if (end == std::string::npos) end = text.size();
-          Cp1251String part = text.substr(start, end - start);
-          if (!part.empty() && part.back() == '\r') part.pop_back();
-          if (field.rotation != 0) {
-            addLine(part);
-          } else {
-            for (const auto& line : WrapText(part, field.width - 2 * kTextPadding, field.fontSize, field.bold, *metrics_))
-              addLine(line);
-          }
-          start = end + 1;
+        // A field too narrow for one of its words (the heads of narrow
+        // columns) gives up most of its padding before words are broken.
+        bool brokeWord = false;
+        WrapField(text, field, field.width - 2 * kTextPadding, out, lineCount, &brokeWord);
+        if (brokeWord && field.rotation == 0) {
+          out.text.clear();
+          lineCount = 0;
+          WrapField(text, field, field.width - 2 * kLeastTextPadding, out, lineCount, nullptr);
+          out.padding = static_cast<float>(kLeastTextPadding);
         }
-        if (lineCount == 1 && out.text.empty()) lineCount = 0;
         out.text.shrink_to_fit();
       }
+      const double lineHeight = metrics_->LineHeight(out.fontSize, field.bold);
+      out.lineHeight = static_cast<float>(lineHeight);
       if (field.rotation == 0) {
         double needed = lineHeight * static_cast<double>(lineCount);
         // a grown box keeps a little air above and below its text, so the
         // lines do not touch the frame
-        if (needed > out.height + 1e-6) out.height = static_cast<float>(needed + 2 * kGrowPadding);
+        if (needed > out.height + 1e-6) {
+          out.height = static_cast<float>(needed + 2 * kGrowPadding);
+          grew = true;
+        }
       }
       laid.height = std::max<double>(laid.height, out.top + out.height);
       if (out.text.empty() && out.frames == kFrameNone) continue;
       laid.texts.push_back(std::move(out));
+      fieldsOf_.push_back(&field);
     }
+    if (grew) MoveBelowGrownFields(band, laid);
     // Cells that reach the band's design bottom grow with the band, so the
     // boxes of a row stay one height.
     if (laid.height > band.height)
-      for (auto& out : laid.texts)
-        if (out.top + out.height >= band.height - 1e-6) out.height = static_cast<float>(laid.height - out.top);
+      for (size_t k = 0; k < laid.texts.size(); ++k) {
+        const TemplateField& field = *fieldsOf_[k];
+        auto& out = laid.texts[k];
+        if (field.top + field.height >= band.height - 1e-6)
+          out.height = std::max(out.height, static_cast<float>(laid.height - out.top));
+      }
     return laid;
+  }
+
+  // The text's lines (each of its own lines wrapped to room) into out.
+  void WrapField(const Cp1251String& text, const TemplateField& field, double room, PreparedText& out,
+                 size_t& lineCount, bool* brokeWord) {
+    auto addLine = [&](const Cp1251String& line) {
+      if (lineCount++) out.text += '\n';
+      out.text += line;
+    };
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      Cp1251String part = text.substr(start, end - start);
+      if (!part.empty() && part.back() == '\r') part.pop_back();
+      if (field.rotation != 0) {
+        addLine(part);
+      } else {
+        bool broke = false;
+        for (const auto& line : WrapText(part, room, field.fontSize, field.bold, *metrics_, &broke)) addLine(line);
+        if (brokeWord) *brokeWord = *brokeWord || broke;
+      }
+      start = end + 1;
+    }
+    if (lineCount == 1 && out.text.empty()) lineCount = 0;
+  }
+
+  // A field that grew pushes down what starts at or below its design bottom
+  // edge (fields, rules, frames) by its growth, and the band grows with them.
+  void MoveBelowGrownFields(const TemplateBand& band, LaidBand& laid) {
+    const size_t count = laid.texts.size();
+    std::vector<size_t> order(count);
+    for (size_t k = 0; k < count; ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return fieldsOf_[a]->top < fieldsOf_[b]->top; });
+    std::vector<double> shift(count, 0.0);
+    double bandGrowth = 0;
+    for (size_t position = 0; position < count; ++position) {
+      const size_t k = order[position];
+      const TemplateField& field = *fieldsOf_[k];
+      for (size_t before = 0; before < position; ++before) {
+        const size_t g = order[before];
+        const TemplateField& grower = *fieldsOf_[g];
+        const double growth = laid.texts[g].height - grower.height;
+        if (growth > 1e-6 && field.top >= grower.top + grower.height - 1e-6)
+          shift[k] = std::max(shift[k], shift[g] + growth);
+      }
+      const double growth = laid.texts[k].height - field.height;
+      if (growth > 1e-6) bandGrowth = std::max(bandGrowth, shift[k] + growth);
+    }
+    for (size_t k = 0; k < count; ++k) {
+      laid.texts[k].top = static_cast<float>(laid.texts[k].top + shift[k]);
+      laid.height = std::max<double>(laid.height, laid.texts[k].top + laid.texts[k].height);
+    }
+    laid.height = std::max<double>(laid.height, band.height + bandGrowth);
   }
 
   double GapBefore(BandKind kind) const {
@@ -767,12 +906,27 @@ class Engine {
   double topMargin_ = 0, bottom_ = 0, cursor_ = 0;
   std::optional<BandKind> previous_;
   bool freshPage_ = false;
+  std::vector<const TemplateField*> fieldsOf_;
 };
 
 PreparedReport Engine::Run() {
   topMargin_ = report_.bands.empty() ? 0 : report_.bands.front().top;
   for (const auto& band : report_.bands) topMargin_ = std::min<double>(topMargin_, band.top);
   bottom_ = TenthsOfMillimetreToUnits(report_.paperHeight) - kBottomMargin;
+  // the document's title and author, from the run-wide values
+  Cp1251String documentTitle, documentAuthor;
+  for (auto [source, target] : {std::pair{&report_.documentTitle, &documentTitle},
+                                std::pair{&report_.documentAuthor, &documentAuthor}}) {
+    if (source->empty()) continue;
+    try {
+      for (const auto& segment : CompileLine(*source))
+        *target += segment.expression ? ValueText(Evaluate(*segment.expression, ValueKind::Text)) : segment.literal;
+    } catch (const SirtaError& error) {
+      throw SirtaError(Win1251("Отчет ") + report_.name + Win1251(": заглавие документа «") + *source +
+                       Win1251("»: ") + error.what());
+    }
+    *target = TrimBlanks(*target);
+  }
   StartPage(true);
   if (const CompiledBand* title = BandOf(BandKind::ReportTitle)) Place(BandKind::ReportTitle, LayOut(*title));
   if (const CompiledBand* header = BandOf(BandKind::PageHeader)) Place(BandKind::PageHeader, LayOut(*header));
@@ -811,6 +965,8 @@ PreparedReport Engine::Run() {
   }
   PreparedReport prepared;
   prepared.title = report_.name;
+  prepared.documentTitle = std::move(documentTitle);
+  prepared.documentAuthor = std::move(documentAuthor);
   prepared.pages = std::move(pages_);
   return prepared;
 }

@@ -54,6 +54,7 @@ struct ReportData {
 
 // Layout constants in template units.
 inline constexpr double kTextPadding = 2;      // kept free left and right inside a field
+inline constexpr double kLeastTextPadding = 0.5;  // what a one-line text that needs it leaves of that
 inline constexpr double kBottomMargin = 36;    // about 10 mm above the paper's bottom edge
 inline constexpr double kGrowPadding = 2;      // above and below the lines of a field that grew
 
@@ -69,9 +70,11 @@ std::optional<Money> ValueAsMoney(const ReportValue& value);
 // The value as text with no display format.
 Cp1251String ValueText(const ReportValue& value);
 
-// Lines of a text broken at word boundaries to fit the width (a word longer
-// than the width is broken between characters).
+// Lines of a text broken at word boundaries to fit the width. A word longer
+// than the width is broken between syllables with a hyphen (Russian), after
+// a hyphen of its own, or else between characters (digits, for example).
+// brokeWord, when given, tells whether a word had to be broken.
 std::vector<Cp1251String> WrapText(const Cp1251String& text, double width, double sizePoints, bool bold,
-                                   const FontMetrics& metrics);
+                                   const FontMetrics& metrics, bool* brokeWord = nullptr);
 
 }  // namespace sirta

@@ -85,6 +85,9 @@ Cp1251String TemplateToText(const ReportTemplate& report) {
   Cp1251String out = std::string(kHeader) + "\r\n";
   out += "template " + textformat::Quote(report.name) + " paper-width=" + std::to_string(report.paperWidth) +
          " paper-height=" + std::to_string(report.paperHeight) + "\r\n";
+  if (!report.documentTitle.empty() || !report.documentAuthor.empty())
+    out += "document " + textformat::Quote(report.documentTitle) + " " + textformat::Quote(report.documentAuthor) +
+           "\r\n";
   for (const auto& variable : report.variables) {
     if (variable.isGroup)
       out += "group " + textformat::Quote(variable.name) + "\r\n";
@@ -118,6 +121,9 @@ ReportTemplate TemplateFromText(const Cp1251String& text) {
       report.name = read.Text(0);
       report.paperWidth = read.Integer("paper-width", 1, kMaxUnits);
       report.paperHeight = read.Integer("paper-height", 1, kMaxUnits);
+    } else if (line.keyword == "document") {
+      report.documentTitle = read.Text(0);
+      report.documentAuthor = line.texts.size() > 1 ? read.Text(1) : Cp1251String();
     } else if (line.keyword == "group") {
       report.variables.push_back({read.Text(0), true, {}});
     } else if (line.keyword == "variable") {

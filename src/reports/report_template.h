@@ -62,6 +62,10 @@ struct ReportTemplate {
   int paperHeight = 2970;
   std::vector<TemplateBand> bands;
   std::vector<TemplateVariable> variables;
+  // The document's title and author for a PDF viewer's title bar and
+  // properties; texts with [expressions], evaluated before the first record.
+  Cp1251String documentTitle;
+  Cp1251String documentAuthor;
 
   const TemplateBand* Band(BandKind kind) const;
   // The default of a template variable, or nullptr when the template has no

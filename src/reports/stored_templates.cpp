@@ -67,6 +67,8 @@ constexpr const char* kFullName =
 ReportTemplate RegisterTemplate() {
   ReportTemplate report;
   report.name = "frRepPlBank";
+  report.documentTitle = Win1251("Реестр № [N_Reestr] для перечисления денежных средств Работникам");
+  report.documentAuthor = Win1251("[DModSpis.ApTFirma.\"NAME\"]");
   report.paperWidth = 2100;
   report.paperHeight = 2970;
   const int w = 758;
@@ -130,6 +132,8 @@ ReportTemplate RegisterTemplate() {
 ReportTemplate AccountOpeningTemplate() {
   ReportTemplate report;
   report.name = "frRepForOpen";
+  report.documentTitle = Win1251("Список сотрудников на открытие карточных счетов");
+  report.documentAuthor = Win1251("[DModSpis.ApTFirma.\"NAME\"]");
   report.paperWidth = 2970;
   report.paperHeight = 2100;
   const int w = 1071;

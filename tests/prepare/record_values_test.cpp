@@ -122,7 +122,13 @@ TEST(RecordValues, AmountsAndFlags) {
       {Money::FromKopecks(150050), Money::FromRoubles(200), Money::FromKopecks(150050), Money::FromRoubles(200), true},
       {Money{}, Money{}, Money{}, Money{}, false},
       {Money::FromRoubles(-100), Money::FromRoubles(-5), Money{}, Money{}, false},
-      {Money::FromTicks(1), Money::FromTicks(1), Money::FromTicks(1), Money::FromTicks(1), true},
+      // the amount rounded to kopecks once, halves away from zero, as the
+      // exchange file rounds it: row, total and words agree with the file
+      {Money::FromTicks(1), Money::FromTicks(1), Money{}, Money::FromTicks(1), false},
+      {Money::FromTicks(50), Money{}, Money::FromKopecks(1), Money{}, true},
+      {Money::FromTicks(14180968850), Money{}, Money::FromKopecks(141809689), Money{}, true},
+      {Money::FromTicks(14180968849), Money{}, Money::FromKopecks(141809688), Money{}, true},
+      {Money::FromTicks(9999), Money{}, Money::FromRoubles(1), Money{}, true},
   };
   Installed run(TwoEmployees());
   TDModBank bank(run.context);

@@ -56,6 +56,7 @@ PreparedReport Prepare(const ReportTemplate& form, size_t copies = 1) {
   ReportVariables variables;
   variables.Set("Firma", Win1251("ООО «Ромашка»"));
   variables.Set("RecCount", static_cast<std::int32_t>(count));
+  variables.Set("N_REESTR", Cp1251String("12"));
   ReportData data;
   data.first = [&] { current = 0; };
   data.next = [&] { ++current; };
@@ -148,6 +149,54 @@ TEST_F(PdfWriterTest, ManyPagesTurnedTextAndTheFirstPageRenders) {
   EXPECT_GT(fs::file_size(png + ".png"), 1000u);
   if (const char* keep = std::getenv("SIRTA_TEST_OUTPUT_DIR"))
     fs::copy_file(png + ".png", fs::path(keep) / "pdf_writer_ForOpen_page1.png", fs::copy_options::overwrite_existing);
+}
+
+// Small files: only the glyphs drawn are embedded, streams are compressed,
+// the file passes qpdf's check, and the reader's title bar shows the form's
+// Russian title with its number.
+TEST_F(PdfWriterTest, SubsetFontsCompressedStreamsAndTheDocumentsTitle) {
+  if (!HasTool("pdffonts") || !HasTool("pdfinfo") || !HasTool("qpdf")) GTEST_SKIP() << "poppler-utils or qpdf missing";
+  struct Case {
+    ReportTemplate form;
+    const char* title;
+    size_t copies;
+  };
+  const Case cases[] = {
+      {RegisterTemplate(), "Реестр № 12 для перечисления денежных средств Работникам", 1},
+      {RegisterTemplate(), "Реестр № 12 для перечисления денежных средств Работникам", 40},
+      {AccountOpeningTemplate(), "Список сотрудников на открытие карточных счетов", 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form.name + " x" + std::to_string(c.copies));
+    PreparedReport report = Prepare(c.form, c.copies);
+    const std::string pdf = dir_.File(c.form.name + std::to_string(c.copies) + ".pdf");
+    WritePdf(report, pdf, fonts_);
+    const std::string check = Output("qpdf --check '" + pdf + "' 2>&1; echo \"exit $?\"");
+    EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+    EXPECT_NE(check.find("exit 0"), std::string::npos) << check;
+    // both faces embedded as subsets ("emb sub uni": yes yes yes)
+    const std::string fonts = Output("pdffonts '" + pdf + "'");
+    size_t subsets = 0;
+    for (size_t line = fonts.find("+LiberationSans"); line != std::string::npos; line = fonts.find("+LiberationSans", line + 1))
+      if (fonts.substr(line, fonts.find('\n', line) - line).find("yes yes yes") != std::string::npos) ++subsets;
+    EXPECT_EQ(subsets, 2u) << fonts;
+    // every stream compressed: no page text in the clear
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find(" Tj"), std::string::npos);
+    EXPECT_EQ(bytes.find("glyf"), std::string::npos);
+    EXPECT_LT(bytes.size(), 60000u * report.pages.size());
+    const std::string info = Output("pdfinfo -enc UTF-8 '" + pdf + "'");
+    auto value = [&](const std::string& key) {
+      size_t at = info.find(key + ":");
+      if (at == std::string::npos) return std::string();
+      at = info.find_first_not_of(' ', at + key.size() + 1);
+      return info.substr(at, info.find('\n', at) - at);
+    };
+    EXPECT_EQ(value("Title"), c.title) << info;
+    EXPECT_EQ(value("Author"), "ООО «Ромашка»") << info;
+    EXPECT_EQ(value("Creator"), "Сирта XML") << info;
+  }
 }
 
 TEST(PdfWriter, WithoutFontFilesTheTextStaysReadable) {

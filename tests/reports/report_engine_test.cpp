@@ -252,11 +252,11 @@ TEST(ReportLayout, WordsWrapAtBlanksAndOverlongWordsBetweenCharacters) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.front(), Win1251("Адрес"));
   for (const auto& line : lines) EXPECT_LE(metrics.TextWidth(line, 8, false), 60);
-  auto broken = WrapText(Win1251("подразделен."), 24, 8, false, metrics);
+  auto broken = WrapText("12345678901234", 24, 8, false, metrics);
   ASSERT_GE(broken.size(), 2u);
   Cp1251String joined;
   for (const auto& piece : broken) joined += piece;
-  EXPECT_EQ(joined, Win1251("подразделен."));
+  EXPECT_EQ(joined, "12345678901234");
 }
 
 TEST(ReportExpressions, ProgramValuesOverTemplateDefaults) {
@@ -370,17 +370,22 @@ TEST(ReportLayout, AccountOpeningListCells) {
       }
     return "<none>";
   };
-  EXPECT_EQ(cellAt(252, 292), Win1251("Ж"));
-  EXPECT_EQ(cellAt(252, 316), Win1251("М"));
-  EXPECT_EQ(cellAt(276, 292), "");  // no birth date
-  EXPECT_EQ(cellAt(276, 316), "07.05.1980");
-  EXPECT_EQ(cellAt(644, 292), "True");
-  EXPECT_EQ(cellAt(644, 316), "False");
-  EXPECT_EQ(cellAt(576, 292), Win1251("сотру|дник"));  // a narrow column breaks the word
-  EXPECT_EQ(cellAt(508, 292), "");
-  EXPECT_EQ(cellAt(664, 292), Win1251("Факт0"));                   // INDEX 1: the actual address
-  EXPECT_EQ(cellAt(664, 316).substr(0, 6), Win1251("Москва"));    // otherwise the home address
-  EXPECT_EQ(cellAt(40, 240), Win1251("N|п/п"));
+  // the rows hang under the column heads, which grow with their lines
+  const double first = One(page, "N п/п").top + One(page, "N п/п").height, second = first + 24;
+  EXPECT_EQ(cellAt(40, 240), Win1251("N п/п"));  // fits the column less the least padding
+  EXPECT_EQ(cellAt(480, 240), Win1251("Код|орга-|низа-|ции"));
+  EXPECT_EQ(cellAt(576, 240), Win1251("Зани-|мае-|мая|дол-|жность"));
+  EXPECT_EQ(cellAt(612, 240), Win1251("Рабо-|чий|теле-|фон"));
+  EXPECT_EQ(cellAt(252, first), Win1251("Ж"));
+  EXPECT_EQ(cellAt(252, second), Win1251("М"));
+  EXPECT_EQ(cellAt(276, first), "");  // no birth date
+  EXPECT_EQ(cellAt(276, second), "07.05.1980");
+  EXPECT_EQ(cellAt(644, first), "True");
+  EXPECT_EQ(cellAt(644, second), "False");
+  EXPECT_EQ(cellAt(576, first), Win1251("сот-|рудник"));  // a narrow column hyphenates the word
+  EXPECT_EQ(cellAt(508, first), "");
+  EXPECT_EQ(cellAt(664, first), Win1251("Факт0"));                   // INDEX 1: the actual address
+  EXPECT_EQ(cellAt(664, second).substr(0, 6), Win1251("Москва"));    // otherwise the home address
   EXPECT_EQ(cellAt(72, 92 + 52).substr(0, 3), Win1251("от "));
 }
 
