@@ -24,4 +24,11 @@ class TableError : public SirtaError {
   using SirtaError::SirtaError;
 };
 
+// The person stopped a long piece of work (preparing the report, writing the
+// exchange file); the run ends without writing anything more.
+class CancelledError : public SirtaError {
+ public:
+  using SirtaError::SirtaError;
+};
+
 }  // namespace sirta

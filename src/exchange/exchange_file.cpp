@@ -5,6 +5,8 @@
 #include "common/errors.h"
 #include "common/file_utils.h"
 #include "common/paths.h"
+#include "common/progress.h"
+#include "reports/report_variables.h"
 #include "common/text_utils.h"
 #include "common/user_interface.h"
 #include "exchange/envelope.h"
@@ -52,7 +54,9 @@ void WriteEmployeeEntries(AppContext& context, const ExchangeSettings& settings,
   // Kept open for the whole walk; one entry is in memory at a time.
   std::ofstream entries(entriesPath, std::ios::binary | std::ios::app);
   if (!entries) throw IoError(Win1251("Ошибка записи в файл ") + entriesPath);
+  ProgressCounter progress(context.ui, Win1251("Запись файла с данными"), SelectedCount(context.variables));
   for (spis.First(); !spis.Eof(); spis.Skip(1)) {
+    progress.Step();
     library.SpisGoTo(static_cast<std::int32_t>(spis.RecNo()));
     library.GetListSumNY(library.MakeListSumNY_OnHalf(settings.lastMonth, settings.lastMonth, settings.firstHalf, 0));
     // Rounded once, before the test, the entry and the sum, so that the
@@ -125,6 +129,10 @@ void WriteExchangeFile(AppContext& context, int mode) {
   } catch (const IoError& error) {
     ReportNotCreated(context, exchangePath, error.what());
     return;
+  } catch (const CancelledError&) {
+    // Nothing of a stopped run is left to be taken for a document.
+    for (const std::string& working : {documentPath, entriesPath, footerPath}) ClearAwayFile(working);
+    throw;
   }
 
   if (!PublishExchangeFile(documentPath, exchangePath)) {
