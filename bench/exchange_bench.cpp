@@ -1,7 +1,9 @@
 // Speed of the salary credit file: writing it for 100,000 employees must take
 // less than three times one filtered walk of the employee table with the
-// amount calls alone. A timed run with its own main: prints both times and
-// the ratio, and ends with status 1 when the ratio is 3 or more.
+// amount calls alone. Both ask the reference payroll library, which reads
+// the generated ledger, as the program does. A timed run with its own main:
+// prints the medians of three rounds and their ratio, and ends with status 1
+// when the ratio is 3 or more.
 //
 //   exchange_bench [employees]
 #define SIRTA_BENCH_OWN_MAIN 1
@@ -14,6 +16,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/paths.h"
 #include "common/user_interface.h"
@@ -23,33 +26,12 @@
 #include "settings/app_context.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
+#include "tables/reference_library.h"
 
 namespace fs = std::filesystem;
 using namespace sirta;
 
 namespace {
-
-// Answers at once, so that the times are those of the program itself.
-class QuickLibrary : public PayrollLibrary {
- public:
-  void VeltaDataModCreat() override {}
-  void VeltaDataModDestroy() override {}
-  void SpisGoTo(std::int32_t recordNumber) override { current_ = recordNumber; }
-  Money SumInHand(const Cp1251String&) override { return Money::FromKopecks(100000 + current_ % 997); }
-  Money SumInHandVid(const Cp1251String&, std::int32_t) override {
-    return current_ % 5 == 0 ? Money::FromRoubles(1500) : Money();
-  }
-  std::int32_t MakeListSumNY_OnHalf(std::int32_t, std::int32_t, bool, std::int32_t) override { return 1; }
-  std::int32_t GetListSumNY(std::int32_t handle) override { return handle; }
-  Money SumYderHalfForKod(const Cp1251String&, std::int32_t, std::int32_t, std::int32_t) override { return {}; }
-  void SelectKodYder() override {}
-  Cp1251String zRegionName(const Cp1251String&) override { return "Region obl"; }
-  void CallAskFile(const std::string& fileName) override { handedOver = fileName; }
-  std::string handedOver;
-
- private:
-  std::int32_t current_ = 0;
-};
 
 class SilentUi : public UserInterface {
  public:
@@ -75,6 +57,12 @@ class SilentUi : public UserInterface {
 
 const char* const kFilter = "SHOP <> \"ZZZZZZZZ\"";
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 }  // namespace
@@ -94,7 +82,7 @@ int main(int argc, char** argv) {
   {
     ReportVariables variables;
     AppContext context;
-    QuickLibrary library;
+    ReferencePayrollLibrary library(context);
     SilentUi ui;
     context.values.ProgramDir = paths.programDir;
     context.values.FirmDir = shape.firmDir;
@@ -109,13 +97,14 @@ int main(int argc, char** argv) {
     context.variables = &variables;
     TDModSpis catalogue(context);
     context.catalogue = &catalogue;
+    library.VeltaDataModCreat();
+    const std::string handOverLog = paths.programDir + "bank_files.log";
     Table* tables[] = {&catalogue.ApTSpis, &catalogue.ApTExtSpis, &catalogue.ApTFirma,
                        &catalogue.ApTShop, &catalogue.ApTSprYder, &catalogue.ApTAnk};
     for (Table* table : tables) table->Open();
     Table& spis = catalogue.ApTSpis;
 
-    double scanBest = 1e300;
-    double fileBest = 1e300;
+    std::vector<double> scans, files;
     long visited = 0;
     for (int round = 0; round < 3; ++round) {
       auto start = std::chrono::steady_clock::now();
@@ -128,24 +117,26 @@ int main(int argc, char** argv) {
         ++visited;
       }
       spis.SetFilter("");
-      scanBest = std::min(scanBest, Seconds(std::chrono::steady_clock::now() - start));
+      scans.push_back(Seconds(std::chrono::steady_clock::now() - start));
 
       start = std::chrono::steady_clock::now();
       spis.SetFilter(kFilter);
-      library.handedOver.clear();
+      std::error_code noLog;
+      const auto loggedBefore = fs::exists(handOverLog) ? fs::file_size(handOverLog, noLog) : 0;
       WriteExchangeFile(context, 0);
-      fileBest = std::min(fileBest, Seconds(std::chrono::steady_clock::now() - start));
-      if (library.handedOver.empty()) {
+      files.push_back(Seconds(std::chrono::steady_clock::now() - start));
+      if (!fs::exists(handOverLog) || fs::file_size(handOverLog, noLog) == loggedBefore) {
         std::fprintf(stderr, "the exchange file was not written\n");
         status = 1;
         break;
       }
     }
     for (Table* table : tables) table->Close();
-    const double ratio = fileBest / scanBest;
+    const double scanMedian = Median(scans), fileMedian = Median(files);
+    const double ratio = fileMedian / scanMedian;
     std::printf("employees visited: %ld\nfiltered scan with amount calls: %.3f s\n"
                 "salary credit file: %.3f s\nratio: %.2f (goal: under 3)\n",
-                visited, scanBest, fileBest, ratio);
+                visited, scanMedian, fileMedian, ratio);
     if (ratio >= 3.0) status = 1;
   }
   std::error_code error;

@@ -1,9 +1,10 @@
 // Speed of the preparation: one whole preparation run over 100,000 employees
 // (conditions, selection, run-wide values and one pass of the report engine
-// with every per-record value, no rendering) must take less than five times
-// one filtered walk of the employee table. A timed run with its own main:
-// prints the times and ratios of both modes, and ends with status 1 when a
-// ratio is 5 or more.
+// with every per-record value, no rendering; the reference payroll library
+// reading the generated ledger, as in the program) must take less than five
+// times one filtered walk of the employee table. A timed run with its own
+// main: prints the medians of three rounds and their ratios in both modes,
+// and ends with status 1 when a ratio is 5 or more.
 //
 //   prepare_bench [employees]
 #define SIRTA_BENCH_OWN_MAIN 1
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/user_interface.h"
 #include "prepare/dmod_bank.h"
@@ -24,33 +26,13 @@
 #include "settings/app_context.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
+#include "tables/reference_library.h"
 #include "tables/table.h"
 
 namespace fs = std::filesystem;
 using namespace sirta;
 
 namespace {
-
-// Answers at once, so that the times are those of the program itself.
-class QuickLibrary : public PayrollLibrary {
- public:
-  void VeltaDataModCreat() override {}
-  void VeltaDataModDestroy() override {}
-  void SpisGoTo(std::int32_t recordNumber) override { current_ = recordNumber; }
-  Money SumInHand(const Cp1251String&) override { return Money::FromKopecks(100000 + current_ % 997); }
-  Money SumInHandVid(const Cp1251String&, std::int32_t) override { return {}; }
-  std::int32_t MakeListSumNY_OnHalf(std::int32_t, std::int32_t, bool, std::int32_t) override { return 1; }
-  std::int32_t GetListSumNY(std::int32_t handle) override { return handle; }
-  Money SumYderHalfForKod(const Cp1251String&, std::int32_t, std::int32_t, std::int32_t) override {
-    return current_ % 7 == 0 ? Money::FromRoubles(1500) : Money();
-  }
-  void SelectKodYder() override {}
-  Cp1251String zRegionName(const Cp1251String&) override { return "Region obl"; }
-  void CallAskFile(const std::string&) override {}
-
- private:
-  std::int32_t current_ = 0;
-};
 
 // OK in the dialog, No to every question.
 class QuietUi : public UserInterface {
@@ -103,6 +85,12 @@ class WalkOnlyModule : public ReportModule {
 
 const char* const kFilter = "SHOP <> \"ZZZZZZZZ\"";
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 }  // namespace
@@ -122,7 +110,7 @@ int main(int argc, char** argv) {
   {
     ReportVariables variables;
     AppContext context;
-    QuickLibrary library;
+    ReferencePayrollLibrary library(context);
     QuietUi ui;
     context.values.ProgramDir = paths.programDir;
     context.values.FirmDir = shape.firmDir;
@@ -138,24 +126,26 @@ int main(int argc, char** argv) {
     context.variables = &variables;
     TDModSpis catalogue(context);
     context.catalogue = &catalogue;
+    library.VeltaDataModCreat();
     Table* tables[] = {&catalogue.ApTSpis, &catalogue.ApTExtSpis, &catalogue.ApTFirma,
                        &catalogue.ApTShop, &catalogue.ApTSprYder, &catalogue.ApTAnk};
     for (Table* table : tables) table->Open();
     Table& spis = catalogue.ApTSpis;
 
-    double scanBest = 1e300;
+    std::vector<double> scans;
     long visited = 0;
     for (int round = 0; round < 3; ++round) {
       auto start = std::chrono::steady_clock::now();
       spis.SetFilter(kFilter);
       visited = 0;
       for (spis.First(); !spis.Eof(); spis.Skip()) ++visited;
-      scanBest = std::min(scanBest, Seconds(std::chrono::steady_clock::now() - start));
+      scans.push_back(Seconds(std::chrono::steady_clock::now() - start));
     }
+    const double scanBest = Median(scans);
     std::printf("filtered walk of SPIS: %ld records, %.3f s\n", visited, scanBest);
 
     for (int mode : {0, 1}) {
-      double best = 1e300;
+      std::vector<double> times;
       long printed = 0;
       for (int round = 0; round < 3; ++round) {
         spis.SetFilter("");
@@ -164,9 +154,10 @@ int main(int argc, char** argv) {
         bank.SetReportModule(&reports);
         auto start = std::chrono::steady_clock::now();
         bank.RunPreparation(mode);
-        best = std::min(best, Seconds(std::chrono::steady_clock::now() - start));
+        times.push_back(Seconds(std::chrono::steady_clock::now() - start));
         printed = mode == 0 ? reports.plBank.records : reports.forOpen.records;
       }
+      const double best = Median(times);
       double ratio = best / scanBest;
       std::printf("preparation, mode %d: %ld records, %.3f s, %.2f times the walk (limit 5)\n", mode, printed, best,
                   ratio);
