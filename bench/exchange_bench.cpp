@@ -1,7 +1,9 @@
 // Speed of the salary credit file: writing it for 100,000 employees must take
 // less than three times one filtered walk of the employee table with the
-// amount calls alone. A timed run with its own main: prints both times and
-// the ratio, and ends with status 1 when the ratio is 3 or more.
+// amount calls alone. Both ask the reference payroll library, which reads
+// the generated ledger, as the program does. A timed run with its own main:
+// prints the medians of three rounds and their ratio, and ends with status 1
+// when the ratio is 3 or more.
 //
 //   exchange_bench [employees]
 #define SIRTA_BENCH_OWN_MAIN 1
@@ -14,6 +16,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/paths.h"
 #include "common/user_interface.h"
@@ -25,6 +28,7 @@
 #include "support/quick_fakes.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
+#include "tables/reference_library.h"
 
 namespace fs = std::filesystem;
 using namespace sirta;
@@ -32,6 +36,12 @@ using namespace sirta;
 namespace {
 
 const char* const kFilter = "SHOP <> \"ZZZZZZZZ\"";
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -52,8 +62,7 @@ int main(int argc, char** argv) {
   {
     ReportVariables variables;
     AppContext context;
-    test::QuickLibrary library;
-    library.withheldEvery = 5;
+    ReferencePayrollLibrary library(context);
     test::QuietUi ui(kButtonOk, false);
     test::FillContextAsStartup(context, shape, root.string());
     context.FirmIni.WriteString("Bank", "sPathBank", paths.programDir);
@@ -63,11 +72,12 @@ int main(int argc, char** argv) {
     TDModSpis catalogue(context);
     context.catalogue = &catalogue;
     const std::vector<Table*> tables = test::RunTables(catalogue);
+    library.VeltaDataModCreat();
+    const std::string handOverLog = paths.programDir + "bank_files.log";
     for (Table* table : tables) table->Open();
     Table& spis = catalogue.ApTSpis;
 
-    double scanBest = 1e300;
-    double fileBest = 1e300;
+    std::vector<double> scans, files;
     long visited = 0;
     for (int round = 0; round < 3; ++round) {
       auto start = std::chrono::steady_clock::now();
@@ -80,24 +90,26 @@ int main(int argc, char** argv) {
         ++visited;
       }
       spis.SetFilter("");
-      scanBest = std::min(scanBest, Seconds(std::chrono::steady_clock::now() - start));
+      scans.push_back(Seconds(std::chrono::steady_clock::now() - start));
 
       start = std::chrono::steady_clock::now();
       spis.SetFilter(kFilter);
-      library.handedOver.clear();
+      std::error_code noLog;
+      const auto loggedBefore = fs::exists(handOverLog) ? fs::file_size(handOverLog, noLog) : 0;
       WriteExchangeFile(context, 0);
-      fileBest = std::min(fileBest, Seconds(std::chrono::steady_clock::now() - start));
-      if (library.handedOver.empty()) {
+      files.push_back(Seconds(std::chrono::steady_clock::now() - start));
+      if (!fs::exists(handOverLog) || fs::file_size(handOverLog, noLog) == loggedBefore) {
         std::fprintf(stderr, "the exchange file was not written\n");
         status = 1;
         break;
       }
     }
     for (Table* table : tables) table->Close();
-    const double ratio = fileBest / scanBest;
+    const double scanMedian = Median(scans), fileMedian = Median(files);
+    const double ratio = fileMedian / scanMedian;
     std::printf("employees visited: %ld\nfiltered scan with amount calls: %.3f s\n"
                 "salary credit file: %.3f s\nratio: %.2f (goal: under 3)\n",
-                visited, scanBest, fileBest, ratio);
+                visited, scanMedian, fileMedian, ratio);
     if (ratio >= 3.0) status = 1;
   }
   std::error_code error;

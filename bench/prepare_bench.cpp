@@ -1,9 +1,10 @@
 // Speed of the preparation: one whole preparation run over 100,000 employees
 // (conditions, selection, run-wide values and one pass of the report engine
-// with every per-record value, no rendering) must take less than five times
-// one filtered walk of the employee table. A timed run with its own main:
-// prints the times and ratios of both modes, and ends with status 1 when a
-// ratio is 5 or more.
+// with every per-record value, no rendering; the reference payroll library
+// reading the generated ledger, as in the program) must take less than five
+// times one filtered walk of the employee table. A timed run with its own
+// main: prints the medians of three rounds and their ratios in both modes,
+// and ends with status 1 when a ratio is 5 or more.
 //
 //   prepare_bench [employees]
 #define SIRTA_BENCH_OWN_MAIN 1
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/user_interface.h"
 #include "prepare/dmod_bank.h"
@@ -26,6 +28,7 @@
 #include "support/quick_fakes.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
+#include "tables/reference_library.h"
 #include "tables/table.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +67,12 @@ class WalkOnlyModule : public ReportModule {
 
 const char* const kFilter = "SHOP <> \"ZZZZZZZZ\"";
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 }  // namespace
@@ -82,8 +91,7 @@ int main(int argc, char** argv) {
   {
     ReportVariables variables;
     AppContext context;
-    test::QuickLibrary library;
-    library.halfDeductionEvery = 7;
+    ReferencePayrollLibrary library(context);
     // OK in the dialog, No to every question.
     test::QuietUi ui(kButtonNo, true);
     ui.echoQuestions = false;
@@ -96,22 +104,24 @@ int main(int argc, char** argv) {
     TDModSpis catalogue(context);
     context.catalogue = &catalogue;
     const std::vector<Table*> tables = test::RunTables(catalogue);
+    library.VeltaDataModCreat();
     for (Table* table : tables) table->Open();
     Table& spis = catalogue.ApTSpis;
 
-    double scanBest = 1e300;
+    std::vector<double> scans;
     long visited = 0;
     for (int round = 0; round < 3; ++round) {
       auto start = std::chrono::steady_clock::now();
       spis.SetFilter(kFilter);
       visited = 0;
       for (spis.First(); !spis.Eof(); spis.Skip()) ++visited;
-      scanBest = std::min(scanBest, Seconds(std::chrono::steady_clock::now() - start));
+      scans.push_back(Seconds(std::chrono::steady_clock::now() - start));
     }
+    const double scanBest = Median(scans);
     std::printf("filtered walk of SPIS: %ld records, %.3f s\n", visited, scanBest);
 
     for (int mode : {0, 1}) {
-      double best = 1e300;
+      std::vector<double> times;
       long printed = 0;
       for (int round = 0; round < 3; ++round) {
         spis.SetFilter("");
@@ -120,9 +130,10 @@ int main(int argc, char** argv) {
         bank.SetReportModule(&reports);
         auto start = std::chrono::steady_clock::now();
         bank.RunPreparation(mode);
-        best = std::min(best, Seconds(std::chrono::steady_clock::now() - start));
+        times.push_back(Seconds(std::chrono::steady_clock::now() - start));
         printed = mode == 0 ? reports.plBank.records : reports.forOpen.records;
       }
+      const double best = Median(times);
       double ratio = best / scanBest;
       std::printf("preparation, mode %d: %ld records, %.3f s, %.2f times the walk (limit 5)\n", mode, printed, best,
                   ratio);

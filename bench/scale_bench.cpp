@@ -1,23 +1,40 @@
-// Large organisations: generates installations of growing size and times an
-// unattended salary credit run of the real program at each, by stage, with
-// the time per employee and the child's peak memory, once with the PDF of
-// the register and once without it (SIRTA_NO_PDF=1).
+// Large organisations: the whole unattended run of the real program (real
+// reference payroll library and ledger) against reading all its input tables
+// once from a warm cache, paired in one run of the benchmark, at growing
+// sizes, in both modes (salary credit and account opening), with and
+// without the PDF of the register, several repetitions each, medians.
 //
-//   scale_bench [sizes...]        default: 1000 10000 100000 1000000
+//   scale_bench [--repeat N] [--installations DIR] [--mode M] [sizes...]
+//       sizes default to 10000 100000 1000000; N to 3; both modes unless
+//       --mode 0 (salary credit) or --mode 1 (account opening) is given.
+//       DIR keeps the generated installations (DIR/<size>/) for later runs:
+//       one that is there is used again as it is.
 //
-// The program runs with SIRTA_TIMINGS=1, which starts each of its lines on
-// standard error with its own clock ("[12.345] ") and marks the ends of the
-// stages: "Условия подготовки: подтверждаются" (tables opened and indexed),
-// "Условия подготовки приняты" (dialog confirmed), "подготовлен, страниц"
-// (register prepared), "Отчёт записан" / "не записывается" (PDF), and from
-// "Подготовить файл" to the exit (exchange file and hand-over).
+// Each repetition first reads every table and index file of the
+// installation (*.DBF, *.NTX) once to warm the cache, then times a second
+// read of them all (the reference), then runs the program
+// (SIRTA_UNATTENDED=1 sirta-bank REESTR_BANK|OPEN_BANK 1, all employees,
+// question answered Yes). The runs set SIRTA_TIMINGS=1: the program starts
+// each line on standard error with the seconds since its start and marks the
+// ends of the stages: "Условия подготовки: подтверждаются" (tables opened and
+// indexed), "Условия подготовки приняты" (dialog confirmed), "подготовлен,
+// страниц" (report prepared), "Отчёт записан" / "не записывается" (PDF),
+// and from "Подготовить файл" to the exit (exchange file and hand-over).
+// Peak memory is the child's maximum resident set (getrusage). Wall times
+// and CPU times (user and system, the child's from getrusage, the read's
+// from the benchmark's own) are both shown: on a machine shared with other
+// work the CPU times are the steadier measure.
 #define SIRTA_BENCH_OWN_MAIN 1
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,9 +54,19 @@ namespace {
 
 struct Timing {
   double opened = 0, confirmed = 0, prepared = 0, written = 0, asked = 0, total = 0;
-  long peakKib = 0;
+  double cpu = 0;  // user and system time of the child
+  double peakMib = 0;
   int status = -1;
 };
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 // The child's own stamp at the start of a line, or -1.
 double Stamp(const std::string& line) {
@@ -48,7 +75,42 @@ double Stamp(const std::string& line) {
 }
 
 #ifndef _WIN32
-Timing TimeRun(const std::string& programDir, bool withPdf) {
+double CpuSeconds(const struct rusage& usage) {
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double OwnCpuSeconds() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return CpuSeconds(usage);
+}
+#endif
+
+bool IsTableFile(const fs::path& path) {
+  std::string extension = path.extension().string();
+  for (auto& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return extension == ".DBF" || extension == ".NTX";
+}
+
+// Reads every table and index file of the installation once; the bytes read.
+long long ReadAllTables(const std::string& programDir) {
+  static std::vector<char> buffer(1 << 20);
+  long long bytes = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(programDir)) {
+    if (!entry.is_regular_file() || !IsTableFile(entry.path())) continue;
+#ifndef _WIN32
+    int file = open(entry.path().c_str(), O_RDONLY);
+    if (file < 0) continue;
+    ssize_t got;
+    while ((got = read(file, buffer.data(), buffer.size())) > 0) bytes += got;
+    close(file);
+#endif
+  }
+  return bytes;
+}
+
+#ifndef _WIN32
+Timing TimeRun(const std::string& programDir, int mode, bool withPdf) {
   Timing timing;
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return timing;
@@ -68,19 +130,18 @@ Timing TimeRun(const std::string& programDir, bool withPdf) {
     else
       setenv("SIRTA_NO_PDF", "1", 1);
     std::string exe = programDir + "sirta-bank";
-    execl(exe.c_str(), exe.c_str(), "REESTR_BANK", "1", static_cast<char*>(nullptr));
+    execl(exe.c_str(), exe.c_str(), mode == 0 ? "REESTR_BANK" : "OPEN_BANK", "1", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(pipeFds[1]);
   std::string line;
   char c;
-  auto since = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
   while (read(pipeFds[0], &c, 1) == 1) {
     if (c != '\n') {
       line += c;
       continue;
     }
-    const double stamp = Stamp(line) >= 0 ? Stamp(line) : since();
+    const double stamp = Stamp(line) >= 0 ? Stamp(line) : Seconds(start);
     if (line.find("Условия подготовки: подтверждаются") != std::string::npos) timing.opened = stamp;
     if (line.find("Условия подготовки приняты") != std::string::npos) timing.confirmed = stamp;
     if (line.find("подготовлен, страниц") != std::string::npos) timing.prepared = stamp;
@@ -93,12 +154,20 @@ Timing TimeRun(const std::string& programDir, bool withPdf) {
   int raw = 0;
   struct rusage usage {};
   wait4(child, &raw, 0, &usage);
-  timing.total = since();
-  timing.peakKib = usage.ru_maxrss;
+  timing.total = Seconds(start);
+  timing.peakMib = usage.ru_maxrss / 1024.0;
+  timing.cpu = CpuSeconds(usage);
   timing.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return timing;
 }
 #endif
+
+struct Row {
+  int employees = 0;
+  int mode = 0;
+  bool pdf = false;
+  double read = 0, run = 0, readCpu = 0, runCpu = 0, report = 0, pdfTime = 0, exchange = 0, peak = 0;
+};
 
 }  // namespace
 
@@ -108,34 +177,100 @@ int main(int argc, char** argv) {
   return 1;
 #else
   std::vector<int> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-  if (sizes.empty()) sizes = {1000, 10000, 100000, 1000000};
-  const fs::path root = fs::temp_directory_path() / ("sirta-scale-" + std::to_string(getpid()));
+  int repeat = 3;
+  std::string kept;
+  std::vector<int> modes = {0, 1};
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--repeat" && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--mode" && i + 1 < argc) modes = {std::atoi(argv[++i]) == 1 ? 1 : 0};
+    else if (arg == "--installations" && i + 1 < argc) kept = argv[++i];
+    else sizes.push_back(std::atoi(argv[i]));
+  }
+  if (sizes.empty()) sizes = {10000, 100000, 1000000};
+  const fs::path root =
+      kept.empty() ? fs::temp_directory_path() / ("sirta-scale-" + std::to_string(getpid())) : fs::path(kept);
 
-  std::printf("| employees | PDF | open and index, s | dialog, s | report, s | PDF, s | exchange file, s | total, s | "
-              "per employee, ms | peak memory, MiB |\n|---:|:---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  std::printf("| employees | mode | PDF | tables read, s | run, s | run / read | tables read, CPU s | run, CPU s | "
+              "run / read, CPU | report, s | PDF, s | exchange file, s | per employee, CPU ms | peak memory, MiB |\n"
+              "|---:|:---:|:---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   std::fflush(stdout);
+  std::vector<Row> rows;
+  int status = 0;
   for (int employees : sizes) {
     const std::string dir = (root / std::to_string(employees)).string() + "/";
-    sirta::sample::SampleOptions options;
-    options.employees = employees;
-    sirta::sample::WriteSampleInstallation(options, dir, true, false);
-    fs::copy_file(SIRTA_BANK_EXE, dir + "sirta-bank");
-    for (bool withPdf : {false, true}) {
-      Timing t = TimeRun(dir, withPdf);
-      if (t.status != 0)
-        std::fprintf(stderr, "run at %d employees ended with status %d\n", employees, t.status);
-      std::printf("| %d | %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.4f | %.0f |\n", employees,
-                  withPdf ? "yes" : "no", t.opened, t.confirmed - t.opened, t.prepared - t.confirmed,
-                  t.written - t.prepared, t.total - t.asked, t.total, 1000.0 * t.total / employees,
-                  t.peakKib / 1024.0);
-      std::fflush(stdout);
+    const std::string ready = dir + "generated.txt";
+    if (!fs::exists(ready)) {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+      sirta::sample::SampleOptions options;
+      options.employees = employees;
+      sirta::sample::WriteSampleInstallation(options, dir, true, false);
+      std::ofstream(ready) << employees << "\n";
     }
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
+    fs::copy_file(SIRTA_BANK_EXE, dir + "sirta-bank", fs::copy_options::overwrite_existing);
+    for (int mode : modes)
+      for (bool withPdf : {false, true}) {
+        std::vector<double> reads, runs, readCpus, runCpus, reports, pdfs, exchanges, peaks;
+        for (int round = 0; round < repeat; ++round) {
+          ReadAllTables(dir);  // warms the cache
+          const auto start = Clock::now();
+          const double cpuBefore = OwnCpuSeconds();
+          ReadAllTables(dir);
+          reads.push_back(Seconds(start));
+          readCpus.push_back(OwnCpuSeconds() - cpuBefore);
+          const Timing t = TimeRun(dir, mode, withPdf);
+          if (t.status != 0) {
+            std::fprintf(stderr, "run at %d employees, mode %d ended with status %d\n", employees, mode, t.status);
+            status = 1;
+          }
+          runs.push_back(t.total);
+          runCpus.push_back(t.cpu);
+          reports.push_back(t.prepared - t.confirmed);
+          pdfs.push_back(t.written - t.prepared);
+          exchanges.push_back(t.total - t.asked);
+          peaks.push_back(t.peakMib);
+        }
+        Row row{employees,       mode,           withPdf,         Median(reads),
+                Median(runs),    Median(readCpus), Median(runCpus), Median(reports),
+                Median(pdfs),    Median(exchanges), *std::max_element(peaks.begin(), peaks.end())};
+        rows.push_back(row);
+        std::printf("| %d | %d | %s | %.2f | %.2f | %.1f | %.2f | %.2f | %.1f | %.2f | %.2f | %.2f | %.4f | %.0f |\n",
+                    employees, mode, withPdf ? "yes" : "no", row.read, row.run, row.run / row.read, row.readCpu,
+                    row.runCpu, row.runCpu / row.readCpu, row.report, row.pdfTime, row.exchange,
+                    1000.0 * row.runCpu / employees, row.peak);
+        std::fflush(stdout);
+      }
+    if (kept.empty()) {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+    }
   }
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
-  return 0;
+  // Scaling: time per employee at the largest size against the smallest.
+  std::printf("\n");
+  for (int mode : {0, 1})
+    for (bool withPdf : {false, true}) {
+      const Row* smallest = nullptr;
+      const Row* largest = nullptr;
+      for (const Row& row : rows) {
+        if (row.mode != mode || row.pdf != withPdf) continue;
+        if (!smallest || row.employees < smallest->employees) smallest = &row;
+        if (!largest || row.employees > largest->employees) largest = &row;
+      }
+      if (!smallest || smallest == largest) continue;
+      const double ratio = (largest->run / largest->employees) / (smallest->run / smallest->employees);
+      const double cpuRatio = (largest->runCpu / largest->employees) / (smallest->runCpu / smallest->employees);
+      std::printf("mode %d, PDF %s: per employee at %d is %.2f times (CPU %.2f times) that at %d (goal <= 1.5); "
+                  "run at %d is %.1f times (CPU %.1f times) reading its tables (goal <= 10 without the PDF); "
+                  "peak %.0f MiB (goal < 512)\n",
+                  mode, withPdf ? "yes" : "no", largest->employees, ratio, cpuRatio, smallest->employees,
+                  largest->employees, largest->run / largest->read, largest->runCpu / largest->readCpu,
+                  largest->peak);
+    }
+  if (kept.empty()) {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  return status;
 #endif
 }

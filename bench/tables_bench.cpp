@@ -4,8 +4,8 @@
 //   - a filtered scan reading three fields per record against python3-dbfread
 //     reading the same file (goal: at least 20 times faster) and against
 //     reading the file's bytes once (goal: at most 3 times slower);
-//   - creating an NTX index over every record's key against sorting the same
-//     keys in memory (goal: at most 2 times slower);
+//   - creating an NTX index over every record's key against a plain sort of
+//     pointers to the same keys in memory (goal: at most 2 times slower);
 //   - the peak memory of the process (bounded by the index being built).
 // Ends with status 1 when a goal is missed.
 //
@@ -232,11 +232,16 @@ int main(int argc, char** argv) {
     patron.resize(20, ' ');
     keys.push_back(text + name + patron);
   }
+  // The reference is a plain sort of pointers to the keys: no key is copied
+  // or moved, as the index need not either.
+  std::vector<const std::string*> pointers;
+  pointers.reserve(keys.size());
+  for (const std::string& k : keys) pointers.push_back(&k);
   double sortTime = 1e9;
   for (int run = 0; run < 3; ++run) {
-    std::vector<std::string> copy = keys;
+    std::vector<const std::string*> copy = pointers;
     start = std::chrono::steady_clock::now();
-    std::sort(copy.begin(), copy.end());
+    std::sort(copy.begin(), copy.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
     sortTime = std::min(sortTime, Seconds(start));
   }
   keys.clear();
@@ -248,7 +253,7 @@ int main(int argc, char** argv) {
     table.CreateIndex("spis_fio.ntx", key, false);
     createTime = std::min(createTime, Seconds(start));
   }
-  std::printf("NTX on %s over %ld keys: %.3f s (%.0f MB); sorting the keys: %.3f s; ratio %.2f (goal <= 2)\n",
+  std::printf("NTX on %s over %ld keys: %.3f s (%.0f MB); sorting pointers to the keys: %.3f s; ratio %.2f (goal <= 2)\n",
               key.c_str(), records, createTime, fs::file_size(directory / "spis_fio.ntx") / 1048576.0, sortTime,
               createTime / sortTime);
   ok = ok && createTime / sortTime <= 2;

@@ -31,4 +31,11 @@ class MoneyOverflow : public SirtaError {
   using SirtaError::SirtaError;
 };
 
+// The person stopped a long piece of work (preparing the report, writing the
+// exchange file); the run ends without writing anything more.
+class CancelledError : public SirtaError {
+ public:
+  using SirtaError::SirtaError;
+};
+
 }  // namespace sirta

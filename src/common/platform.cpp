@@ -1,6 +1,7 @@
 #include "common/platform.h"
 
 #include <cerrno>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -358,6 +359,45 @@ long long ReadOnlyFile::Size() const {
   if (::fstat(handle_, &status) != 0) return -1;
   return static_cast<long long>(status.st_size);
 #endif
+}
+
+bool StandardErrorIsTerminal() {
+#ifdef _WIN32
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+#else
+  return isatty(2) != 0;
+#endif
+}
+
+std::optional<FileStamp> StampOfFile(const std::string& path) {
+  FileStamp stamp;
+#ifdef _WIN32
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
+  stamp.size = static_cast<long long>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+  // 100-nanosecond ticks since 1601.
+  const auto ticks = [](const FILETIME& time) {
+    return static_cast<long long>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+  };
+  stamp.modifiedNanoseconds = ticks(data.ftLastWriteTime) * 100;
+  // The creation time changes when another file is renamed into its place.
+  stamp.identity = static_cast<unsigned long long>(ticks(data.ftCreationTime));
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  stamp.ageNanoseconds = (ticks(now) - ticks(data.ftLastWriteTime)) * 100;
+#else
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  stamp.size = static_cast<long long>(status.st_size);
+  stamp.modifiedNanoseconds = static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec;
+  stamp.identity = static_cast<unsigned long long>(status.st_ino) ^ (static_cast<unsigned long long>(status.st_dev) << 40);
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  stamp.ageNanoseconds = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec - stamp.modifiedNanoseconds;
+#endif
+  return stamp;
 }
 
 }  // namespace sirta

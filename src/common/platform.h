@@ -29,8 +29,26 @@ bool MakeFileWritable(const std::string& path);
 // Whether windows can be shown: always on Windows and macOS; elsewhere when
 // an X11 or Wayland display, or a Qt platform plugin, is named.
 bool HasDisplay();
+// Whether standard error goes to a terminal (not to a file or a pipe).
+bool StandardErrorIsTerminal();
 // Environment variable, nothing when unset.
 std::optional<std::string> EnvironmentVariable(const char* name);
+
+// What tells that a file has changed without reading it: its size, its time
+// of last change and, where the system has one, its identity (a file put in
+// its place by a rename has another). ageNanoseconds is how long before the
+// call the file was last changed; it takes no part in the comparison.
+struct FileStamp {
+  long long size = -1;
+  long long modifiedNanoseconds = 0;
+  unsigned long long identity = 0;
+  long long ageNanoseconds = 0;
+  bool SameFileState(const FileStamp& other) const {
+    return size == other.size && modifiedNanoseconds == other.modifiedNanoseconds && identity == other.identity;
+  }
+};
+// Nothing when the path is not a regular file (or cannot be looked at).
+std::optional<FileStamp> StampOfFile(const std::string& path);
 
 }  // namespace sirta
 

@@ -66,6 +66,14 @@ class UserInterface {
   // Asks the help system for a topic.
   virtual void ShowHelp(int helpContext) = 0;
 
+  // Long work over the employees (preparing the report, writing the
+  // exchange file) tells now and then how many employee records it has gone
+  // through of how many there are (0: not known). An implementation shows it
+  // once the work has lasted a while; false asks the work to stop.
+  // EndProgress: the work is over, whatever was shown goes.
+  virtual bool ReportProgress(const Cp1251String& /*task*/, long long /*done*/, long long /*total*/) { return true; }
+  virtual void EndProgress() {}
+
   // The look: a skin to apply to every window from now on, or none.
   virtual void ApplySkin(const Skin* skin) = 0;
   virtual Rgb SystemWindowColour() const = 0;

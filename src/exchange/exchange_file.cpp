@@ -7,6 +7,7 @@
 #include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/platform.h"
+#include "common/progress.h"
 #include "common/text_utils.h"
 #include "common/user_interface.h"
 #include "exchange/envelope.h"
@@ -14,6 +15,7 @@
 #include "exchange/opening_document.h"
 #include "exchange/salary_document.h"
 #include "exchange/working_files.h"
+#include "reports/report_variables.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
 
@@ -70,7 +72,9 @@ void WriteEmployeeEntries(AppContext& context, const ExchangeSettings& settings,
   // Kept open for the whole walk; one entry is in memory at a time.
   std::ofstream entries(DiskPath(entriesPath), std::ios::binary | std::ios::app);
   if (!entries) RaiseWriteError(entriesPath);
+  ProgressCounter progress(context.ui, Win1251("Запись файла с данными"), SelectedCount(context.variables));
   for (spis.First(); !spis.Eof(); spis.Skip(1)) {
+    progress.Step();
     const Money amount = ExchangeAmount(context, settings);
     Cp1251String entry;
     if (mode == 0) {
@@ -150,6 +154,10 @@ void WriteExchangeFile(AppContext& context, int mode) {
   } catch (const IoError& error) {
     ReportNotCreated(context, exchangePath, error.what());
     return;
+  } catch (const CancelledError&) {
+    // Nothing of a stopped run is left to be taken for a document.
+    for (const std::string& working : {documentPath, entriesPath, footerPath}) ClearAwayFile(working);
+    throw;
   }
 
   if (Cp1251String reason; !PublishExchangeFile(documentPath, exchangePath, &reason)) {

@@ -99,6 +99,9 @@ struct PassState {
   std::uint64_t serial = 0;  // changes with every outermost pass
   bool cardChecked = false;
   bool ankChecked = false;
+  // The questionnaire table a date look-up left open within the pass; it is
+  // closed when the pass ends.
+  Table* ankLeftOpen = nullptr;
 };
 
 PassState& ThePass() {
@@ -525,7 +528,14 @@ DayNumber AnkFieldDate(AppContext& context, Table& table, const std::string& fie
     table.Close();
     throw;
   }
-  table.Close();
+  // The date look-up closes the table; within a pass over the employees the
+  // close waits for the end of the pass, so that the table (its file, its
+  // index) is not opened again for every employee.
+  PassState& pass = ThePass();
+  if (pass.depth > 0)
+    pass.ankLeftOpen = &table;
+  else
+    table.Close();
   return result;
 }
 
@@ -596,6 +606,17 @@ LookupPass::LookupPass() {
   }
 }
 
-LookupPass::~LookupPass() { --ThePass().depth; }
+LookupPass::~LookupPass() {
+  PassState& pass = ThePass();
+  if (--pass.depth == 0 && pass.ankLeftOpen) {
+    Table* table = pass.ankLeftOpen;
+    pass.ankLeftOpen = nullptr;
+    try {
+      table->Close();
+    } catch (...) {
+      // closing only lets go of the files; nothing to report from here
+    }
+  }
+}
 
 }  // namespace sirta

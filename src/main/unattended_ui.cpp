@@ -72,10 +72,12 @@ UnattendedUserInterface::Options UnattendedUserInterface::OptionsFromEnvironment
   Options options;
   options.writePdf = !on("SIRTA_NO_PDF");
   options.timings = on("SIRTA_TIMINGS");
+  options.progress = StandardErrorIsTerminal();
   return options;
 }
 
 std::ostream& UnattendedUserInterface::Line() {
+  EndProgress();
   if (options_.timings) {
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "[%.3f] ",
@@ -152,6 +154,24 @@ void UnattendedUserInterface::OpenWebAddress(const std::string& url) {
 
 void UnattendedUserInterface::ShowHelp(int helpContext) {
   Line() << "Справка, раздел " << helpContext << std::endl;
+}
+
+bool UnattendedUserInterface::ReportProgress(const Cp1251String& task, long long done, long long total) {
+  if (!options_.progress) return true;
+  if (done == 0 || !pace_.Running()) pace_.Start();
+  if (!pace_.Due()) return true;
+  log_ << '\r' << AnsiToUtf8(task) << ": обработано сотрудников " << done;
+  if (total > 0) log_ << " из " << total;
+  log_ << "   " << std::flush;
+  progressShown_ = true;
+  return true;
+}
+
+void UnattendedUserInterface::EndProgress() {
+  pace_.Stop();
+  if (!progressShown_) return;
+  progressShown_ = false;
+  log_ << std::endl;
 }
 
 void UnattendedUserInterface::ApplySkin(const Skin* /*skin*/) {}

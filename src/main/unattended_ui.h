@@ -10,11 +10,15 @@
 // SIRTA_TIMINGS=1 starts every line with the seconds since the start
 // ("[12.345] ") and adds lines at the ends of the stages: conditions
 // accepted, report prepared, PDF written.
+//
+// Long work over the employees shows its progress on one line of standard
+// error, and only when that is a terminal: a log file gets no such lines.
 #include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
 
+#include "common/progress.h"
 #include "common/user_interface.h"
 
 namespace sirta {
@@ -32,8 +36,10 @@ class UnattendedUserInterface : public UserInterface {
   struct Options {
     bool writePdf = true;
     bool timings = false;
+    bool progress = false;  // the log is a terminal
   };
-  // SIRTA_NO_PDF and SIRTA_TIMINGS ("1" or any value but "0" and empty).
+  // SIRTA_NO_PDF and SIRTA_TIMINGS ("1" or any value but "0" and empty);
+  // progress when standard error is a terminal.
   static Options OptionsFromEnvironment();
   void SetOptions(const Options& options) { options_ = options; }
 
@@ -50,6 +56,8 @@ class UnattendedUserInterface : public UserInterface {
   void ApplySkin(const Skin* skin) override;
   Rgb SystemWindowColour() const override;
   Rgb SystemButtonFaceColour() const override;
+  bool ReportProgress(const Cp1251String& task, long long done, long long total) override;
+  void EndProgress() override;
 
  private:
   // The log at the start of a line, with the time stamp when wanted.
@@ -59,6 +67,8 @@ class UnattendedUserInterface : public UserInterface {
   bool answerYes_;
   PdfWriter pdfWriter_;
   Options options_;
+  ProgressPace pace_;
+  bool progressShown_ = false;  // a progress line waits for its end
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 

@@ -10,6 +10,7 @@
 #include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/platform.h"
+#include "common/progress.h"
 #include "common/text_utils.h"
 #include "dialog/ask_conditions.h"
 #include "exchange/account_review.h"
@@ -151,7 +152,11 @@ TDModBank::TDModBank(AppContext& context) : context_(context) {
 
 TDModBank::~TDModBank() = default;
 
-void TDModBank::StartPreparationPass() { settings_.reset(); }
+void TDModBank::StartPreparationPass() {
+  settings_.reset();
+  progress_.reset();
+  progress_ = std::make_unique<ProgressCounter>(context_.ui, Win1251("Подготовка отчёта"), SelectedCount(context_.variables));
+}
 
 const TDModBank::RecordSettings& TDModBank::CurrentRecordSettings() {
   if (settings_) return *settings_;
@@ -191,6 +196,14 @@ void TDModBank::RunPreparation(int mode) {
   ForgetLookupCaches();
   if (!AskConditions(context_, mode)) return;
   if (!reports_) throw SirtaError(Win1251("Модуль печатных форм не создан"));
+  // The conditions are settled: the library answers for their period until
+  // the run ends, however it ends.
+  struct PeriodOfRun {
+    AppContext& context;
+    ~PeriodOfRun() { context.runPeriod.reset(); }
+  } periodOfRun{context_};
+  context_.runPeriod = PayPeriod{context_.FirmIni.ReadInteger("Main", "iLastMes", 12),
+                                 context_.FirmIni.ReadBool("Vedom", "b1Half", false)};
 
   ModeForms forms = FormsOfMode(*reports_, mode);
   CopyTemplateWhenMissing(context_, forms.report, forms.templateName);
@@ -200,13 +213,28 @@ void TDModBank::RunPreparation(int mode) {
   Cp1251String filter = context_.FirmIni.ReadString("Main", "sFilSpis", "");
   context_.catalogue->ApTSpis.SetFilter(filter);
 
-  SetRunWideVariables();
-  StartPreparationPass();
-  {
-    LookupPass pass;
-    forms.report.PrepareReport();
+  try {
+    PrepareAndDeliver(forms.report, mode);
+  } catch (const CancelledError&) {
+    progress_.reset();
+    context_.ui->ShowMessage(Win1251("Подготовка прервана пользователем. Файл с данными не создан."), "",
+                             MessageKind::Information);
   }
-  ShowReport(forms.report, mode);
+  progress_.reset();
+}
+
+void TDModBank::PrepareAndDeliver(ReportComponent& report, int mode) {
+  SetRunWideVariables();
+  // The engine's own preview prepares the report as it shows it, so the
+  // report is prepared beforehand only for the external viewer: a register
+  // of a large organisation is prepared once per run.
+  if (ExternalViewer()) {
+    StartPreparationPass();
+    LookupPass pass;
+    report.PrepareReport();
+  }
+  ShowReport(report, mode);
+  progress_.reset();
 
   if (mode == 0) {
     // The accounts the bank would return, while the accountant can still
@@ -258,6 +286,7 @@ void TDModBank::FillRecordValues() {
   Table& spis = context_.catalogue->ApTSpis;
   PayrollLibrary& library = *context_.library;
   const RecordSettings& settings = CurrentRecordSettings();
+  if (progress_) progress_->Step();
 
   library.SpisGoTo(static_cast<std::int32_t>(spis.RecNo()));
   int startMonth = StartMonthInYear(spis, context_.values.ReportYear);
@@ -316,12 +345,18 @@ void TDModBank::FillRecordValues() {
   *settings.famIOVar = EmployeeInitials(spis, settings.surnameField, settings.nameField, settings.patronField);
 }
 
+std::optional<std::string> TDModBank::ExternalViewer() const {
+  const std::string programDir = WithTrailingSeparator(context_.values.ProgramDir);
+  auto viewer = FindPathIgnoringCase(programDir + ViewerFileName());
+  if (viewer && FileExists(*viewer) && context_.FirmIni.ReadBool("Main", "bFRView", true)) return viewer;
+  return std::nullopt;
+}
+
 void TDModBank::ShowReport(ReportComponent& report, int mode) {
   const std::string programDir = WithTrailingSeparator(context_.values.ProgramDir);
   const std::string pdfPath = WithTrailingSeparator(BankDirectory(context_)) + (mode == 1 ? "ForOpen.pdf" : "Reestr.pdf");
-  auto viewer = FindPathIgnoringCase(programDir + ViewerFileName());
-  bool external = viewer && FileExists(*viewer) && context_.FirmIni.ReadBool("Main", "bFRView", true);
-  if (!external) {
+  auto viewer = ExternalViewer();
+  if (!viewer) {
     StartPreparationPass();
     LookupPass pass;
     report.ShowReport(pdfPath);

@@ -1,12 +1,15 @@
 #pragma once
 // TDModBank: carries one preparation run.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "reports/report_module.h"
 #include "settings/app_context.h"
 
 namespace sirta {
+
+class ProgressCounter;
 
 // The external prepared-report viewer in the program directory.
 std::string ViewerFileName();
@@ -34,11 +37,17 @@ class TDModBank {
  private:
   struct RecordSettings;
   const RecordSettings& CurrentRecordSettings();
+  // Steps of the run after the conditions: the report prepared and shown,
+  // then the exchange file on the person's word.
+  void PrepareAndDeliver(ReportComponent& report, int mode);
+  // The viewer program when the settings ask for it and it is there.
+  std::optional<std::string> ExternalViewer() const;
 
   AppContext& context_;
   ReportModule* reports_ = nullptr;
   int mode_ = 0;
   std::unique_ptr<RecordSettings> settings_;
+  std::unique_ptr<ProgressCounter> progress_;  // of the pass over the employees
 };
 
 }  // namespace sirta

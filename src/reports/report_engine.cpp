@@ -925,7 +925,7 @@ PreparedReport Engine::Run() {
       throw SirtaError(Win1251("Отчет ") + report_.name + Win1251(": заглавие документа «") + *source +
                        Win1251("»: ") + error.what());
     }
-    *target = TrimBlanks(*target);
+    *target = Trim(*target);
   }
   StartPage(true);
   if (const CompiledBand* title = BandOf(BandKind::ReportTitle)) Place(BandKind::ReportTitle, LayOut(*title));

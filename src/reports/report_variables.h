@@ -71,4 +71,13 @@ class ReportVariables {
   std::unordered_map<std::string, ReportValue, NameHash, NameEqual> values_;
 };
 
+// The employees of the run's selection, as counted once for the report's
+// "RecCount" (counting them again would cost a walk of the table); 0 while
+// not known. Long work over them tells its progress against it.
+inline long long SelectedCount(const ReportVariables* variables) {
+  const ReportValue* count = variables ? variables->Find("RecCount") : nullptr;
+  const std::int32_t* value = count ? std::get_if<std::int32_t>(count) : nullptr;
+  return value ? *value : 0;
+}
+
 }  // namespace sirta

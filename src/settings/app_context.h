@@ -4,6 +4,7 @@
 // library, table catalogue). The entry fills it; the other parts receive it by
 // reference, which lets the tests build one around a temporary installation.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/day_number.h"
@@ -26,6 +27,13 @@ struct StartupValues {
   int ScaleFactor = 100;
 };
 
+// The month and half-month a preparation pays for, as its confirmed
+// conditions hold them (FirmIni [Main] "iLastMes", [Vedom] "b1Half").
+struct PayPeriod {
+  int lastMonth = 12;
+  bool firstHalf = false;
+};
+
 struct AppContext {
   StartupValues values;
   IniFile ProgramIni;  // ProgramDir + "VELTA.INI"
@@ -36,6 +44,10 @@ struct AppContext {
   PayrollLibrary* library = nullptr;    // never null during a run
   TDModSpis* catalogue = nullptr;       // from its creation in the run to the end of the process
   ReportVariables* variables = nullptr; // the report engine's one store; never null during a run
+  // Set by the preparation from its confirmed conditions for the rest of the
+  // run, so that the payroll library need not read the settings at every
+  // amount; nothing outside a preparation.
+  std::optional<PayPeriod> runPeriod;
 
   // "Bank" + BankTag, that is "BankAlfa".
   std::string BankSection() const { return "Bank" + values.BankTag; }

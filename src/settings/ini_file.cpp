@@ -19,17 +19,22 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "common/errors.h"
 #include "common/file_system.h"
 #include "common/file_writer.h"
 #include "common/paths.h"
+#include "common/platform.h"
 
 namespace fs = std::filesystem;
 
@@ -236,6 +241,101 @@ std::optional<int> ParseInteger(const std::string& text) {
   return static_cast<int>(value);
 }
 
+// A file's keys, looked up by name: the first of two equal sections or keys
+// counts, as FindSection and FindKey have it.
+std::string FoldedName(const std::string& name) {
+  std::string folded = name;
+  for (auto& c : folded) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+struct ParsedIni {
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> sections;
+
+  const std::string* Find(const std::string& section, const std::string& key) const {
+    auto found = sections.find(FoldedName(section));
+    if (found == sections.end()) return nullptr;
+    auto value = found->second.find(FoldedName(key));
+    return value == found->second.end() ? nullptr : &value->second;
+  }
+};
+
+std::shared_ptr<const ParsedIni> Parse(const std::string& content) {
+  auto parsed = std::make_shared<ParsedIni>();
+  std::unordered_map<std::string, std::string>* keys = nullptr;  // nullptr: before the first section or in a repeat
+  for (const auto& line : SplitLines(content)) {
+    if (auto section = SectionName(line.text)) {
+      auto [where, added] = parsed->sections.try_emplace(FoldedName(*section));
+      keys = added ? &where->second : nullptr;
+      continue;
+    }
+    if (!keys) continue;
+    if (auto key = KeyName(line.text)) keys->try_emplace(FoldedName(*key), ValueOf(line.text));
+  }
+  return parsed;
+}
+
+// Settings are read for every employee, so a file is read and parsed once
+// and kept until its size, time of change or identity changes. A file
+// changed within the last two seconds is not kept: a second change within
+// the same tick of a coarse file-system clock (two seconds on FAT) would
+// leave all three the same. A file this program has just written is kept
+// at once: its text is known and the rename gave it a new identity.
+class IniCache {
+ public:
+  static IniCache& Instance() {
+    static IniCache cache;
+    return cache;
+  }
+
+  // The parsed file; nullptr when there is none to read.
+  std::shared_ptr<const ParsedIni> Read(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Entry& entry = entries_[path];
+    std::optional<FileStamp> before;
+    if (!entry.diskPath.empty()) before = StampOfFile(entry.diskPath);
+    if (!before) {
+      entry.diskPath = SettingsPath(path);
+      before = StampOfFile(entry.diskPath);
+    }
+    if (before && entry.parsed && entry.stamp.SameFileState(*before)) return entry.parsed;
+    entry.parsed.reset();
+    auto content = ReadSettled(entry.diskPath, false);
+    if (!content) return nullptr;
+    auto parsed = Parse(*content);
+    auto after = StampOfFile(entry.diskPath);
+    if (before && after && before->SameFileState(*after) && after->ageNanoseconds >= kSettledNanoseconds &&
+        static_cast<long long>(content->size()) == after->size) {
+      entry.stamp = *after;
+      entry.parsed = parsed;
+    }
+    return parsed;
+  }
+
+  // The text this program has just put in place of the file.
+  void Written(const std::string& diskPath, const std::string& content) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto stamp = StampOfFile(diskPath);
+    std::shared_ptr<const ParsedIni> parsed;
+    if (stamp && stamp->size == static_cast<long long>(content.size())) parsed = Parse(content);
+    for (auto& [path, entry] : entries_) {
+      if (entry.diskPath != diskPath) continue;
+      entry.parsed = parsed;
+      if (parsed) entry.stamp = *stamp;
+    }
+  }
+
+ private:
+  static constexpr long long kSettledNanoseconds = 2'000'000'000LL;
+  struct Entry {
+    std::string diskPath;  // empty until first found
+    FileStamp stamp;
+    std::shared_ptr<const ParsedIni> parsed;  // nullptr: read the file again
+  };
+  std::mutex mutex_;
+  std::map<std::string, Entry> entries_;
+};
+
 [[noreturn]] void RaiseWriteError(const std::string& path) {
   throw IoError(Win1251("Не удалось записать файл настроек ") + PathText1251(path));
 }
@@ -267,14 +367,10 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 Cp1251String IniFile::ReadString(const Cp1251String& section, const Cp1251String& key,
                                  const Cp1251String& defaultValue) const {
   if (path_.empty()) return defaultValue;
-  auto content = ReadSettled(SettingsPath(path_), false);
-  if (!content) return defaultValue;
-  auto lines = SplitLines(*content);
-  auto range = FindSection(lines, section);
-  if (!range) return defaultValue;
-  auto index = FindKey(lines, *range, key);
-  if (!index) return defaultValue;
-  return ValueOf(lines[*index].text);
+  auto parsed = IniCache::Instance().Read(path_);
+  if (!parsed) return defaultValue;
+  const std::string* value = parsed->Find(section, key);
+  return value ? *value : defaultValue;
 }
 
 int IniFile::ReadInteger(const Cp1251String& section, const Cp1251String& key, int defaultValue) const {
@@ -334,6 +430,7 @@ void IniFile::WriteString(const Cp1251String& section, const Cp1251String& key, 
   output.reserve(content.size() + key.size() + newValue.size() + section.size() + 8);
   for (const auto& line : lines) output += line.text + line.ending;
   ReplaceFile(diskPath, output);
+  IniCache::Instance().Written(diskPath, output);
 }
 
 void IniFile::WriteInteger(const Cp1251String& section, const Cp1251String& key, int value) {

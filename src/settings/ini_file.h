@@ -1,8 +1,9 @@
 #pragma once
 // A Windows INI file in code page 1251, shared with the payroll program.
-// Nothing is cached: every read opens the file, every write changes the file
-// at once (through a temporary file and a rename), keeping every other
-// section, key, comment, blank line, order and the file's line endings.
+// A read takes the text kept from the last read while the file keeps its
+// size, time of change and identity; every write changes the file at once
+// (through a temporary file and a rename), keeping every other section, key,
+// comment, blank line, order and the file's line endings.
 // Section and key names match without regard to letter case.
 #include <string>
 

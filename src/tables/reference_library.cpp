@@ -80,18 +80,24 @@ std::string WorkDirectory(const AppContext& context) {
 }
 
 // The period SumInHand and SumInHandVid answer for: the month and half that
-// the half-month list of the run is made with, read from the settings at
-// every call, so the answer is the same before and after the list is made.
+// the half-month list of the run is made with, as the settings hold them
+// (during a preparation, as its confirmed conditions hold them), so the
+// answer is the same before and after the list is made.
 struct Period {
   int firstHalfIndex;
   int lastHalfIndex;
 };
 
 Period CurrentPeriod(const AppContext& context) {
-  int month = context.FirmIni.ReadInteger("Main", "iLastMes", 12);
-  if (month < 1 || month > 12) month = 12;
-  const bool firstHalf = context.FirmIni.ReadBool("Vedom", "b1Half", false);
-  return Period{2 * month - 1, firstHalf ? 2 * month - 1 : 2 * month};
+  PayPeriod period;
+  if (context.runPeriod) {
+    period = *context.runPeriod;
+  } else {
+    period.lastMonth = context.FirmIni.ReadInteger("Main", "iLastMes", 12);
+    period.firstHalf = context.FirmIni.ReadBool("Vedom", "b1Half", false);
+  }
+  const int month = period.lastMonth < 1 || period.lastMonth > 12 ? 12 : period.lastMonth;
+  return Period{2 * month - 1, period.firstHalf ? 2 * month - 1 : 2 * month};
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "reports/prepared_report.h"
@@ -106,6 +108,28 @@ TEST(Unattended, MeasuringRunsMaySkipThePdfAndStampTheirLines) {
   EXPECT_NE(all[0].find("подготовлен, страниц: 2"), std::string::npos) << all[0];
   EXPECT_NE(all[1].find("PDF не записывается (SIRTA_NO_PDF)"), std::string::npos) << all[1];
   EXPECT_NE(all[2].find("Готово"), std::string::npos) << all[2];
+}
+
+// Progress of long work goes to the log on one line only when the log is a
+// terminal, and only once the work has lasted about a second; the next line
+// of the log starts on a line of its own.
+TEST(Unattended, ProgressOnlyOnATerminal) {
+  for (bool terminal : {false, true}) {
+    std::ostringstream log;
+    UnattendedUserInterface ui(log, true);
+    UnattendedUserInterface::Options options;
+    options.progress = terminal;
+    ui.SetOptions(options);
+    const Cp1251String task = Win1251("Подготовка отчёта");
+    EXPECT_TRUE(ui.ReportProgress(task, 0, 1000));
+    EXPECT_TRUE(ui.ReportProgress(task, 64, 1000));
+    EXPECT_EQ(log.str(), "") << "within the first second";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_TRUE(ui.ReportProgress(task, 128, 1000));
+    ui.ShowMessage(Win1251("Готово"), "", MessageKind::Information);
+    EXPECT_EQ(log.str(), terminal ? "\rПодготовка отчёта: обработано сотрудников 128 из 1000   \nИнформация: Готово\n"
+                                  : "Информация: Готово\n");
+  }
 }
 
 }  // namespace

@@ -74,13 +74,14 @@ TEST(Preparation, TemplateCopiedOnlyWhenMissing) {
     WalkingReport& report = mode == 0 ? run.reports.plBank : run.reports.forOpen;
     std::string file = run.BankFile(mode == 0 ? "Reestr.frf" : "ForOpen.frf");
     EXPECT_EQ(ReadBytes(file), report.StoredTemplate());
-    EXPECT_EQ(report.prepareCount, 2);  // prepared, then shown by the engine
+    EXPECT_EQ(report.prepareCount, 1);  // prepared once, by the engine's show
+    EXPECT_EQ(report.showCount, 1);
     EXPECT_EQ(report.lastPdfPath, run.BankFile(mode == 0 ? "Reestr.pdf" : "ForOpen.pdf"));
 
     WriteBytes(file, "edited by someone");
     run.bank.RunPreparation(mode);
     EXPECT_EQ(ReadBytes(file), "edited by someone");
-    EXPECT_EQ(report.prepareCount, 4);
+    EXPECT_EQ(report.prepareCount, 2);
   }
 }
 
@@ -219,14 +220,15 @@ TEST(Preparation, ViewerOrEnginePreview) {
     bool preparedFileBlocked;
     MessageButton failureAnswer;
     bool viewerRuns, failureAsked, engineShows;
+    int preparations;  // the report is prepared once unless the viewer fails and the engine shows it
   } cases[] = {
-      {"no viewer", Viewer::None, nullptr, false, kButtonNo, false, false, true},
-      {"viewer", Viewer::Working, nullptr, false, kButtonNo, true, false, false},
-      {"viewer switched off", Viewer::Working, "0", false, kButtonNo, false, false, true},
-      {"viewer that cannot start, Yes", Viewer::NotExecutable, "1", false, kButtonYes, false, true, true},
-      {"viewer that cannot start, No", Viewer::NotExecutable, nullptr, false, kButtonNo, false, true, false},
-      {"viewer that cannot start, Cancel", Viewer::NotExecutable, nullptr, false, kButtonCancel, false, true, false},
-      {"prepared report not writable, Yes", Viewer::Working, nullptr, true, kButtonYes, false, true, true},
+      {"no viewer", Viewer::None, nullptr, false, kButtonNo, false, false, true, 1},
+      {"viewer", Viewer::Working, nullptr, false, kButtonNo, true, false, false, 1},
+      {"viewer switched off", Viewer::Working, "0", false, kButtonNo, false, false, true, 1},
+      {"viewer that cannot start, Yes", Viewer::NotExecutable, "1", false, kButtonYes, false, true, true, 2},
+      {"viewer that cannot start, No", Viewer::NotExecutable, nullptr, false, kButtonNo, false, true, false, 1},
+      {"viewer that cannot start, Cancel", Viewer::NotExecutable, nullptr, false, kButtonCancel, false, true, false, 1},
+      {"prepared report not writable, Yes", Viewer::Working, nullptr, true, kButtonYes, false, true, true, 2},
   };
   for (const auto& c : cases) {
     PreparationRun run(SmallInstallation());
@@ -248,9 +250,57 @@ TEST(Preparation, ViewerOrEnginePreview) {
     questions.push_back(W(kDataFileQuestion));
     EXPECT_EQ(run.installed.ui.questions, questions) << c.what;
     EXPECT_EQ(run.reports.plBank.showCount, c.engineShows ? 1 : 0) << c.what;
+    EXPECT_EQ(run.reports.plBank.prepareCount, c.preparations) << c.what;
   }
 }
 #endif
+
+// A person who stops a long preparation gets a word that nothing was written:
+// no exchange file, no working file left, the settings as the dialog left
+// them; the progress display is closed. Both the report and the exchange
+// file can be stopped, in both modes.
+TEST(Preparation, StoppedByThePersonWritesNothing) {
+  sample::SampleOptions options;
+  options.employees = 300;
+  options.seed = 11;
+  const sample::Installation installation = sample::MakeSampleInstallation(options);
+  const std::string reportTask = W("Подготовка отчёта");
+  const std::string fileTask = W("Запись файла с данными");
+  for (const std::string& stopped : {reportTask, fileTask})
+    for (int mode : {0, 1}) {
+      PreparationRun run(installation);
+      const std::string dir = run.installed.ProgramDir();
+      for (int record = 1; record <= options.employees; ++record)
+        run.installed.library.amounts[record] = Money::FromKopecks(100000 + record);
+      ScriptedUi& ui = run.installed.ui;
+      ui.answers = {kButtonYes};  // the data file is wanted
+      ui.stopTask = stopped;
+      ui.stopAt = 128;
+      run.context().FirmIni.WriteInteger("Main", "iLastMes", 3);
+      const std::string settingsPath = *FindPathIgnoringCase(run.context().FirmIni.Path());
+      const std::string settings = ReadBytes(settingsPath);
+      run.bank.RunPreparation(mode);
+
+      const std::string what = stopped + " " + std::to_string(mode);
+      EXPECT_EQ(ui.notices, std::vector<std::string>{W("Подготовка прервана пользователем. Файл с данными не создан.")})
+          << what;
+      EXPECT_EQ(ui.progress[stopped], 128) << what;
+      EXPECT_GE(ui.progressEnds, 1) << what;
+      // The question of the data file comes only after the report.
+      EXPECT_EQ(ui.questions.size(), stopped == reportTask ? 0u : 1u) << what;
+      EXPECT_EQ(ReadBytes(settingsPath), settings) << what;
+      for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.size() > 4 && (name.substr(name.size() - 4) == ".XML" || name.substr(name.size() - 4) == ".xml"))
+            << what << ": " << name;
+        EXPECT_TRUE(name != "man.txt" && name != "tmp.txt" && name != "pdv.txt") << what << ": " << name;
+      }
+      EXPECT_EQ(std::count_if(run.installed.library.calls.begin(), run.installed.library.calls.end(),
+                              [](const std::string& call) { return call.rfind("CallAskFile", 0) == 0; }),
+                0)
+          << what;
+    }
+}
 
 // A generated installation: every variable the templates print, for every
 // employee, against the generated data.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <string>
@@ -117,6 +118,59 @@ TEST(IniFileRead, EveryReadSeesTheFileAsItIsNow) {
   EXPECT_EQ(ini.ReadInteger("Main", "OtchGod", 10), 12);
   WriteBytes(dir / "VELTA.INI", "[Main]\r\nOtchGod=13\r\n");  // the payroll program changed it
   EXPECT_EQ(ini.ReadInteger("Main", "OtchGod", 10), 13);
+}
+
+// A file is read once and kept while it keeps its size, time of change and
+// identity; any of them changing makes the next read take the file again. A
+// file changed within the last two seconds is read again at every read, as
+// a second change within a coarse clock tick could leave all three alike.
+TEST(IniFileRead, KeptUntilTheFileChanges) {
+  TempDir dir;
+  const std::string path = dir / "VELTA.INI";
+  const auto now = fs::file_time_type::clock::now();
+  const auto hoursAgo = [&](int hours) { fs::last_write_time(fs::path(path), now - std::chrono::hours(hours)); };
+  IniFile ini(path);
+  WriteBytes(path, "[Main]\r\nk=11\r\n");
+  hoursAgo(2);
+  EXPECT_EQ(ini.ReadInteger("Main", "k", 0), 11);
+
+  struct Change {
+    const char* what;
+    std::string content;
+    int hours;      // the new time of change, hours ago
+    int expected;
+  } changes[] = {
+      {"same size, same time: kept", "[Main]\r\nk=22\r\n", 2, 11},
+      {"same size, other time", "[Main]\r\nk=33\r\n", 3, 33},
+      {"other size, same time", "[Main]\r\nk=444\r\n", 3, 444},
+  };
+  for (const auto& c : changes) {
+    WriteBytes(path, c.content);
+    hoursAgo(c.hours);
+    EXPECT_EQ(ini.ReadInteger("Main", "k", 0), c.expected) << c.what;
+  }
+
+  // Another file renamed into its place (as a program that saves through a
+  // temporary file does), with the same size and time.
+  WriteBytes(dir / "NEW.INI", "[Main]\r\nk=555\r\n");
+  fs::last_write_time(fs::path(dir / "NEW.INI"), fs::last_write_time(fs::path(path)));
+  fs::rename(fs::path(dir / "NEW.INI"), fs::path(path));
+  EXPECT_EQ(ini.ReadInteger("Main", "k", 0), 555) << "replaced by a rename";
+
+  // Changed just now, then again within the same time stamp and size.
+  WriteBytes(path, "[Main]\r\nk=666\r\n");
+  const auto justNow = fs::last_write_time(fs::path(path));
+  EXPECT_EQ(ini.ReadInteger("Main", "k", 0), 666);
+  WriteBytes(path, "[Main]\r\nk=777\r\n");
+  fs::last_write_time(fs::path(path), justNow);
+  EXPECT_EQ(ini.ReadInteger("Main", "k", 0), 777) << "a fresh file is not kept";
+
+  // What this program writes is seen at once through every object of the file.
+  IniFile other(path);
+  other.WriteInteger("Main", "k", 888);
+  EXPECT_EQ(ini.ReadInteger("Main", "k", 0), 888);
+  fs::remove(fs::path(path));
+  EXPECT_EQ(ini.ReadInteger("Main", "k", 0), 0) << "removed";
 }
 
 TEST(IniFilePaths, FoundWhateverTheLetterCaseAndSeparator) {

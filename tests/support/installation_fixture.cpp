@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -39,6 +40,11 @@ bool ScriptedUi::RunConditionsDialog(TFormYslBnk&) {
   return dialogAnswer;
 }
 void ScriptedUi::ShowReportPreview(const PreparedReport&, const std::string&) {}
+bool ScriptedUi::ReportProgress(const Cp1251String& task, long long done, long long) {
+  long long& most = progress[task];
+  most = std::max(most, done);
+  return !(task == stopTask && done >= stopAt);
+}
 std::optional<std::vector<bool>> ScriptedUi::MarkItems(const Cp1251String&, const std::vector<Cp1251String>&,
                                                        const std::vector<bool>&) {
   return std::nullopt;

@@ -33,6 +33,12 @@ class ScriptedUi : public UserInterface {
   std::vector<Cp1251String> notices;
   // Questions and notices since the conditions dialog, in the order shown.
   std::vector<Cp1251String> boxes;
+  // Progress: the largest count told for each task, how often the display
+  // was closed, and the task the person stops once it has told this count.
+  std::map<Cp1251String, long long> progress;
+  int progressEnds = 0;
+  Cp1251String stopTask;
+  long long stopAt = 0;
 
   MessageButton AskMessage(const Cp1251String& text, MessageKind kind, unsigned buttons, int helpContext) override;
   void ShowMessage(const Cp1251String& text, const Cp1251String& caption, MessageKind kind) override;
@@ -45,6 +51,8 @@ class ScriptedUi : public UserInterface {
   void ApplySkin(const Skin* skin) override;
   Rgb SystemWindowColour() const override { return {255, 255, 255}; }
   Rgb SystemButtonFaceColour() const override { return {240, 240, 240}; }
+  bool ReportProgress(const Cp1251String& task, long long done, long long total) override;
+  void EndProgress() override { ++progressEnds; }
 };
 
 // Amounts by the physical record number given to SpisGoTo.

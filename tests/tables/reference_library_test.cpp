@@ -158,6 +158,24 @@ TEST_F(ReferenceLibraryTest, TheAnswerDoesNotDependOnTheHalfMonthList) {
   EXPECT_EQ(before, M("8700"));
 }
 
+// During a preparation the library answers for the period of the run's
+// confirmed conditions without reading the settings; outside one, for the
+// period the settings hold.
+TEST_F(ReferenceLibraryTest, DuringARunThePeriodOfItsConditions) {
+  ReferencePayrollLibrary library(context_);
+  library.VeltaDataModCreat();
+  library.SpisGoTo(1);
+  SetPeriod(2, false);
+  const Money february = library.SumInHand("");
+  EXPECT_EQ(february, M("9997.5"));
+  context_.runPeriod = PayPeriod{3, true};
+  EXPECT_EQ(library.SumInHand(""), M("8700"));
+  context_.runPeriod = PayPeriod{99, false};  // out of range: December, as in the settings
+  EXPECT_EQ(library.SumInHand(""), Money());
+  context_.runPeriod.reset();
+  EXPECT_EQ(library.SumInHand(""), february);
+}
+
 TEST_F(ReferenceLibraryTest, HalfMonthListsAndTheirHandles) {
   ReferencePayrollLibrary library(context_);
   library.VeltaDataModCreat();

@@ -25,6 +25,7 @@
 #include "ui/model/message_rules.h"
 #include "ui/qt/conditions_dialog.h"
 #include "ui/qt/message_box.h"
+#include "ui/qt/progress_window.h"
 #include "ui/qt/report_preview.h"
 
 namespace sirta {
@@ -142,6 +143,7 @@ QtUserInterface::~QtUserInterface() = default;
 
 MessageButton QtUserInterface::AskMessage(const Cp1251String& text, MessageKind kind, unsigned buttons,
                                           int helpContext) {
+  EndProgress();  // a window of progress does not stay over a question
   QPointer<QWidget> previous = QApplication::activeWindow();
   MessageButton result = kButtonCancel;
   for (;;) {
@@ -160,6 +162,7 @@ MessageButton QtUserInterface::AskMessage(const Cp1251String& text, MessageKind 
 }
 
 void QtUserInterface::ShowMessage(const Cp1251String& text, const Cp1251String& caption, MessageKind kind) {
+  EndProgress();
   QPointer<QWidget> previous = QApplication::activeWindow();
   std::unique_ptr<QMessageBox> box(
       CreateMessageBox(text, caption.empty() ? StandardCaption(kind) : FromAnsi(caption), kind, kButtonOk));
@@ -170,6 +173,7 @@ void QtUserInterface::ShowMessage(const Cp1251String& text, const Cp1251String& 
 bool QtUserInterface::RunConditionsDialog(TFormYslBnk& form) { return RunQtConditionsDialog(form); }
 
 void QtUserInterface::ShowReportPreview(const PreparedReport& report, const std::string&) {
+  EndProgress();
   ShowQtReportPreview(report);
 }
 
@@ -282,6 +286,19 @@ Rgb QtUserInterface::SystemWindowColour() const {
 Rgb QtUserInterface::SystemButtonFaceColour() const {
   if (!qApp) return Rgb{240, 240, 240};
   return ToRgb(Original().palette.color(QPalette::Active, QPalette::Button));
+}
+
+}  // namespace sirta
+
+namespace sirta {
+
+bool QtUserInterface::ReportProgress(const Cp1251String& task, long long done, long long total) {
+  if (!progress_) progress_ = std::make_unique<ProgressWindow>();
+  return progress_->Update(FromAnsi(task), done, total);
+}
+
+void QtUserInterface::EndProgress() {
+  if (progress_) progress_->Close();
 }
 
 }  // namespace sirta

@@ -1,9 +1,13 @@
 #pragma once
 // The screen implementation of UserInterface on Qt 6 Widgets. Texts arrive
 // in Windows-1251 and are converted here, at the edge.
+#include <memory>
+
 #include "common/user_interface.h"
 
 namespace sirta {
+
+class ProgressWindow;
 
 class QtUserInterface : public UserInterface {
  public:
@@ -21,6 +25,11 @@ class QtUserInterface : public UserInterface {
   void ApplySkin(const Skin* skin) override;
   Rgb SystemWindowColour() const override;
   Rgb SystemButtonFaceColour() const override;
+  bool ReportProgress(const Cp1251String& task, long long done, long long total) override;
+  void EndProgress() override;
+
+ private:
+  std::unique_ptr<ProgressWindow> progress_;
 };
 
 }  // namespace sirta

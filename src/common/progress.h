@@ -1,0 +1,71 @@
+#pragma once
+// Counts the employee records a long piece of work goes through and tells
+// the user interface now and then; raises CancelledError when the person
+// asked to stop. The user interface is told that the work is over when the
+// counter goes, however the work ends.
+#include <chrono>
+
+#include "common/codepage.h"
+
+namespace sirta {
+
+class UserInterface;
+
+class ProgressCounter {
+ public:
+  ProgressCounter(UserInterface* ui, Cp1251String task, long long total);
+  ~ProgressCounter();
+  ProgressCounter(const ProgressCounter&) = delete;
+  ProgressCounter& operator=(const ProgressCounter&) = delete;
+
+  // One more record gone through.
+  void Step() {
+    if ((++done_ & (kStride - 1)) == 0) Tell();
+  }
+  long long Done() const { return done_; }
+
+ private:
+  // Asking at every record would cost more than the record on a large run.
+  static constexpr long long kStride = 64;
+  void Tell();
+
+  UserInterface* ui_;
+  Cp1251String task_;
+  long long total_;
+  long long done_ = 0;
+};
+
+// When a display of progress is worth showing and brought up to date: not
+// for work that is over within about a second, then every tenth of a second.
+// Shared by the user interfaces so that they behave alike.
+class ProgressPace {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit ProgressPace(Clock::duration delay = std::chrono::seconds(1),
+                        Clock::duration interval = std::chrono::milliseconds(100))
+      : delay_(delay), interval_(interval) {}
+
+  // A new piece of work begins.
+  void Start() {
+    start_ = Clock::now();
+    last_ = Clock::time_point();
+    running_ = true;
+  }
+  bool Running() const { return running_; }
+  void Stop() { running_ = false; }
+  // Whether to show or update the display now.
+  bool Due() {
+    if (!running_) Start();
+    const auto now = Clock::now();
+    if (now - start_ < delay_ || now - last_ < interval_) return false;
+    last_ = now;
+    return true;
+  }
+
+ private:
+  Clock::duration delay_, interval_;
+  Clock::time_point start_, last_;
+  bool running_ = false;
+};
+
+}  // namespace sirta

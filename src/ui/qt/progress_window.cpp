@@ -1,0 +1,52 @@
+#include "ui/qt/progress_window.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QLocale>
+#include <QProgressDialog>
+
+namespace sirta {
+
+ProgressWindow::ProgressWindow() = default;
+ProgressWindow::~ProgressWindow() = default;
+
+bool ProgressWindow::Update(const QString& task, long long done, long long total) {
+  if (done == 0 || !pace_.Running()) {
+    // A new piece of work: a stop asked for the last one does not carry over.
+    pace_.Start();
+    dialog_.reset();
+  }
+  if (dialog_ && dialog_->wasCanceled()) return false;
+  if (!pace_.Due()) return true;
+  if (!dialog_) {
+    dialog_ = std::make_unique<QProgressDialog>(QApplication::activeWindow());
+    dialog_->setObjectName(QStringLiteral("ProgressDialog"));
+    dialog_->setWindowTitle(QStringLiteral("Подготовка"));
+    dialog_->setCancelButtonText(QStringLiteral("Отмена"));
+    dialog_->setWindowModality(Qt::ApplicationModal);
+    dialog_->setAutoReset(false);
+    dialog_->setAutoClose(false);
+    dialog_->setMinimumDuration(0);
+    dialog_->setMinimumWidth(380);
+  }
+  // The bar's range is an int; a count of records fits it.
+  const int maximum = total > 0 ? static_cast<int>(std::min<long long>(total, 2147483647LL)) : 0;
+  if (dialog_->maximum() != maximum) dialog_->setRange(0, maximum);
+  const QLocale russian(QLocale::Russian, QLocale::Russia);
+  QString label = task + QStringLiteral("\nОбработано сотрудников: ") + russian.toString(done);
+  if (total > 0) label += QStringLiteral(" из ") + russian.toString(total);
+  dialog_->setLabelText(label);
+  if (maximum > 0) dialog_->setValue(static_cast<int>(std::min<long long>(done, maximum)));
+  if (!dialog_->isVisible()) dialog_->show();
+  // The button and the window stay alive while the work goes on.
+  QApplication::processEvents();
+  return !dialog_->wasCanceled();
+}
+
+void ProgressWindow::Close() {
+  pace_.Stop();
+  dialog_.reset();
+}
+
+}  // namespace sirta

@@ -1,0 +1,29 @@
+#pragma once
+// The window of long work over the employees: what is being done, a bar and
+// the count of employee records gone through, with a button to stop. Shown
+// once the work has lasted about a second (ProgressPace).
+#include <memory>
+
+#include <QString>
+
+#include "common/progress.h"
+
+class QProgressDialog;
+
+namespace sirta {
+
+class ProgressWindow {
+ public:
+  ProgressWindow();
+  ~ProgressWindow();
+
+  // False once the person has pressed "Отмена".
+  bool Update(const QString& task, long long done, long long total);
+  void Close();
+
+ private:
+  ProgressPace pace_;
+  std::unique_ptr<QProgressDialog> dialog_;
+};
+
+}  // namespace sirta
