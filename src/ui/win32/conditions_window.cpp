@@ -328,6 +328,8 @@ class ConditionsWindow {
     // The tabs measure their captions when inserted: made anew in the new font.
     HWND tabs = Control(kPageControl);
     TabCtrl_DeleteAllItems(tabs);
+    // Room beside each caption, so that no tab cuts its last letters.
+    TabCtrl_SetPadding(tabs, Scaled(10, dpi), Scaled(3, dpi));
     std::wstring captions[2] = {Text("Условия подготовки"), Text("Дополнительные реквизиты")};
     for (int i = 0; i < 2; ++i) {
       TCITEMW item{};
