@@ -170,12 +170,13 @@ FileLock::Outcome FileLock::TryLock(const std::string& path) {
   Unlock();
   errorCode_ = 0;
 #ifdef _WIN32
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+  const std::wstring diskPath = DiskPath(path).wstring();
+  HANDLE handle = CreateFileW(diskPath.c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     // Another user's lock file that this one may only read still locks.
-    handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    handle = CreateFileW(diskPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   if (handle == INVALID_HANDLE_VALUE) {
@@ -194,8 +195,9 @@ FileLock::Outcome FileLock::TryLock(const std::string& path) {
 #else
   // Not inherited by the programs this one starts (the report viewer), and
   // never through a symbolic link planted under the lock file's name.
-  int handle = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (handle < 0 && errno == EACCES) handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const std::string diskPath = DiskPath(path).string();
+  int handle = ::open(diskPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (handle < 0 && errno == EACCES) handle = ::open(diskPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (handle < 0) {
     errorCode_ = errno;
     return Outcome::Failed;
@@ -374,7 +376,7 @@ std::optional<FileStamp> StampOfFile(const std::string& path) {
   FileStamp stamp;
 #ifdef _WIN32
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  if (!GetFileAttributesExW(DiskPath(path).wstring().c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
   stamp.size = static_cast<long long>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
   // 100-nanosecond ticks since 1601.
@@ -389,7 +391,7 @@ std::optional<FileStamp> StampOfFile(const std::string& path) {
   stamp.ageNanoseconds = (ticks(now) - ticks(data.ftLastWriteTime)) * 100;
 #else
   struct stat status;
-  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  if (::stat(DiskPath(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
   stamp.size = static_cast<long long>(status.st_size);
   stamp.modifiedNanoseconds = static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec;
   stamp.identity = static_cast<unsigned long long>(status.st_ino) ^ (static_cast<unsigned long long>(status.st_dev) << 40);

@@ -99,7 +99,7 @@ TEST_F(BadInputTest, BothHeaderEndingsAreRead) {
   clipper.insert(32 + 7 * 32 + 1, 1, '\0');
   PutLe16(clipper, 8, 32 + 7 * 32 + 2);
   for (const std::string& bytes : {good, clipper}) {
-    WriteFileBytes(dir.File("PEOPLE.DBF"), bytes);
+    WriteBytes(dir.File("PEOPLE.DBF"), bytes);
     table.Open();
     EXPECT_EQ(Walk(), (std::vector<long>{1, 2, 3}));
     table.GoTo(2);
@@ -174,7 +174,7 @@ TEST_F(BadInputTest, AmountsBeyondWhatMoneyHoldsAreErrors) {
   data.fields[4].length = 20;  // SUMMA, after 1 + 8 + 8 + 25 + 1 bytes of the record
   data.fields[4].decimals = 4;
   sample::WriteDbf(data, dir.File("PEOPLE.DBF"));
-  const std::string written = ReadFileBytes(dir.File("PEOPLE.DBF"));
+  const std::string written = ReadBytes(dir.File("PEOPLE.DBF"));
   const size_t at = (static_cast<unsigned char>(written[8]) | (static_cast<unsigned char>(written[9]) << 8)) + 1 + 42;
   for (const auto& [text, ticks] : std::vector<std::pair<std::string, std::int64_t>>{
            {"922337203685477.5807", 9223372036854775807LL},
@@ -188,7 +188,7 @@ TEST_F(BadInputTest, AmountsBeyondWhatMoneyHoldsAreErrors) {
     SCOPED_TRACE(text);
     std::string bytes = written;
     bytes.replace(at, 20, std::string(20 - text.size(), ' ') + text);
-    WriteFileBytes(dir.File("PEOPLE.DBF"), bytes);
+    WriteBytes(dir.File("PEOPLE.DBF"), bytes);
     table.Open();
     table.GoTo(1);
     ASSERT_EQ(table.FieldText("SUMMA"), text);

@@ -446,7 +446,7 @@ TEST_F(DisagreeingIndexTest, WalkFollowsTheTableAndTellsOnce) {
     if (c.change) c.change(list);
     WriteIndex(list);
     if (c.changeTable) c.changeTable();
-    const std::string indexBytes = test::ReadFileBytes(dir.File("spis_fio.ntx"));
+    const std::string indexBytes = test::ReadBytes(dir.File("spis_fio.ntx"));
 
     // The order a fresh index gives the table as it is now.
     table.Open();
@@ -473,7 +473,7 @@ TEST_F(DisagreeingIndexTest, WalkFollowsTheTableAndTellsOnce) {
     EXPECT_EQ(table.RecNo(), expected[expected.size() / 2 + 1]);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find("spis_fio.ntx"), std::string::npos);
-    EXPECT_EQ(test::ReadFileBytes(dir.File("spis_fio.ntx")), indexBytes);
+    EXPECT_EQ(test::ReadBytes(dir.File("spis_fio.ntx")), indexBytes);
     table.onIndexDisagrees = nullptr;
     table.Close();
   }

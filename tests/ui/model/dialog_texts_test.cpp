@@ -76,8 +76,8 @@ TEST(ControlTexts, RadioCaptionsDropTheRoomKeptForTheirLists) {
 TEST(ControlTexts, LookupTextsComeFromTheEntriesInOrder) {
   TLookupCombo list;
   list.entries.LoadLater([] {
-    return std::vector<LookupEntry>{{"1", Win1251("Склад"), Win1251("1  Склад"), 3},
-                                    {"4", Win1251("Цех"), Win1251("4  Цех"), 1}};
+    return std::vector<LookupEntry>{{"1", Win1251("Склад"), "1", Win1251("1  Склад"), 3},
+                                    {"4", Win1251("Цех"), "4", Win1251("4  Цех"), 1}};
   });
   EXPECT_EQ(LookupListTexts(list), (std::vector<Cp1251String>{Win1251("1  Склад"), Win1251("4  Цех")}));
   EXPECT_EQ(LookupShownText(list), "");
