@@ -247,7 +247,7 @@ std::string SystemErrorText(int code) {
     case ERROR_FILE_NOT_FOUND: text = "Файл не найден."; break;
     case ERROR_PATH_NOT_FOUND: text = "Путь не найден."; break;
     case ERROR_ACCESS_DENIED: text = "Отказано в доступе."; break;
-    case ERROR_WRITE_PROTECT: text = "Диск защищён от записи."; break;
+    case ERROR_WRITE_PROTECT: text = "Диск защищен от записи."; break;
     case ERROR_SHARING_VIOLATION: text = "Файл занят другой программой."; break;
     case ERROR_LOCK_VIOLATION: text = "Часть файла заблокирована другой программой."; break;
     case ERROR_HANDLE_DISK_FULL:

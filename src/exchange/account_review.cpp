@@ -34,7 +34,7 @@ const char* EmployeesWord(int count) {
 Cp1251String ProblemText(const AccountFault& fault, const Cp1251String& bik) {
   switch (fault.problem) {
     case AccountCheck::Empty: return Win1251("Не указан № для БИК ") + bik;
-    case AccountCheck::NotTwentyDigits: return Win1251("номер счёта должен состоять из 20 цифр");
+    case AccountCheck::NotTwentyDigits: return Win1251("номер счета должен состоять из 20 цифр");
     case AccountCheck::WrongKey: return Win1251("контрольный разряд не сходится с БИК ") + bik;
     case AccountCheck::BadBik:
     case AccountCheck::Valid: break;
@@ -75,17 +75,17 @@ Cp1251String AccountReviewNotice(const AccountReview& review) {
     if (review.faultCount == 0) return text;
     text += "\n";
   }
-  text += Win1251("Банк не зачислит зарплату на эти счета и вернёт её (") + std::to_string(review.faultCount) + " " +
+  text += Win1251("Банк не зачислит зарплату на эти счета и вернет ее (") + std::to_string(review.faultCount) + " " +
           Win1251(EmployeesWord(review.faultCount)) + "):";
   for (const AccountFault& fault : review.faults) {
     text += "\n" + fault.surname + " " + fault.name;
     if (!fault.tabNumber.empty()) text += Win1251(", таб. № ") + fault.tabNumber;
-    if (!fault.account.empty()) text += Win1251(", счёт ") + fault.account;
+    if (!fault.account.empty()) text += Win1251(", счет ") + fault.account;
     text += ": " + ProblemText(fault, review.bik);
   }
   const int rest = review.faultCount - static_cast<int>(review.faults.size());
-  if (rest > 0) text += Win1251("\nи ещё ") + std::to_string(rest) + " " + Win1251(EmployeesWord(rest)) + ".";
-  text += Win1251("\nИсправьте счета в программе расчёта зарплаты; чтобы не готовить файл с ними, ответьте \"Нет\".");
+  if (rest > 0) text += Win1251("\nи еще ") + std::to_string(rest) + " " + Win1251(EmployeesWord(rest)) + ".";
+  text += Win1251("\nИсправьте счета в программе расчета зарплаты; чтобы не готовить файл с ними, ответьте \"Нет\".");
   return text;
 }
 

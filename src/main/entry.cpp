@@ -50,8 +50,8 @@ void LockInstallation(const std::string& programDir, FileLock& lock) {
     case FileLock::Outcome::Locked:
       return;
     case FileLock::Outcome::HeldByAnother:
-      throw SirtaError(Win1251("В этой установке программы уже идёт другая подготовка реестра и файла для банка "
-                               "(программа запущена ещё раз). Дождитесь её окончания и запустите программу снова."));
+      throw SirtaError(Win1251("В этой установке программы уже идет другая подготовка реестра и файла для банка "
+                               "(программа запущена еще раз). Дождитесь ее окончания и запустите программу снова."));
     case FileLock::Outcome::Failed:
       break;
   }

@@ -155,7 +155,7 @@ TDModBank::~TDModBank() = default;
 void TDModBank::StartPreparationPass() {
   settings_.reset();
   progress_.reset();
-  progress_ = std::make_unique<ProgressCounter>(context_.ui, Win1251("Подготовка отчёта"), SelectedCount(context_.variables));
+  progress_ = std::make_unique<ProgressCounter>(context_.ui, Win1251("Подготовка отчета"), SelectedCount(context_.variables));
 }
 
 const TDModBank::RecordSettings& TDModBank::CurrentRecordSettings() {

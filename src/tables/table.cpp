@@ -363,7 +363,7 @@ struct Table::State {
     if (!index.key.IsValid())
       throw TableError(Win1251("Индексный файл ") + index.file->Path() + Win1251(" не соответствует таблице ") +
                        dbf.Path() + Win1251(", а его ключ ") + QuotedForMessage(index.file->KeyExpression()) +
-                       Win1251(" программа вычислить не может. Переиндексируйте таблицы в программе расчёта "
+                       Win1251(" программа вычислить не может. Переиндексируйте таблицы в программе расчета "
                                "зарплаты."));
     BuildMemoryOrder(index, count);
     cursorStale = recordNumber != 0;

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace sirta::e2e {
 namespace {
 
-const char* const kRefused = "уже идёт другая подготовка";
+const char* const kRefused = "уже идет другая подготовка";
 
 const char* ModeWord(int mode) { return mode == 0 ? "REESTR_BANK" : "OPEN_BANK"; }
 

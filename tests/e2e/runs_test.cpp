@@ -102,7 +102,7 @@ void ExpectAccountNotice(const std::string& errorText, const std::vector<Expecte
   }
   EXPECT_EQ(listed, std::min<size_t>(faults.size(), 20)) << errorText;
   if (faults.size() > 20) {
-    EXPECT_NE(errorText.find("\nи ещё " + std::to_string(faults.size() - 20) + " ", notice), std::string::npos)
+    EXPECT_NE(errorText.find("\nи еще " + std::to_string(faults.size() - 20) + " ", notice), std::string::npos)
         << errorText;
   }
 }

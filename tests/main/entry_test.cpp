@@ -267,7 +267,7 @@ TEST_F(Program, RunWhileAnotherHoldsTheInstallationIsRefused) {
     })) << ::testing::PrintToString(events_);
   }
   ASSERT_EQ(ui_.messages.size(), 2u);
-  EXPECT_NE(ui_.messages[0].text.find(Win1251("уже идёт другая подготовка")), std::string::npos);
+  EXPECT_NE(ui_.messages[0].text.find(Win1251("уже идет другая подготовка")), std::string::npos);
   EXPECT_EQ(ui_.messages[0].kind, MessageKind::Error);
   // The title box and unknown words need no lock.
   EXPECT_EQ(Run({}), 0);

@@ -120,14 +120,14 @@ TEST(Unattended, ProgressOnlyOnATerminal) {
     UnattendedUserInterface::Options options;
     options.progress = terminal;
     ui.SetOptions(options);
-    const Cp1251String task = Win1251("Подготовка отчёта");
+    const Cp1251String task = Win1251("Подготовка отчета");
     EXPECT_TRUE(ui.ReportProgress(task, 0, 1000));
     EXPECT_TRUE(ui.ReportProgress(task, 64, 1000));
     EXPECT_EQ(log.str(), "") << "within the first second";
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     EXPECT_TRUE(ui.ReportProgress(task, 128, 1000));
     ui.ShowMessage(Win1251("Готово"), "", MessageKind::Information);
-    EXPECT_EQ(log.str(), terminal ? "\rПодготовка отчёта: обработано сотрудников 128 из 1000   \nИнформация: Готово\n"
+    EXPECT_EQ(log.str(), terminal ? "\rПодготовка отчета: обработано сотрудников 128 из 1000   \nИнформация: Готово\n"
                                   : "Информация: Готово\n");
   }
 }

@@ -264,7 +264,7 @@ TEST(Preparation, StoppedByThePersonWritesNothing) {
   options.employees = 300;
   options.seed = 11;
   const sample::Installation installation = sample::MakeSampleInstallation(options);
-  const std::string reportTask = W("Подготовка отчёта");
+  const std::string reportTask = W("Подготовка отчета");
   const std::string fileTask = W("Запись файла с данными");
   for (const std::string& stopped : {reportTask, fileTask})
     for (int mode : {0, 1}) {
@@ -282,8 +282,14 @@ TEST(Preparation, StoppedByThePersonWritesNothing) {
       run.bank.RunPreparation(mode);
 
       const std::string what = stopped + " " + std::to_string(mode);
-      EXPECT_EQ(ui.notices, std::vector<std::string>{W("Подготовка прервана пользователем. Файл с данными не создан.")})
-          << what;
+      // Before the question the salary run lists the accounts the bank would
+      // return (the sample's accounts are checked against the salary bank).
+      const bool accountsListed = mode == 0 && stopped == fileTask;
+      ASSERT_EQ(ui.notices.size(), accountsListed ? 2u : 1u) << what;
+      if (accountsListed) {
+        EXPECT_EQ(ui.notices.front().rfind(W("Банк не зачислит"), 0), 0u) << what;
+      }
+      EXPECT_EQ(ui.notices.back(), W("Подготовка прервана пользователем. Файл с данными не создан.")) << what;
       EXPECT_EQ(ui.progress[stopped], 128) << what;
       EXPECT_GE(ui.progressEnds, 1) << what;
       // The question of the data file comes only after the report.
@@ -454,11 +460,11 @@ TEST(SalaryAccounts, ListedBeforeTheQuestion) {
   EXPECT_EQ(boxes[1], W(kDataFileQuestion));
   const Cp1251String& notice = boxes[0];
   EXPECT_TRUE(Has(notice, "(3 сотрудника):")) << AnsiToUtf8(notice);
-  EXPECT_TRUE(Has(notice, W("\nПетров Пётр, таб. № 2, счёт ") + accounts.wrongKey +
+  EXPECT_TRUE(Has(notice, W("\nПетров Пётр, таб. № 2, счет ") + accounts.wrongKey +
                               W(": контрольный разряд не сходится с БИК 044525593\n")))
       << AnsiToUtf8(notice);
-  EXPECT_TRUE(Has(notice, W("\nСидоров Сидор, таб. № 3, счёт ") + accounts.shortOne +
-                              W(": номер счёта должен состоять из 20 цифр\n")))
+  EXPECT_TRUE(Has(notice, W("\nСидоров Сидор, таб. № 3, счет ") + accounts.shortOne +
+                              W(": номер счета должен состоять из 20 цифр\n")))
       << AnsiToUtf8(notice);
   EXPECT_TRUE(Has(notice, "\nКузнецов Кузьма, таб. № 5: Не указан № для БИК 044525593\n")) << AnsiToUtf8(notice);
   // A valid account, a deleted record, nothing to transfer: not listed.
@@ -491,10 +497,10 @@ TEST(SalaryAccounts, CheckedAgainstTheChosenBankWhenChosenByCode) {
   // 1: valid at the other bank; 2: its CARD_2 is one digit short of a valid
   // length; 3: an account of the salary bank under the other bank's code.
   EXPECT_FALSE(Has(notice, "Иванов")) << AnsiToUtf8(notice);
-  EXPECT_TRUE(Has(notice, W("\nПетров Пётр, таб. № 2, счёт ") + ValidAccount(kOtherBik, "55555555555").substr(0, 19) +
-                              W(": номер счёта должен состоять из 20 цифр\n")))
+  EXPECT_TRUE(Has(notice, W("\nПетров Пётр, таб. № 2, счет ") + ValidAccount(kOtherBik, "55555555555").substr(0, 19) +
+                              W(": номер счета должен состоять из 20 цифр\n")))
       << AnsiToUtf8(notice);
-  EXPECT_TRUE(Has(notice, W("\nСидоров Сидор, таб. № 3, счёт ") + ValidAccount(kSalaryBik, "66666666666") +
+  EXPECT_TRUE(Has(notice, W("\nСидоров Сидор, таб. № 3, счет ") + ValidAccount(kSalaryBik, "66666666666") +
                               W(": контрольный разряд не сходится с БИК 044525225\n")))
       << AnsiToUtf8(notice);
   EXPECT_TRUE(Has(notice, "\nКузнецов Кузьма, таб. № 5: Не указан № для БИК 044525225\n")) << AnsiToUtf8(notice);
@@ -511,7 +517,7 @@ TEST(SalaryAccounts, TwentyListedAndTheRestCounted) {
   ASSERT_EQ(boxes.size(), 2u) << AnsiToUtf8(boxes.front());
   const Cp1251String& notice = boxes[0];
   EXPECT_TRUE(Has(notice, "(28 сотрудников):\n")) << AnsiToUtf8(notice);
-  const size_t listStart = notice.find('\n'), listEnd = notice.find(W("\nи ещё 8 сотрудников.\n"));
+  const size_t listStart = notice.find('\n'), listEnd = notice.find(W("\nи еще 8 сотрудников.\n"));
   ASSERT_NE(listEnd, Cp1251String::npos) << AnsiToUtf8(notice);
   EXPECT_EQ(std::count(notice.begin() + static_cast<long>(listStart), notice.begin() + static_cast<long>(listEnd), '\n'),
             20)

@@ -32,7 +32,7 @@ QProgressDialog* ShownProgress() {
 
 void WaitPastTheDelay() { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); }
 
-const Cp1251String kTask = Win1251("Подготовка отчёта");
+const Cp1251String kTask = Win1251("Подготовка отчета");
 
 // Work over within about a second shows nothing; longer work shows the task,
 // a bar and the count of employees in Russian, which the end takes away.
@@ -48,7 +48,7 @@ TEST(ProgressWindow, ShownOnlyForLongWork) {
   QProgressDialog* dialog = ShownProgress();
   ASSERT_NE(dialog, nullptr);
   const QString label = dialog->findChild<QLabel*>()->text();
-  EXPECT_TRUE(label.startsWith(QStringLiteral("Подготовка отчёта\nОбработано сотрудников: 150"))) << label.toStdString();
+  EXPECT_TRUE(label.startsWith(QStringLiteral("Подготовка отчета\nОбработано сотрудников: 150"))) << label.toStdString();
   EXPECT_TRUE(label.contains(QStringLiteral(" из 200"))) << label.toStdString();
   EXPECT_EQ(dialog->maximum(), 200000);
   EXPECT_EQ(dialog->value(), 150000);
