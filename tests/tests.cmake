@@ -84,6 +84,8 @@ endforeach()
 
 # Where no Windows program can run, the Windows comparison shows as skipped
 # rather than passed (scripts/wine-route says why).
-if(TEST e2e_windows_run_test)
-  set_tests_properties(e2e_windows_run_test PROPERTIES SKIP_REGULAR_EXPRESSION "no Windows program can run here")
-endif()
+foreach(windows_test e2e_windows_run_test e2e_win32_windows_test)
+  if(TEST ${windows_test})
+    set_tests_properties(${windows_test} PROPERTIES SKIP_REGULAR_EXPRESSION "no Windows program can run here")
+  endif()
+endforeach()

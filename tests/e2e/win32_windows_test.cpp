@@ -1,5 +1,6 @@
 // The Win32 windows under wine: runs the cross-built window test program
-// (scripts/cross-windows --arch x86_64 --tests) on an X display, then
+// for the Windows build this machine can run (scripts/cross-windows --arch
+// <arch> --tests, as scripts/test does) on an X display, then
 // compares the report page it drew with GDI with the PDF of the same page:
 // every line of text stands where the PDF puts it, within a few pixels.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "e2e/support/e2e.h"
+#include "e2e/support/wine_route.h"
 #include "reports/prepared_report.h"
 
 namespace fs = std::filesystem;
@@ -21,18 +23,11 @@ namespace fs = std::filesystem;
 namespace sirta::e2e {
 namespace {
 
-std::string TestExe() {
+// The window test program of the Windows build this machine can run
+// (SIRTA_WIN32_TEST_EXE names another).
+std::string TestExe(const WineRoute& route) {
   if (const char* path = std::getenv("SIRTA_WIN32_TEST_EXE"); path && *path) return path;
-  return std::string(SIRTA_BINARY_DIR) + "/../windows-x86_64/sirta_win32_windows_test.exe";
-}
-
-// The wine that runs 64-bit programs here: the wine64 loader itself where
-// Debian installs it, else whatever "wine" is.
-std::string WineLoader() {
-  if (Exists("/usr/lib/wine/wine64")) return "/usr/lib/wine/wine64";
-  if (HaveTool("wine64")) return "wine64";
-  if (HaveTool("wine")) return "wine";
-  return {};
+  return route.Exe("sirta_win32_windows_test.exe");
 }
 
 struct Line {
@@ -63,10 +58,17 @@ TEST(Win32Windows, RealWindowsDrivenUnderWine) {
 #ifdef _WIN32
   GTEST_SKIP() << "runs the Windows program under wine";
 #endif
-  const std::string exe = TestExe();
-  if (!Exists(exe)) GTEST_SKIP() << exe << " is missing (scripts/cross-windows --arch x86_64 --tests)";
-  const std::string wine = WineLoader();
-  if (wine.empty()) GTEST_SKIP() << "wine is not installed (scripts/cross-windows --arch x86_64 --wine)";
+  // Skipped only where no Windows program can run; where one can, the test
+  // program must be there when scripts/test found the route and built it.
+  const WineRoute& route = TheWineRoute();
+  if (!route.CanRun()) GTEST_SKIP() << route.SkipText();
+  const std::string exe = TestExe(route);
+  const std::string build = "scripts/cross-windows --arch " + route.arch + " --tests";
+  if (!Exists(exe)) {
+    if (route.givenByScript) FAIL() << exe << " is missing (" << build << ")";
+    GTEST_SKIP() << exe << " is missing (" << build << ")";
+  }
+  const std::string wine = route.loader;
   const bool haveDisplay = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
   if (!haveDisplay && !HaveTool("xvfb-run")) GTEST_SKIP() << "no X display and no xvfb-run";
 
@@ -85,9 +87,13 @@ TEST(Win32Windows, RealWindowsDrivenUnderWine) {
   if (!haveDisplay) command.insert(command.begin(), {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"});
   const RunResult run = RunChild("/usr/bin/env", command, directory.string(), environment);
   const std::string output = ReadBytes(log);
-  if (output.find("[==========]") == std::string::npos)
+  if (output.find("[==========]") == std::string::npos) {
+    // The route says this machine runs such programs: not starting is a fault.
+    if (route.givenByScript)
+      FAIL() << "wine could not run the Windows test program (status " << run.status << "): " << output.substr(0, 400);
     GTEST_SKIP() << "wine could not run the Windows test program here (status " << run.status << "): "
                  << output.substr(0, 400);
+  }
   EXPECT_EQ(run.status, 0) << output;
   EXPECT_NE(output.find("[  PASSED  ]"), std::string::npos) << output;
   EXPECT_EQ(output.find("[  FAILED  ]"), std::string::npos) << output;
