@@ -84,6 +84,10 @@ endforeach()
 
 # Where no Windows program can run, the Windows comparison shows as skipped
 # rather than passed (scripts/wine-route says why).
+# The window test program starts its own Xvfb: never beside the screen tests'.
+if(TEST e2e_win32_windows_test)
+  set_tests_properties(e2e_win32_windows_test PROPERTIES RESOURCE_LOCK xvfb)
+endif()
 foreach(windows_test e2e_windows_run_test e2e_win32_windows_test)
   if(TEST ${windows_test})
     set_tests_properties(${windows_test} PROPERTIES SKIP_REGULAR_EXPRESSION "no Windows program can run here")
