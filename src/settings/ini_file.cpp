@@ -15,6 +15,8 @@
 // "0x10", "1 2", empty) is not an integer and gives the default.
 
 #include <cerrno>
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -152,7 +154,12 @@ std::optional<std::string> ReadFile(const std::string& diskPath) {
   std::ifstream in(DiskPath(diskPath), std::ios::binary);
   if (!in) return std::nullopt;
   try {
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // In pieces rather than character by character: a settings file may
+    // hold megabytes and is read before every write.
+    std::string content;
+    std::array<char, 1 << 16> piece;
+    while (in.read(piece.data(), piece.size()) || in.gcount() > 0)
+      content.append(piece.data(), static_cast<std::size_t>(in.gcount()));
     if (in.bad()) return std::nullopt;
     return content;
   } catch (const std::exception&) {
@@ -173,9 +180,7 @@ bool LooksComplete(const std::optional<std::string>& content) {
 }
 
 size_t LineCount(const std::string& text) {
-  size_t count = 0;
-  for (char c : text) count += c == '\n';
-  return count;
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 // A file that legitimately ends without a line end (or is empty) is waited
