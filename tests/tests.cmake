@@ -84,9 +84,13 @@ endforeach()
 
 # Where no Windows program can run, the Windows comparison shows as skipped
 # rather than passed (scripts/wine-route says why).
-# The window test program starts its own Xvfb: never beside the screen tests'.
+# The window test program starts its own Xvfb: never beside the screen
+# tests'. The two Windows tests never run wine at the same time.
 if(TEST e2e_win32_windows_test)
-  set_tests_properties(e2e_win32_windows_test PROPERTIES RESOURCE_LOCK xvfb)
+  set_tests_properties(e2e_win32_windows_test PROPERTIES RESOURCE_LOCK "xvfb;wine")
+endif()
+if(TEST e2e_windows_run_test)
+  set_tests_properties(e2e_windows_run_test PROPERTIES RESOURCE_LOCK wine)
 endif()
 foreach(windows_test e2e_windows_run_test e2e_win32_windows_test)
   if(TEST ${windows_test})

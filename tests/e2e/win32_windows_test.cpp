@@ -72,21 +72,30 @@ TEST(Win32Windows, RealWindowsDrivenUnderWine) {
   const bool haveDisplay = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
   if (!haveDisplay && !HaveTool("xvfb-run")) GTEST_SKIP() << "no X display and no xvfb-run";
 
-  TempDir prefix("wine");
   const fs::path directory = fs::path(exe).parent_path();
-  std::vector<std::string> environment = {"WINEPREFIX=" + prefix.Path(), "WINEDEBUG=-all",
-                                          "WINEDLLOVERRIDES=mscoree,mshtml=", "LANG=C.UTF-8", "LC_ALL",
-                                          "SIRTA_FONT_DIR=Z:\\usr\\share\\fonts\\truetype\\liberation"};
-  if (wine.rfind("/usr/lib/wine/", 0) == 0) environment.push_back("WINELOADER=" + wine);
-  // The prefix is made on the same display the test uses: its desktop
-  // process belongs to the display it was started on.
-  const std::string log = prefix.Path() + "windows_test.log";
-  const std::string script = "\"$0\" wineboot -i >/dev/null 2>&1; \"$0\" \"$1\" > '" + log +
-                             "' 2>&1; status=$?; wineserver -k >/dev/null 2>&1; exit $status";
-  std::vector<std::string> command = {"/bin/sh", "-c", script, wine, exe};
-  if (!haveDisplay) command.insert(command.begin(), {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"});
-  const RunResult run = RunChild("/usr/bin/env", command, directory.string(), environment);
-  const std::string output = ReadBytes(log);
+  // A fresh prefix for each try: wine now and then fails to set one up
+  // ("could not load kernel32.dll"); a second prefix then starts.
+  auto tryRun = [&](TempDir& prefix, std::string& output) {
+    std::vector<std::string> environment = {"WINEPREFIX=" + prefix.Path(), "WINEDEBUG=-all",
+                                            "WINEDLLOVERRIDES=mscoree,mshtml=", "LANG=C.UTF-8", "LC_ALL",
+                                            "SIRTA_FONT_DIR=Z:\\usr\\share\\fonts\\truetype\\liberation"};
+    if (wine.rfind("/usr/lib/wine/", 0) == 0) environment.push_back("WINELOADER=" + wine);
+    // The prefix is made on the same display the test uses: its desktop
+    // process belongs to the display it was started on.
+    const std::string log = prefix.Path() + "windows_test.log";
+    const std::string script = "\"$0\" wineboot -i >/dev/null 2>&1; \"$0\" \"$1\" > '" + log +
+                               "' 2>&1; status=$?; wineserver -k >/dev/null 2>&1; exit $status";
+    std::vector<std::string> command = {"/bin/sh", "-c", script, wine, exe};
+    if (!haveDisplay) command.insert(command.begin(), {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"});
+    const RunResult run = RunChild("/usr/bin/env", command, directory.string(), environment);
+    output = ReadBytes(log);
+    return run;
+  };
+  TempDir firstPrefix("wine");
+  std::string output;
+  RunResult run = tryRun(firstPrefix, output);
+  TempDir secondPrefix("wine");
+  if (output.find("[==========]") == std::string::npos) run = tryRun(secondPrefix, output);
   if (output.find("[==========]") == std::string::npos) {
     // The route says this machine runs such programs: not starting is a fault.
     if (route.givenByScript)
