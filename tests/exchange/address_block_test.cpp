@@ -18,7 +18,7 @@ std::string Part(const std::string& group, const std::string& prefix, const std:
 }
 
 TEST(AddressBlock, RepeatedLevelsAreDroppedInOrder) {
-  RecordingLibrary library;
+  test::RecordingLibrary library;
   library.regions = {{"77", W("Москва г")}, {"78", W("Санкт-Петербург г")}, {"50", W("Московская обл")}};
   struct Case {
     const char* what;

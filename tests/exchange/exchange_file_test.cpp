@@ -28,7 +28,7 @@ sample::Installation WithEmployees(int count) {
 }
 
 void PayEveryone(ExchangeRun& run, int count, Money amount) {
-  for (int i = 1; i <= count; ++i) run.library.net[i] = amount;
+  for (int i = 1; i <= count; ++i) run.library.amounts[i] = amount;
 }
 
 TEST(ExchangeFileName, FromOfficeCodeRegisterNumberAndMode) {
@@ -214,7 +214,7 @@ TEST(ExchangeFile, NumberingAndControlSumsFollowTheWrittenEntries) {
   sample::Installation inst = WithEmployees(6);
   ExchangeRun run(inst);
   const char* amounts[] = {"100.10", "0", "200.205", "0.0049", "300.30", "0.005"};
-  for (int i = 0; i < 6; ++i) run.library.net[i + 1] = *Money::Parse(amounts[i]);
+  for (int i = 0; i < 6; ++i) run.library.amounts[i + 1] = *Money::Parse(amounts[i]);
   run.Write(0);
   const std::string document = ReadBytes(run.ProgramDir() + "0000001z.XML");
   const auto entries = Entries(document);
@@ -233,7 +233,7 @@ TEST(ExchangeFile, OpeningListTakesEveryEmployeeWhateverTheAmount) {
   sample::Installation inst = WithEmployees(5);
   inst.firmIni.Set("Firma", "sTelBuh", "");
   ExchangeRun run(inst);
-  run.library.net = {{1, Money::FromRoubles(10)}, {2, Money()}, {3, Money::FromRoubles(-3)}};
+  run.library.amounts = {{1, Money::FromRoubles(10)}, {2, Money()}, {3, Money::FromRoubles(-3)}};
   run.Write(1);
   const std::string document = ReadBytes(run.ProgramDir() + "0000001o.XML");
   const auto entries = Entries(document);
@@ -297,7 +297,7 @@ TEST(ExchangeFile, BytesAParserRejectsAreMended) {
     SetOrganisation(inst, {{"NAME", "ООО \xC2\x98Ромашка"}});
     inst.firmIni.Set("BankAlfa", "sKodFirm", "N\x98");
     ExchangeRun run(inst);
-    run.library.net = {{1, Money::FromRoubles(1)}};
+    run.library.amounts = {{1, Money::FromRoubles(1)}};
     run.Write(mode);
     const std::string path = run.ProgramDir() + (mode == 0 ? "0000001z.XML" : "0000001o.XML");
     EXPECT_EQ(XmlLintComplaint(path), "") << mode;
@@ -327,7 +327,7 @@ TEST(ExchangeFile, GeneratedInstallationEntriesMatchTheirRows) {
   std::map<std::int32_t, Money> byRecord;
   for (std::int32_t record = 1; record <= static_cast<std::int32_t>(inst.spis.rows.size()); ++record)
     byRecord[record] = Money::FromKopecks(record % 4 == 0 ? 0 : 100000 + record * 137);
-  run.library.net = byRecord;
+  run.library.amounts = byRecord;
   run.Write(0);
   ASSERT_EQ(run.library.handedOver.size(), 1u) << (run.ui.messages.empty() ? "" : AnsiToUtf8(run.ui.messages[0].text));
   const std::string path = run.library.handedOver[0];

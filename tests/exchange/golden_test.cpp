@@ -68,10 +68,10 @@ TEST(ExchangeGolden, SalaryCreditEdges) {
   AddCardAccount(inst, "5", "40817810000000000005");
 
   ExchangeRun run(inst);
-  run.library.net = {{a, *Money::Parse("12345.6")}, {b, Money()},
+  run.library.amounts = {{a, *Money::Parse("12345.6")}, {b, Money()},
                      {c, *Money::Parse("10.005")}, {d, *Money::Parse("0.004")},
                      {e, *Money::Parse("10.005")}, {f, *Money::Parse("-100")}};
-  run.library.withheld = {{a, *Money::Parse("1500")}, {c, *Money::Parse("0.004")}, {e, *Money::Parse("-5")}};
+  run.library.deductions = {{a, *Money::Parse("1500")}, {c, *Money::Parse("0.004")}, {e, *Money::Parse("-5")}};
   run.Write(0);
 
   const std::string path = run.ExchangeDir() + "1234007z.XML";
@@ -101,7 +101,7 @@ TEST(ExchangeGolden, SalaryCreditDefaultsEmptySelection) {
   sample::Installation inst = BaseInstallation();
   AddEmployee(inst, {.tabNumber = "1", .surname = "Алексеев", .name = "Иван", .patronymic = "Петрович"});
   ExchangeRun run(inst, "TAB_N = \"NOBODY\"");
-  run.library.net = {{1, Money::FromRoubles(100)}};
+  run.library.amounts = {{1, Money::FromRoubles(100)}};
   run.Write(0);
 
   const std::string path = run.ProgramDir() + "0000001z.XML";

@@ -13,6 +13,7 @@
 #include "common/errors.h"
 #include "common/platform.h"
 #include "settings/app_context.h"
+#include "support/recording_library.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "tables/payroll_library.h"
@@ -73,34 +74,10 @@ TEST(CommandLine, RecordNumberThatIsNoPlainDecimalIsAnError) {
   }
 }
 
-class RecordingLibrary : public PayrollLibrary {
- public:
-  explicit RecordingLibrary(Events& events) : events_(events) {}
-  bool failCreate = false;
-
-  void VeltaDataModCreat() override {
-    events_.push_back("VeltaDataModCreat");
-    if (failCreate) throw SirtaError("library failed");
-  }
-  void VeltaDataModDestroy() override { events_.push_back("VeltaDataModDestroy"); }
-  void SpisGoTo(std::int32_t recordNumber) override { events_.push_back("SpisGoTo " + std::to_string(recordNumber)); }
-  Money SumInHand(const Cp1251String&) override { return {}; }
-  Money SumInHandVid(const Cp1251String&, std::int32_t) override { return {}; }
-  std::int32_t MakeListSumNY_OnHalf(std::int32_t, std::int32_t, bool, std::int32_t) override { return 0; }
-  std::int32_t GetListSumNY(std::int32_t) override { return 0; }
-  Money SumYderHalfForKod(const Cp1251String&, std::int32_t, std::int32_t, std::int32_t) override { return {}; }
-  void SelectKodYder() override {}
-  Cp1251String zRegionName(const Cp1251String&) override { return {}; }
-  void CallAskFile(const std::string&) override {}
-
- private:
-  Events& events_;
-};
-
 // Records every step; fails at the step named in failAt.
 class RecordingModules : public RunModules {
  public:
-  explicit RecordingModules(Events& events) : events_(events), library_(events) {}
+  explicit RecordingModules(Events& events) : events_(events) { library_.events = &events; }
   ~RecordingModules() override { events_.push_back("modules gone"); }
 
   std::string failAt;                // e.g. "open ApTShop", "RunPreparation 0"
@@ -124,7 +101,7 @@ class RecordingModules : public RunModules {
   void DestroyBankModule() override { Step("destroy TDModBank"); }
   void DestroyReportModule() override { Step("destroy TDModRep"); }
 
-  RecordingLibrary& RecordingLibraryRef() { return library_; }
+  test::RecordingLibrary& RecordingLibraryRef() { return library_; }
 
  private:
   void Step(const std::string& event) {
@@ -132,7 +109,7 @@ class RecordingModules : public RunModules {
     if (event == failAt) throw SirtaError("failed at " + event);
   }
   Events& events_;
-  RecordingLibrary library_;
+  test::RecordingLibrary library_;
   std::int32_t position_ = 0;
 };
 
@@ -158,13 +135,13 @@ TEST(RunBankModule, OrderOfSetUpAndTakeDown) {
   const Case cases[] = {
       {"normal run", 57, 0, "", false,
        Join({opened,
-             {"go to 57", "SpisGoTo 57", "create TDModBank", "create TDModRep", "RunPreparation 0",
+             {"go to 57", "SpisGoTo(57)", "create TDModBank", "create TDModRep", "RunPreparation 0",
               "destroy TDModBank", "destroy TDModRep"},
              closed,
              {"VeltaDataModDestroy"}})},
       {"record 0 leaves the table where opening left it", 0, 1, "", false,
        Join({opened,
-             {"SpisGoTo 5", "create TDModBank", "create TDModRep", "RunPreparation 1", "destroy TDModBank",
+             {"SpisGoTo(5)", "create TDModBank", "create TDModRep", "RunPreparation 1", "destroy TDModBank",
               "destroy TDModRep"},
              closed,
              {"VeltaDataModDestroy"}})},
@@ -173,7 +150,7 @@ TEST(RunBankModule, OrderOfSetUpAndTakeDown) {
         "VeltaDataModDestroy"}},
       {"error inside the preparation: tables stay open", 3, 0, "RunPreparation 0", false,
        Join({opened,
-             {"go to 3", "SpisGoTo 3", "create TDModBank", "create TDModRep", "RunPreparation 0",
+             {"go to 3", "SpisGoTo(3)", "create TDModBank", "create TDModRep", "RunPreparation 0",
               "destroy TDModBank", "destroy TDModRep", "VeltaDataModDestroy"}})},
       {"error of the library's own creation", 1, 0, "", true, {"VeltaDataModCreat", "VeltaDataModDestroy"}},
   };
@@ -213,7 +190,7 @@ class Program : public ::testing::Test {
 
   test::TempDir dir_;
   Events events_;
-  test::RecordingUserInterface ui_;
+  test::RecordingUi ui_;
   int factoryCalls_ = 0;
 
  private:
@@ -286,7 +263,7 @@ TEST_F(Program, RunHandsModeAndRecordOn) {
   EXPECT_EQ(Run({"OPEN_BANK", "12"}), 0);
   EXPECT_EQ(factoryCalls_, 1);
   EXPECT_TRUE(ui_.messages.empty());
-  EXPECT_NE(std::find(events_.begin(), events_.end(), "SpisGoTo 12"), events_.end());
+  EXPECT_NE(std::find(events_.begin(), events_.end(), "SpisGoTo(12)"), events_.end());
   EXPECT_NE(std::find(events_.begin(), events_.end(), "RunPreparation 1"), events_.end());
 }
 
@@ -311,13 +288,13 @@ TEST(TopLevelHandler, EveryKindOfErrorGivesAMessageAndStatus1) {
       {[]() -> int { throw 42; }, Win1251("Непредвиденная ошибка")},
   };
   for (const auto& c : cases) {
-    test::RecordingUserInterface ui;
+    test::RecordingUi ui;
     EXPECT_EQ(RunGuarded(ui, c.body), 1);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_NE(ui.messages[0].text.find(c.expectedPart), std::string::npos) << c.expectedPart;
     EXPECT_EQ(ui.messages[0].kind, MessageKind::Error);
   }
-  test::RecordingUserInterface ui;
+  test::RecordingUi ui;
   EXPECT_EQ(RunGuarded(ui, [] { return 0; }), 0);
   EXPECT_TRUE(ui.messages.empty());
 }

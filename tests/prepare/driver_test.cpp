@@ -272,7 +272,7 @@ TEST(Preparation, StoppedByThePersonWritesNothing) {
       const std::string dir = run.installed.ProgramDir();
       for (int record = 1; record <= options.employees; ++record)
         run.installed.library.amounts[record] = Money::FromKopecks(100000 + record);
-      ScriptedUi& ui = run.installed.ui;
+      RecordingUi& ui = run.installed.ui;
       ui.answers = {kButtonYes};  // the data file is wanted
       ui.stopTask = stopped;
       ui.stopAt = 128;

@@ -7,13 +7,13 @@
 #include "common/codepage.h"
 #include "common/file_utils.h"
 #include "settings/ini_file.h"
-#include "support/fake_ui.h"
+#include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
 namespace sirta {
 namespace {
 
-using RecordingUi = sirta::test_support::FakeUi;
+using test::RecordingUi;
 
 class HelperProgramTest : public ::testing::Test {
  protected:
@@ -36,7 +36,7 @@ TEST_F(HelperProgramTest, RunAndWaitPassesArgumentsAsTheyAreAndWaits) {
   EXPECT_TRUE(RunAndWait(request, ui, ini, 125));
   EXPECT_EQ(Get("out.txt"), argument);  // written in the working directory, finished on return
   EXPECT_EQ(ini.ReadInteger("Kadr", "iScaleFactor", 0), 125);
-  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_TRUE(ui.messages.empty());
 }
 #endif
 
@@ -47,9 +47,9 @@ TEST_F(HelperProgramTest, RunAndWaitWarnsWhenTheProgramCannotStart) {
   request.program = Path("ShowFR.exe");
   request.workingDirectory = dir_.Path();
   EXPECT_FALSE(RunAndWait(request, ui, ini, 100));
-  ASSERT_EQ(ui.shown.size(), 1u);
-  EXPECT_EQ(ui.shown[0].kind, MessageKind::Warning);
-  const std::string text = AnsiToUtf8(ui.shown[0].text);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].kind, MessageKind::Warning);
+  const std::string text = AnsiToUtf8(ui.messages[0].text);
   EXPECT_EQ(text.rfind("Ошибка:", 0), 0u) << text;
   const std::string tail = " вызова подпрограммы. Возможно она заблокирована вашим антивирусом.";
   ASSERT_GT(text.size(), tail.size());

@@ -7,14 +7,12 @@
 
 #include "common/file_utils.h"
 #include "settings/app_context.h"
-#include "support/fake_ui.h"
+#include "support/recording_ui.h"
 
 namespace fs = std::filesystem;
 
 namespace sirta {
 namespace {
-
-using test_support::FakeUi;
 
 class LookTest : public ::testing::Test {
  protected:
@@ -24,6 +22,9 @@ class LookTest : public ::testing::Test {
     fs::create_directories(dir_ / "Skins");
     context_.values.ProgramDir = dir_.string() + "/";
     context_.ProgramIni = IniFile((dir_ / "VELTA.INI").string());
+    // System colours unlike any skin's and the fallbacks without a screen.
+    ui_.windowColour = {250, 250, 250};
+    ui_.buttonFaceColour = {200, 200, 200};
     context_.ui = &ui_;
     WriteStandardSkins((dir_ / "Skins").string());
   }
@@ -34,7 +35,7 @@ class LookTest : public ::testing::Test {
   }
 
   fs::path dir_;
-  FakeUi ui_;
+  test::RecordingUi ui_;
   AppContext context_;
 };
 
@@ -112,10 +113,10 @@ TEST_F(LookTest, NoSkinMeansSystemColoursAndNoMessage) {
     if (c.damageSkinTwo) WriteFileAtomically(SkinPath(2), "[SirtaSkin]\r\nWindow=#zzzzzz\r\n");
     ui_.skinsApplied.clear();
     ApplySkin(context_);
-    EXPECT_EQ(EditColor(context_, true), FakeUi::kWindow) << c.ini;
-    EXPECT_EQ(EditColor(context_, false), FakeUi::kButtonFace) << c.ini;
+    EXPECT_EQ(EditColor(context_, true), ui_.windowColour) << c.ini;
+    EXPECT_EQ(EditColor(context_, false), ui_.buttonFaceColour) << c.ini;
     EXPECT_EQ(ui_.skinsApplied, std::vector<std::string>{""}) << c.ini;
-    EXPECT_TRUE(ui_.shown.empty());
+    EXPECT_TRUE(ui_.messages.empty());
     WriteStandardSkins((dir_ / "Skins").string());
   }
 }

@@ -20,76 +20,6 @@ namespace fs = std::filesystem;
 
 namespace sirta::test {
 
-// --- screen ----------------------------------------------------------------
-
-MessageButton ScriptedUi::AskMessage(const Cp1251String& text, MessageKind, unsigned, int) {
-  questions.push_back(text);
-  boxes.push_back(text);
-  if (answers.empty()) return kButtonNo;
-  MessageButton answer = answers.front();
-  answers.pop_front();
-  return answer;
-}
-void ScriptedUi::ShowMessage(const Cp1251String& text, const Cp1251String&, MessageKind) {
-  notices.push_back(text);
-  boxes.push_back(text);
-}
-bool ScriptedUi::RunConditionsDialog(TFormYslBnk&) {
-  ++dialogCalls;
-  boxes.clear();
-  return dialogAnswer;
-}
-void ScriptedUi::ShowReportPreview(const PreparedReport&, const std::string&) {}
-bool ScriptedUi::ReportProgress(const Cp1251String& task, long long done, long long) {
-  long long& most = progress[task];
-  most = std::max(most, done);
-  return !(task == stopTask && done >= stopAt);
-}
-std::optional<std::vector<bool>> ScriptedUi::MarkItems(const Cp1251String&, const std::vector<Cp1251String>&,
-                                                       const std::vector<bool>&) {
-  return std::nullopt;
-}
-void ScriptedUi::OpenWebAddress(const std::string&) {}
-void ScriptedUi::ShowHelp(int) {}
-void ScriptedUi::ApplySkin(const Skin*) {}
-
-// --- payroll library --------------------------------------------------------
-
-void RecordingLibrary::SpisGoTo(std::int32_t recordNumber) {
-  current = recordNumber;
-  calls.push_back("SpisGoTo(" + std::to_string(recordNumber) + ")");
-}
-Money RecordingLibrary::SumInHand(const Cp1251String& kindCodes) {
-  calls.push_back("SumInHand(" + kindCodes + ")");
-  return amounts.count(current) ? amounts[current] : Money{};
-}
-Money RecordingLibrary::SumInHandVid(const Cp1251String& kindCode, std::int32_t flag) {
-  calls.push_back("SumInHandVid(" + kindCode + "," + std::to_string(flag) + ")");
-  return deductions.count(current) ? deductions[current] : Money{};
-}
-std::int32_t RecordingLibrary::MakeListSumNY_OnHalf(std::int32_t firstMonth, std::int32_t lastMonth, bool firstHalf,
-                                                    std::int32_t reserved) {
-  calls.push_back("MakeListSumNY_OnHalf(" + std::to_string(firstMonth) + "," + std::to_string(lastMonth) + "," +
-                  (firstHalf ? "1" : "0") + "," + std::to_string(reserved) + ")");
-  return 700 + current;
-}
-std::int32_t RecordingLibrary::GetListSumNY(std::int32_t handle) {
-  calls.push_back("GetListSumNY(" + std::to_string(handle) + ")");
-  if (handle != 700 + current) throw SirtaError("unknown list handle");
-  return 900 + current;
-}
-Money RecordingLibrary::SumYderHalfForKod(const Cp1251String& kindCodes, std::int32_t firstHalfIndex,
-                                          std::int32_t lastHalfIndex, std::int32_t list) {
-  calls.push_back("SumYderHalfForKod(" + kindCodes + "," + std::to_string(firstHalfIndex) + "," +
-                  std::to_string(lastHalfIndex) + "," + std::to_string(list) + ")");
-  return deductions.count(current) ? deductions[current] : Money{};
-}
-Cp1251String RecordingLibrary::zRegionName(const Cp1251String& regionCode) {
-  calls.push_back("zRegionName(" + regionCode + ")");
-  auto it = regions.find(regionCode);
-  return it == regions.end() ? Cp1251String{} : it->second;
-}
-
 // --- report engine ----------------------------------------------------------
 
 const std::vector<std::string>& RecordVariableNames() {
@@ -161,6 +91,7 @@ void AddCardRow(sample::Installation& installation, const CardRow& card) {
 Installed::Installed(const sample::Installation& installation) {
   sample::WriteInstallation(installation, dir.Path());
   RunStartup(context, dir.Path() + "sirta-bank");
+  ui.answer = kButtonNo;
   context.ui = &ui;
   context.library = &library;
   context.variables = &variables;

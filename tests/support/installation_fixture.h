@@ -1,87 +1,26 @@
 #pragma once
 // A small payroll installation written to a temporary directory, with the
-// run's tables open, and the stand-ins the preparation talks to: a screen
-// that answers from a script, a payroll library that records its calls and
-// a report engine that walks the employee table as the real one does.
-#include <deque>
-#include <functional>
+// run's tables open, and the stand-ins the preparation talks to: the
+// recording screen and payroll library, and a report engine that walks the
+// employee table as the real one does.
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "common/user_interface.h"
 #include "reports/report_module.h"
 #include "reports/report_variables.h"
 #include "sample/installation.h"
 #include "settings/app_context.h"
+#include "support/recording_library.h"
+#include "support/recording_ui.h"
 #include "support/temp_dir.h"
-#include "tables/payroll_library.h"
 
 namespace sirta {
 class TDModSpis;
 }
 
 namespace sirta::test {
-
-class ScriptedUi : public UserInterface {
- public:
-  bool dialogAnswer = true;
-  int dialogCalls = 0;
-  std::deque<MessageButton> answers;  // then kButtonNo
-  std::vector<Cp1251String> questions;
-  std::vector<Cp1251String> notices;
-  // Questions and notices since the conditions dialog, in the order shown.
-  std::vector<Cp1251String> boxes;
-  // Progress: the largest count told for each task, how often the display
-  // was closed, and the task the person stops once it has told this count.
-  std::map<Cp1251String, long long> progress;
-  int progressEnds = 0;
-  Cp1251String stopTask;
-  long long stopAt = 0;
-
-  MessageButton AskMessage(const Cp1251String& text, MessageKind kind, unsigned buttons, int helpContext) override;
-  void ShowMessage(const Cp1251String& text, const Cp1251String& caption, MessageKind kind) override;
-  bool RunConditionsDialog(TFormYslBnk& form) override;
-  void ShowReportPreview(const PreparedReport& report, const std::string& pdfPathWhenUnattended) override;
-  std::optional<std::vector<bool>> MarkItems(const Cp1251String& caption, const std::vector<Cp1251String>& items,
-                                             const std::vector<bool>& marked) override;
-  void OpenWebAddress(const std::string& url) override;
-  void ShowHelp(int helpContext) override;
-  void ApplySkin(const Skin* skin) override;
-  Rgb SystemWindowColour() const override { return {255, 255, 255}; }
-  Rgb SystemButtonFaceColour() const override { return {240, 240, 240}; }
-  bool ReportProgress(const Cp1251String& task, long long done, long long total) override;
-  void EndProgress() override { ++progressEnds; }
-};
-
-// Amounts by the physical record number given to SpisGoTo.
-class RecordingLibrary : public PayrollLibrary {
- public:
-  std::vector<std::string> calls;
-  std::map<int, Money> amounts, deductions;
-  std::map<Cp1251String, Cp1251String> regions;  // code -> name
-  std::function<void()> onSelectKodYder;          // while the deduction kinds are chosen
-
-  void VeltaDataModCreat() override { calls.push_back("VeltaDataModCreat"); }
-  void VeltaDataModDestroy() override { calls.push_back("VeltaDataModDestroy"); }
-  void SpisGoTo(std::int32_t recordNumber) override;
-  Money SumInHand(const Cp1251String& kindCodes) override;
-  Money SumInHandVid(const Cp1251String& kindCode, std::int32_t flag) override;
-  std::int32_t MakeListSumNY_OnHalf(std::int32_t firstMonth, std::int32_t lastMonth, bool firstHalf,
-                                    std::int32_t reserved) override;
-  std::int32_t GetListSumNY(std::int32_t handle) override;
-  Money SumYderHalfForKod(const Cp1251String& kindCodes, std::int32_t firstHalfIndex, std::int32_t lastHalfIndex,
-                          std::int32_t list) override;
-  void SelectKodYder() override {
-    calls.push_back("SelectKodYder");
-    if (onSelectKodYder) onSelectKodYder();
-  }
-  Cp1251String zRegionName(const Cp1251String& regionCode) override;
-  void CallAskFile(const std::string& fileName) override { calls.push_back("CallAskFile(" + fileName + ")"); }
-
-  int current = 0;
-};
 
 // The names of the per-record variables.
 const std::vector<std::string>& RecordVariableNames();
@@ -155,7 +94,7 @@ class Installed {
   TempDir dir{"prepare"};
   ReportVariables variables;
   AppContext context;
-  ScriptedUi ui;
+  RecordingUi ui;  // answers No once its answers are used up
   RecordingLibrary library;
   std::unique_ptr<TDModSpis> catalogue;
 

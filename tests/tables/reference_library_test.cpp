@@ -9,14 +9,14 @@
 #include "common/errors.h"
 #include "common/file_utils.h"
 #include "sample/installation.h"
-#include "support/fake_ui.h"
+#include "support/recording_ui.h"
 
 namespace fs = std::filesystem;
 
 namespace sirta {
 namespace {
 
-using test_support::FakeUi;
+using test::RecordingUi;
 
 Money M(const char* text) { return *Money::Parse(text); }
 
@@ -109,7 +109,7 @@ class ReferenceLibraryTest : public ::testing::Test {
   }
 
   fs::path dir_;
-  FakeUi ui_;
+  RecordingUi ui_;
   AppContext context_;
 };
 

@@ -1,74 +1,29 @@
 #pragma once
-// A generated installation opened the way a run opens it, with a recording
-// screen and payroll library, for the tests of the conditions dialog.
-#include <atomic>
+// A generated installation opened the way a run opens it, with the
+// recording screen and payroll library of the tests, for the tests of the
+// conditions dialog.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
+#include <fstream>  // the tests write settings files with it
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/codepage.h"
 #include "common/day_number.h"
-#include "common/user_interface.h"
 #include "dialog/form_yslbnk.h"
 #include "sample/installation.h"
 #include "settings/app_context.h"
 #include "settings/startup.h"
-#include "support/installation_fixture.h"
+#include "support/recording_library.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
 #include "tables/catalogue.h"
-#include "tables/payroll_library.h"
 
 namespace sirta::testing {
-
-class RecordingUi : public UserInterface {
- public:
-  struct Message {
-    Cp1251String text;
-    MessageKind kind;
-  };
-  std::vector<Message> messages;
-  std::vector<Cp1251String> questions;
-  std::vector<std::string> urls;
-  std::vector<int> helpTopics;
-  MessageButton answer = kButtonYes;
-  // What the person at the dialog does; true for OK.
-  std::function<bool(TFormYslBnk&)> onDialog;
-
-  MessageButton AskMessage(const Cp1251String& text, MessageKind, unsigned, int) override {
-    questions.push_back(text);
-    return answer;
-  }
-  void ShowMessage(const Cp1251String& text, const Cp1251String&, MessageKind kind) override {
-    messages.push_back({text, kind});
-  }
-  bool RunConditionsDialog(TFormYslBnk& form) override { return onDialog ? onDialog(form) : form.PressOk(); }
-  void ShowReportPreview(const PreparedReport&, const std::string&) override {}
-  std::optional<std::vector<bool>> MarkItems(const Cp1251String&, const std::vector<Cp1251String>&,
-                                             const std::vector<bool>&) override {
-    return std::nullopt;
-  }
-  void OpenWebAddress(const std::string& url) override { urls.push_back(url); }
-  void ShowHelp(int helpContext) override { helpTopics.push_back(helpContext); }
-  void ApplySkin(const Skin*) override {}
-  Rgb SystemWindowColour() const override { return {255, 255, 255}; }
-  Rgb SystemButtonFaceColour() const override { return {212, 208, 200}; }
-
-  std::vector<Cp1251String> Texts() const {
-    std::vector<Cp1251String> texts;
-    for (const auto& m : messages) texts.push_back(m.text);
-    return texts;
-  }
-};
-
-// The payroll library that records its calls, shared with the other tests.
-using RecordingLibrary = test::RecordingLibrary;
 
 // Settings as sections of keys in order; the text is what an INI file with
 // exactly these lines holds.
@@ -103,21 +58,13 @@ inline DayNumber TodayNumber() { return static_cast<DayNumber>(std::floor(NowDat
 class ConditionsInstallation {
  public:
   explicit ConditionsInstallation(int employees = 12) {
-    static std::atomic<int> counter{0};
-    directory = std::filesystem::temp_directory_path() /
-                ("sirta_dialog_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "_" +
-                 std::to_string(counter++));
     sample::SampleOptions options;
     options.employees = employees;
     installation = sample::MakeSampleInstallation(options);
     installation.firmIni = {};
-  }
-
-  ~ConditionsInstallation() {
-    catalogue.reset();
-    std::error_code ignored;
-    std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
-    std::filesystem::remove_all(directory, ignored);
+    // The person presses OK unless a test says otherwise.
+    ui.onDialog = [](TFormYslBnk& form) { return form.PressOk(); };
+    ui.buttonFaceColour = {212, 208, 200};
   }
 
   ConditionsInstallation(const ConditionsInstallation&) = delete;
@@ -127,7 +74,7 @@ class ConditionsInstallation {
   // does and puts the employee table on the caller's record.
   void Open(const std::string& firmIniText, long recordNumber = 1) {
     sample::WriteInstallation(installation, directory.string());
-    std::ofstream(FirmIniPath(), std::ios::binary | std::ios::trunc) << firmIniText;
+    test::WriteBytes(FirmIniPath().string(), firmIniText);
     RunStartup(context, (directory / "sirta-bank").string());
     context.values.StateDate = kStateDate + 0.5;
     context.ui = &ui;
@@ -150,20 +97,20 @@ class ConditionsInstallation {
     return dir;
   }
 
-  std::string FirmIniText() const {
-    std::ifstream in(FirmIniPath(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string FirmIniText() const { return test::ReadBytes(FirmIniPath().string()); }
 
   static constexpr DayNumber kStateDate = 40268;  // 31.03.2010
 
-  std::filesystem::path directory;
+ private:
+  // First, so that it goes last: after the catalogue has closed its tables.
+  test::TempDir root_{"dialog"};
+
+ public:
+  std::filesystem::path directory = std::filesystem::path(root_.Path()).parent_path();
   sample::Installation installation;
   AppContext context;
-  RecordingUi ui;
-  RecordingLibrary library;
+  test::RecordingUi ui;
+  test::RecordingLibrary library;
   std::unique_ptr<TDModSpis> catalogue;
 };
 

@@ -19,39 +19,6 @@ namespace fs = std::filesystem;
 
 namespace sirta::exchange_test {
 
-// --- fakes -------------------------------------------------------------------
-
-void RecordingLibrary::SpisGoTo(std::int32_t recordNumber) {
-  current_ = recordNumber;
-  visited.push_back(recordNumber);
-}
-
-Money RecordingLibrary::SumInHand(const Cp1251String& kindCodes) {
-  netKinds.push_back(kindCodes);
-  auto it = net.find(current_);
-  return it == net.end() ? Money() : it->second;
-}
-
-Money RecordingLibrary::SumInHandVid(const Cp1251String& kindCode, std::int32_t) {
-  writKinds.push_back(kindCode);
-  auto it = withheld.find(current_);
-  return it == withheld.end() ? Money() : it->second;
-}
-
-Cp1251String RecordingLibrary::zRegionName(const Cp1251String& regionCode) {
-  auto it = regions.find(regionCode);
-  return it == regions.end() ? Cp1251String() : it->second;
-}
-
-MessageButton RecordingUi::AskMessage(const Cp1251String& text, MessageKind kind, unsigned buttons, int) {
-  messages.push_back({text, kind, buttons});
-  return kButtonOk;
-}
-
-void RecordingUi::ShowMessage(const Cp1251String& text, const Cp1251String&, MessageKind kind) {
-  messages.push_back({text, kind, kButtonOk});
-}
-
 // --- installation rows --------------------------------------------------------
 
 std::int32_t AddEmployee(sample::Installation& inst, const Employee& e) {
@@ -140,13 +107,6 @@ void ExchangeRun::Write(int mode) { WriteExchangeFile(context, mode); }
 std::string ExchangeRun::ExchangeDir() const { return ProgramDir() + "exchange" + NativeSeparator(); }
 
 // --- produced files -------------------------------------------------------------
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 namespace {
 

@@ -1,73 +1,23 @@
 #pragma once
 // A small payroll installation on disk with an AppContext filled as start-up
-// fills it, the six run tables open, a payroll library answering chosen
-// amounts per record and a user interface that records every message.
+// fills it, the six run tables open, and the recording payroll library and
+// user interface of the tests; helpers that read the exchange document.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "common/money.h"
-#include "common/user_interface.h"
 #include "sample/installation.h"
 #include "settings/app_context.h"
+#include "support/recording_library.h"
+#include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "tables/catalogue.h"
-#include "tables/payroll_library.h"
 
 namespace sirta::exchange_test {
 
-class RecordingLibrary : public PayrollLibrary {
- public:
-  std::map<std::int32_t, Money> net;       // SumInHand by physical record
-  std::map<std::int32_t, Money> withheld;  // SumInHandVid by physical record
-  std::map<Cp1251String, Cp1251String> regions;  // zRegionName by code
-  std::vector<std::int32_t> visited;       // SpisGoTo arguments
-  std::vector<Cp1251String> netKinds;      // SumInHand arguments
-  std::vector<Cp1251String> writKinds;     // SumInHandVid arguments
-  std::vector<std::string> handedOver;     // CallAskFile arguments
-
-  void VeltaDataModCreat() override {}
-  void VeltaDataModDestroy() override {}
-  void SpisGoTo(std::int32_t recordNumber) override;
-  Money SumInHand(const Cp1251String& kindCodes) override;
-  Money SumInHandVid(const Cp1251String& kindCode, std::int32_t flag) override;
-  std::int32_t MakeListSumNY_OnHalf(std::int32_t, std::int32_t, bool, std::int32_t) override { return 7; }
-  std::int32_t GetListSumNY(std::int32_t handle) override { return handle; }
-  Money SumYderHalfForKod(const Cp1251String&, std::int32_t, std::int32_t, std::int32_t) override { return {}; }
-  void SelectKodYder() override {}
-  Cp1251String zRegionName(const Cp1251String& regionCode) override;
-  void CallAskFile(const std::string& fileName) override { handedOver.push_back(fileName); }
-
- private:
-  std::int32_t current_ = 0;
-};
-
-struct RecordedMessage {
-  Cp1251String text;
-  MessageKind kind;
-  unsigned buttons;
-};
-
-class RecordingUi : public UserInterface {
- public:
-  std::vector<RecordedMessage> messages;
-
-  MessageButton AskMessage(const Cp1251String& text, MessageKind kind, unsigned buttons, int) override;
-  void ShowMessage(const Cp1251String& text, const Cp1251String&, MessageKind kind) override;
-  bool RunConditionsDialog(TFormYslBnk&) override { return false; }
-  void ShowReportPreview(const PreparedReport&, const std::string&) override {}
-  std::optional<std::vector<bool>> MarkItems(const Cp1251String&, const std::vector<Cp1251String>&,
-                                             const std::vector<bool>&) override {
-    return std::nullopt;
-  }
-  void OpenWebAddress(const std::string&) override {}
-  void ShowHelp(int) override {}
-  void ApplySkin(const Skin*) override {}
-  Rgb SystemWindowColour() const override { return {}; }
-  Rgb SystemButtonFaceColour() const override { return {}; }
-};
+using test::ReadBytes;
 
 // One employee row with the fields the exchange documents read (texts in UTF-8).
 struct Employee {
@@ -111,13 +61,12 @@ class ExchangeRun {
   std::string ExchangeDir() const;  // ProgramDir + "exchange" + separator
 
   AppContext context;
-  RecordingLibrary library;
-  RecordingUi ui;
+  test::RecordingLibrary library;
+  test::RecordingUi ui;
   std::unique_ptr<TDModSpis> catalogue;
 };
 
 // Helpers over produced files.
-std::string ReadBytes(const std::string& path);
 // The GUID and the formation date replaced by fixed texts.
 std::string Normalised(const std::string& document);
 // "" when equal; otherwise the first differing line with its neighbours, in UTF-8.
