@@ -8,6 +8,7 @@
 #include "common/codepage.h"
 #include "sample/dbf_writer.h"
 #include "sample/installation.h"
+#include "support/temp_dir.h"
 #include "tools/support/read_dbf.h"
 
 namespace fs = std::filesystem;
@@ -43,7 +44,7 @@ class DbfWriterTest : public ::testing::Test {
 
 TEST_F(DbfWriterTest, WritesDbaseThreeLayoutByteForByte) {
   WriteDbf(Sample(), Path("T.DBF"));
-  const std::string bytes = sirta::testing::ReadFileBytes(Path("T.DBF"));
+  const std::string bytes = sirta::test::ReadBytes(Path("T.DBF"));
 
   std::string header(32, '\0');
   header[0] = 0x03;
@@ -113,11 +114,11 @@ TEST_F(DbfWriterTest, RejectsBadDefinitionsAndUnknownFields) {
 
 TEST_F(DbfWriterTest, FailedRewriteKeepsThePreviousFile) {
   WriteDbf(Sample(), Path("T.DBF"));
-  const std::string before = sirta::testing::ReadFileBytes(Path("T.DBF"));
+  const std::string before = sirta::test::ReadBytes(Path("T.DBF"));
   TableData t = Sample();
   t.rows[1].values["SUM"] = "123456789";  // too wide for N 8,2
   EXPECT_THROW(WriteDbf(t, Path("T.DBF")), std::runtime_error);
-  EXPECT_EQ(sirta::testing::ReadFileBytes(Path("T.DBF")), before);
+  EXPECT_EQ(sirta::test::ReadBytes(Path("T.DBF")), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
@@ -139,7 +140,7 @@ TEST_F(DbfWriterTest, StreamingWriterMatchesWholeTableWriter) {
     writer.AppendValues({"ab", "-3"}, true);
     writer.Finish();
   }
-  EXPECT_EQ(sirta::testing::ReadFileBytes(Path("A.DBF")), sirta::testing::ReadFileBytes(Path("B.DBF")));
+  EXPECT_EQ(sirta::test::ReadBytes(Path("A.DBF")), sirta::test::ReadBytes(Path("B.DBF")));
   {
     DbfWriter abandoned(t.fields, Path("C.DBF"), t.lastUpdate);
     abandoned.AppendValues({"x"});

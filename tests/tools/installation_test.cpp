@@ -11,6 +11,7 @@
 #include "common/codepage.h"
 #include "common/day_number.h"
 #include "sample/installation.h"
+#include "support/temp_dir.h"
 #include "tables/table.h"
 #include "tools/support/read_dbf.h"
 
@@ -21,7 +22,7 @@ using sirta::CheckAccount;
 using namespace sirta::sample;
 using sirta::testing::RawDbf;
 using sirta::testing::ReadDbf;
-using sirta::testing::ReadFileBytes;
+using sirta::test::ReadBytes;
 
 namespace {
 
@@ -105,9 +106,9 @@ TEST_F(InstallationTest, WritesTheDirectoryTreeSettingsAndTables) {
     EXPECT_TRUE(fs::is_regular_file(prog / file)) << file;
   EXPECT_TRUE(fs::is_directory(prog / "exchange"));
 
-  EXPECT_EQ(ReadFileBytes((prog / "VELTA.INI").string()), "[Main]\r\nOtchGod=12\r\nFontName=MS Sans Serif\r\n");
-  EXPECT_EQ(ReadFileBytes((prog / "MYORG.INI").string()), "[Firma]\r\nsDirFirm=ORG1\\\r\n");
-  const std::string firmIni = ReadFileBytes((prog / "ORG1/VELTA.INI").string());
+  EXPECT_EQ(ReadBytes((prog / "VELTA.INI").string()), "[Main]\r\nOtchGod=12\r\nFontName=MS Sans Serif\r\n");
+  EXPECT_EQ(ReadBytes((prog / "MYORG.INI").string()), "[Firma]\r\nsDirFirm=ORG1\\\r\n");
+  const std::string firmIni = ReadBytes((prog / "ORG1/VELTA.INI").string());
   const std::string exchange = (fs::absolute(prog) / "exchange").lexically_normal().string();
   for (const std::string& line :
        {std::string("[Main]\r\niLastMes=3\r\niRaschMes2010=3\r\niFilSpis=3\r\niDateSost=") +
@@ -159,7 +160,7 @@ TEST_F(InstallationTest, SameSeedSameFilesAndStreamingWritesTheSame) {
 
   // The exchange folder in the settings names the program directory.
   auto read = [&](const char* dir, const fs::path& relative) {
-    std::string bytes = ReadFileBytes((root_ / dir / relative).string());
+    std::string bytes = ReadBytes((root_ / dir / relative).string());
     const std::string path = fs::absolute(root_ / dir).string();
     for (size_t at = bytes.find(path); at != std::string::npos; at = bytes.find(path))
       bytes.replace(at, path.size(), "<DIR>");
@@ -378,7 +379,7 @@ TEST_F(InstallationTest, EmptyFirmDirectoryAndTheYear1998) {
   inst.writeIndexes = inst.writeSkins = false;
   WriteInstallation(inst, Dir("p"));
   const fs::path prog = root_ / "p";
-  EXPECT_EQ(ReadFileBytes((prog / "VELTA.INI").string()),
+  EXPECT_EQ(ReadBytes((prog / "VELTA.INI").string()),
             "[Main]\r\nOtchGod=0\r\niLastMes=2\r\n\r\n[Bank]\r\nsNomReestr=7\r\n");
   EXPECT_TRUE(fs::is_regular_file(prog / "work/SPIS.DBF"));
   EXPECT_TRUE(fs::is_regular_file(prog / "work/FIRMA.DBF"));

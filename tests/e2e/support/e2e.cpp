@@ -33,13 +33,6 @@ namespace sirta::e2e {
 
 // --- files and processes --------------------------------------------------
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(fs::path(path), std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 bool Exists(const std::string& path) {
   std::error_code error;
   return fs::exists(fs::path(path), error);

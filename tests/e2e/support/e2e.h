@@ -17,10 +17,10 @@
 
 namespace sirta::e2e {
 
+using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
 
-std::string ReadBytes(const std::string& path);  // empty when missing
 bool Exists(const std::string& path);
 // Whether a program can be found on PATH.
 bool HaveTool(const std::string& name);

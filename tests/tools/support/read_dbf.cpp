@@ -1,23 +1,15 @@
 #include "tools/support/read_dbf.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "common/codepage.h"
+#include "support/temp_dir.h"
 
 namespace sirta::testing {
 
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(std::filesystem::path(path), std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 RawDbf ReadDbf(const std::string& path) {
   RawDbf dbf;
-  dbf.bytes = ReadFileBytes(path);
+  dbf.bytes = test::ReadBytes(path);
   const std::string& b = dbf.bytes;
   auto byte = [&](size_t i) { return static_cast<unsigned char>(b.at(i)); };
   if (b.size() < 33) throw std::runtime_error(path + ": too short");

@@ -31,6 +31,5 @@ struct RawDbf {
 
 // Reads and checks the layout (raises std::runtime_error when broken).
 RawDbf ReadDbf(const std::string& path);
-std::string ReadFileBytes(const std::string& path);
 
 }  // namespace sirta::testing
