@@ -20,6 +20,13 @@ namespace {
 // The existing file in any letter case, or the native form of the name.
 std::string Existing(const std::string& fileName) { return ResolvePath(fileName); }
 
+// Whether anything stands under the name: a file, a folder or a link (one
+// pointing nowhere too).
+bool NameTaken(const std::string& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(DiskPath(path), error));
+}
+
 // The message names the file and gives the system's reason on a second
 // line: by default that of the call that failed just before.
 [[noreturn]] void RaiseIo(const char* whatUtf8, const std::string& fileName, int errorCode = LastSystemError()) {
@@ -166,10 +173,15 @@ bool ResetFileAttributes(const std::string& fileName) {
   return MakeFileWritable(*found);
 }
 
-bool DeleteFileIfExists(const std::string& fileName) {
-  auto found = FindPathIgnoringCase(fileName);
-  if (!found) return true;
-  return RemoveFileName(*found);
+bool DeleteFileIfExists(const std::string& fileName, Cp1251String* reason) {
+  std::string path = NativePath(fileName);
+  if (!NameTaken(path)) path = ResolvePath(path);
+  if (RemoveFileName(path) && !NameTaken(path)) return true;
+  if (reason) {
+    const int errorCode = LastSystemError();
+    *reason = errorCode != 0 ? SystemErrorText(errorCode) : Win1251("Файл не удаляется.");
+  }
+  return false;
 }
 
 bool SameFileContent(const std::string& first, const std::string& second) {

@@ -23,6 +23,10 @@ void WriteFileAtomically(const std::string& fileName, const std::string& content
 std::string ReadWholeFile(const std::string& fileName);
 // Clears read-only (and the like); false when it could not be done.
 bool ResetFileAttributes(const std::string& fileName);
-bool DeleteFileIfExists(const std::string& fileName);  // true when no such file remains
+// Removes a file, read-only or not, of exactly this name or else found
+// whatever its letter case; a link is removed itself (a dangling one too),
+// never its target. True when nothing of that name remains; on failure
+// `reason` (when given) gets the system's reason.
+bool DeleteFileIfExists(const std::string& fileName, Cp1251String* reason = nullptr);
 
 }  // namespace sirta

@@ -126,7 +126,7 @@ void WriteExchangeFile(AppContext& context, int mode) {
   // name after the removal is refused rather than written through.
   for (const std::string& working : {documentPath, entriesPath, footerPath}) {
     Cp1251String reason;
-    if (!ClearAwayFile(working, &reason)) {
+    if (!DeleteFileIfExists(working, &reason)) {
       ReportNotCreated(context, exchangePath,
                        Win1251("Не удается удалить рабочий файл ") + PathText1251(working) + "\n" + reason);
       return;
@@ -156,7 +156,7 @@ void WriteExchangeFile(AppContext& context, int mode) {
     return;
   } catch (const CancelledError&) {
     // Nothing of a stopped run is left to be taken for a document.
-    for (const std::string& working : {documentPath, entriesPath, footerPath}) ClearAwayFile(working);
+    for (const std::string& working : {documentPath, entriesPath, footerPath}) DeleteFileIfExists(working);
     throw;
   }
 

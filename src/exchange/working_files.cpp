@@ -1,7 +1,6 @@
 #include "exchange/working_files.h"
 
 #include <array>
-#include <filesystem>
 #include <fstream>
 
 #include "common/errors.h"
@@ -12,19 +11,11 @@
 #include "common/platform.h"
 #include "common/text_utils.h"
 
-namespace fs = std::filesystem;
-
 namespace sirta {
 
 namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
-
-
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(DiskPath(path), error));
-}
 
 // Copies the source into the stream; a failed read fails the stream.
 void CopyBytes(const std::string& source, std::ostream& out) {
@@ -74,15 +65,6 @@ std::string ExchangeFolder(const ExchangeSettings& settings) {
 
 std::string ExchangeFilePath(const ExchangeSettings& settings, const std::string& fileName) {
   return ExchangeFolder(settings) + NativeSeparator() + fileName;
-}
-
-bool ClearAwayFile(const std::string& path, Cp1251String* reason) {
-  if (RemoveFileName(path) && !Exists(path)) return true;
-  if (reason) {
-    const int errorCode = LastSystemError();
-    *reason = errorCode != 0 ? SystemErrorText(errorCode) : Win1251("Файл не удаляется.");
-  }
-  return false;
 }
 
 bool CreateWorkingFile(const std::string& path) {

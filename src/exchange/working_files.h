@@ -25,10 +25,6 @@ inline constexpr const char* kEntriesFileName = "man.txt";
 inline constexpr const char* kDocumentFileName = "tmp.txt";
 inline constexpr const char* kFooterFileName = "pdv.txt";
 
-// Removes a file, read-only or not; true when nothing of that name remains.
-// A link is removed itself; its target is left as it is. On failure
-// `reason` (when given) gets the system's reason.
-bool ClearAwayFile(const std::string& path, Cp1251String* reason = nullptr);
 // Creates an empty working file; false when anything has the name already.
 bool CreateWorkingFile(const std::string& path);
 // Copies the document into the exchange file's folder under a temporary

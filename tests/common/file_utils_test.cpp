@@ -150,6 +150,27 @@ TEST_F(FileUtilsTest, WholeFilesAndDeletion) {
   EXPECT_TRUE(DeleteFileIfExists(Path("a.ini")));
 }
 
+// A link goes itself, whether it points somewhere or nowhere, and what it
+// points at stays; what cannot go says why.
+TEST_F(FileUtilsTest, DeletionRemovesLinksNotTheirTargetsAndGivesTheReason) {
+#ifndef _WIN32
+  Put("target.txt", "kept");
+  fs::create_symlink(Path("target.txt"), Path("live.txt"));
+  fs::create_symlink(Path("nowhere.txt"), Path("dangling.txt"));
+  for (const char* link : {"live.txt", "dangling.txt"}) {
+    Cp1251String reason;
+    EXPECT_TRUE(DeleteFileIfExists(Path(link), &reason)) << link << ": " << reason;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Path(link)))) << link;
+  }
+  EXPECT_EQ(Get("target.txt"), "kept");
+#endif
+  fs::create_directories(Path("folder") + "/inside");
+  Cp1251String reason;
+  EXPECT_FALSE(DeleteFileIfExists(Path("folder"), &reason));
+  EXPECT_FALSE(reason.empty());
+  EXPECT_TRUE(fs::exists(Path("folder") + "/inside"));
+}
+
 // What the Windows start-up code of the viewer reads back must be the
 // argument itself: a folder ending in a backslash used to swallow the
 // closing quote and run into the next argument.
