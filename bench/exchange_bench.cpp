@@ -26,6 +26,7 @@
 #include "settings/app_context.h"
 #include "support/installation_context.h"
 #include "support/quick_fakes.h"
+#include "support/timing.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
 #include "tables/reference_library.h"
@@ -37,13 +38,8 @@ namespace {
 
 const char* const kFilter = "SHOP <> \"ZZZZZZZZ\"";
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+using test::Median;
+using test::Seconds;
 
 }  // namespace
 

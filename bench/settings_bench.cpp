@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "sample/installation.h"
+#include "support/timing.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -31,11 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+using sirta::test::Median;
 
 #ifndef _WIN32
 // Wall seconds of one run; negative when it did not end with status 0.
