@@ -47,8 +47,12 @@ TempDir::~TempDir() {
   fs::remove_all(root, error);
 }
 
-std::string ReadBytes(const std::string& path) {
+std::string ReadBytes(const std::string& path, IfMissing ifMissing) {
   std::ifstream in(fs::path(path), std::ios::binary);
+  if (!in && ifMissing == IfMissing::Empty) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(fs::path(path), error))) return {};
+  }
   if (!in) throw std::runtime_error("cannot read " + path);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }

@@ -24,8 +24,10 @@ class TempDir {
   std::string path_;
 };
 
-// Raise std::runtime_error when the file cannot be read or written.
-std::string ReadBytes(const std::string& path);
+// Raise std::runtime_error when the file cannot be read or written; a
+// missing file reads as empty when the test says so.
+enum class IfMissing { Fail, Empty };
+std::string ReadBytes(const std::string& path, IfMissing ifMissing = IfMissing::Fail);
 void WriteBytes(const std::string& path, const std::string& bytes);
 
 }  // namespace sirta::test

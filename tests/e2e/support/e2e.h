@@ -17,9 +17,12 @@
 
 namespace sirta::e2e {
 
-using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
+
+// What a run leaves may be missing (a child stopped before it opened its
+// log, say): it reads as empty.
+inline std::string ReadBytes(const std::string& path) { return test::ReadBytes(path, test::IfMissing::Empty); }
 
 bool Exists(const std::string& path);
 // Whether a program can be found on PATH.
