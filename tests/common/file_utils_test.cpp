@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
 #include "common/errors.h"
 #include "common/file_system.h"
 #include "common/paths.h"
 #include "common/platform.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -17,12 +17,6 @@ namespace {
 
 class FileUtilsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    dir_ = fs::temp_directory_path() / ("sirta_file_utils_" + std::to_string(random()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   void Put(const std::string& name, const std::string& content) { WriteFileAtomically(Path(name), content); }
   std::string Get(const std::string& name) const { return ReadWholeFile(Path(name)); }
@@ -33,7 +27,8 @@ class FileUtilsTest : public ::testing::Test {
     fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
   }
-  fs::path dir_;
+  test::TempDir temp_{"file-utils"};
+  fs::path dir_ = fs::path(temp_.Path()).parent_path();
 };
 
 TEST_F(FileUtilsTest, AppendFileCopiesTheWholeSourceEvenPastACtrlZ) {

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <stdexcept>
 
 #include "common/codepage.h"
 #include "common/file_system.h"
 #include "common/paths.h"
+#include "support/temp_dir.h"
 
 #ifndef _WIN32
 #include <grp.h>
@@ -30,15 +30,6 @@ namespace {
 
 class FileWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    dir_ = fs::temp_directory_path() / ("sirta_file_writer_" + std::to_string(random()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
   // A program path (Windows-1251) of a name in the folder.
   std::string Path(const std::string& name) const { return PathFromDisk(dir_) + NativeSeparator() + name; }
   fs::path Disk(const std::string& name) const { return dir_ / name; }
@@ -55,7 +46,8 @@ class FileWriterTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  fs::path dir_;
+  test::TempDir temp_{"file-writer"};
+  fs::path dir_ = fs::path(temp_.Path()).parent_path();
 };
 
 TEST_F(FileWriterTest, ReplacesTheFileAndLeavesNoTemporaryName) {

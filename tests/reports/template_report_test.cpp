@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -16,6 +14,7 @@
 #include "reports/template_report.h"
 #include "sample/installation.h"
 #include "settings/startup.h"
+#include "support/temp_dir.h"
 #include "tables/catalogue.h"
 #include "tables/record_helpers.h"
 
@@ -38,10 +37,6 @@ std::string Dotted(const std::string& date) {
 class FormsOverTables : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<unsigned> counter{0};
-    dir_ = fs::temp_directory_path() /
-           ("sirta-reports-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
-            std::to_string(counter++));
     sample::SampleOptions options;
     options.employees = 24;
     options.seed = 7;
@@ -63,8 +58,6 @@ class FormsOverTables : public ::testing::Test {
   void TearDown() override {
     context_.catalogue = nullptr;
     catalogue_.reset();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   // Prepares a form; every record sets the amount and positions the
@@ -114,7 +107,8 @@ class FormsOverTables : public ::testing::Test {
   };
 
   const char* ankIndexKey_ = "UNIC";  // nullptr: no ank.ntx
-  fs::path dir_;
+  test::TempDir temp_{"reports"};
+  fs::path dir_ = fs::path(temp_.Path()).parent_path();
   sample::Installation installation_;
   ReportVariables variables_;
   AppContext context_;

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
 #include "common/file_utils.h"
 #include "settings/app_context.h"
 #include "support/recording_ui.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -17,8 +17,6 @@ namespace {
 class LookTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device random;
-    dir_ = fs::temp_directory_path() / ("sirta_look_" + std::to_string(random()));
     fs::create_directories(dir_ / "Skins");
     context_.values.ProgramDir = dir_.string() + "/";
     context_.ProgramIni = IniFile((dir_ / "VELTA.INI").string());
@@ -28,13 +26,13 @@ class LookTest : public ::testing::Test {
     context_.ui = &ui_;
     WriteStandardSkins((dir_ / "Skins").string());
   }
-  void TearDown() override { fs::remove_all(dir_); }
   void SetIni(const std::string& text) { WriteFileAtomically(context_.ProgramIni.Path(), text); }
   std::string SkinPath(int number) const {
     return (dir_ / "Skins" / ("Gamma" + std::to_string(number) + ".asz")).string();
   }
 
-  fs::path dir_;
+  test::TempDir temp_{"look"};
+  fs::path dir_ = fs::path(temp_.Path()).parent_path();
   test::RecordingUi ui_;
   AppContext context_;
 };

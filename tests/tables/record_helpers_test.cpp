@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
 #include "common/errors.h"
 #include "sample/installation.h"
+#include "support/temp_dir.h"
 #include "tables/table.h"
 
 namespace fs = std::filesystem;
@@ -16,12 +16,6 @@ namespace {
 
 class RecordHelpersTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    dir_ = fs::temp_directory_path() / ("sirta_record_helpers_" + std::to_string(random()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // SPIS.DBF with UNIC of the given width and one record per DATA_IN.
   void WriteSpis(int unicWidth, const std::vector<std::pair<std::string, std::string>>& unicAndDate) {
@@ -41,7 +35,8 @@ class RecordHelpersTest : public ::testing::Test {
     table.Open();
     table.First();
   }
-  fs::path dir_;
+  test::TempDir temp_{"record-helpers"};
+  fs::path dir_ = fs::path(temp_.Path()).parent_path();
 };
 
 TEST_F(RecordHelpersTest, UnicKeyHasTheFieldWidth) {

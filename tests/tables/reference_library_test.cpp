@@ -4,12 +4,12 @@
 
 #include <filesystem>
 #include <functional>
-#include <random>
 
 #include "common/errors.h"
 #include "common/file_utils.h"
 #include "sample/installation.h"
 #include "support/recording_ui.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -57,8 +57,6 @@ const LedgerRow kLedger[] = {
 class ReferenceLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device random;
-    dir_ = fs::temp_directory_path() / ("sirta_library_" + std::to_string(random()));
     fs::create_directories(dir_ / "org" / "work" / "year");
     context_.values.ProgramDir = dir_.string() + "/";
     context_.values.FirmDir = "org\\";
@@ -84,7 +82,6 @@ class ReferenceLibraryTest : public ::testing::Test {
     }
     sample::WriteDbf(kinds, (dir_ / "org" / "work" / "SPR_YDER.DBF").string());
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void WriteLedger(const std::vector<LedgerRow>& rows, int amountWidth = 15) {
     sample::TableData ledger;
@@ -108,7 +105,8 @@ class ReferenceLibraryTest : public ::testing::Test {
     return fs::exists(log) ? ReadWholeFile(log.string()) : std::string();
   }
 
-  fs::path dir_;
+  test::TempDir temp_{"library"};
+  fs::path dir_ = fs::path(temp_.Path()).parent_path();
   RecordingUi ui_;
   AppContext context_;
 };

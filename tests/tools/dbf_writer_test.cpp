@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 
 #include "common/codepage.h"
@@ -20,11 +19,6 @@ namespace {
 
 class DbfWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("sirta_dbf_writer_" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   static TableData Sample() {
@@ -39,7 +33,8 @@ class DbfWriterTest : public ::testing::Test {
     return t;
   }
 
-  fs::path dir_;
+  sirta::test::TempDir temp_{"dbf-writer"};
+  fs::path dir_ = fs::path(temp_.Path()).parent_path();
 };
 
 TEST_F(DbfWriterTest, WritesDbaseThreeLayoutByteForByte) {

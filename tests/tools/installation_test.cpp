@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <set>
 
 #include "common/account_key.h"
@@ -28,14 +27,10 @@ namespace {
 
 class InstallationTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("sirta_installation_" + std::to_string(std::random_device{}()));
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
   std::string Dir(const std::string& name) const { return (root_ / name).string(); }
 
-  fs::path root_;
+  sirta::test::TempDir temp_{"installation"};
+  fs::path root_ = fs::path(temp_.Path()).parent_path();
 };
 
 std::string Names(const TableData& table) {
