@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,7 @@
 #include "settings/app_context.h"
 #include "support/installation_context.h"
 #include "support/quick_fakes.h"
+#include "support/temp_dir.h"
 #include "support/timing.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
@@ -45,14 +45,14 @@ using test::Seconds;
 
 int main(int argc, char** argv) {
   const int employees = argc > 1 ? std::atoi(argv[1]) : 100000;
-  const fs::path root = fs::temp_directory_path() / ("sirta_exchange_bench_" + std::to_string(std::random_device{}()));
+  const test::TempDir root("exchange-bench");
   sample::SampleOptions options;
   options.employees = employees;
   options.seed = 3;
   std::printf("writing an installation with %d employees...\n", employees);
-  sample::WriteSampleInstallation(options, root.string(), true, false);
+  sample::WriteSampleInstallation(options, root.Path(), true, false);
   const sample::Installation shape = sample::MakeEmptyInstallation(options.year);
-  const sample::InstallationPaths paths = sample::PathsOf(shape, root.string());
+  const sample::InstallationPaths paths = sample::PathsOf(shape, root.Path());
 
   int status = 0;
   {
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     AppContext context;
     ReferencePayrollLibrary library(context);
     test::QuietUi ui(kButtonOk, false);
-    test::FillContextAsStartup(context, shape, root.string());
+    test::FillContextAsStartup(context, shape, root.Path());
     context.FirmIni.WriteString("Bank", "sPathBank", paths.programDir);
     context.ui = &ui;
     context.library = &library;
@@ -108,8 +108,5 @@ int main(int argc, char** argv) {
                 visited, scanMedian, fileMedian, ratio);
     if (ratio >= 3.0) status = 1;
   }
-  std::error_code error;
-  fs::current_path(fs::temp_directory_path(), error);
-  fs::remove_all(root, error);
   return status;
 }

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,7 @@
 #include "settings/app_context.h"
 #include "support/installation_context.h"
 #include "support/quick_fakes.h"
+#include "support/temp_dir.h"
 #include "support/timing.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
@@ -75,12 +75,12 @@ using test::Seconds;
 
 int main(int argc, char** argv) {
   const int employees = argc > 1 ? std::atoi(argv[1]) : 100000;
-  const fs::path root = fs::temp_directory_path() / ("sirta_prepare_bench_" + std::to_string(std::random_device{}()));
+  const test::TempDir root("prepare-bench");
   sample::SampleOptions options;
   options.employees = employees;
   options.seed = 5;
   std::printf("writing an installation with %d employees...\n", employees);
-  sample::WriteSampleInstallation(options, root.string(), true, false);
+  sample::WriteSampleInstallation(options, root.Path(), true, false);
   const sample::Installation shape = sample::MakeEmptyInstallation(options.year);
 
   int status = 0;
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     // OK in the dialog, No to every question.
     test::QuietUi ui(kButtonNo, true);
     ui.echoQuestions = false;
-    test::FillContextAsStartup(context, shape, root.string());
+    test::FillContextAsStartup(context, shape, root.Path());
     context.FirmIni.WriteString("Main", "sFilSpis", kFilter);
     context.FirmIni.WriteInteger("Main", "iLastMes", options.month);
     context.ui = &ui;
@@ -136,7 +136,5 @@ int main(int argc, char** argv) {
       if (printed != visited || ratio >= 5.0) status = 1;
     }
   }
-  std::error_code error;
-  fs::remove_all(root, error);
   return status;
 }

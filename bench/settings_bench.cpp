@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "sample/installation.h"
+#include "support/temp_dir.h"
 #include "support/timing.h"
 
 #ifndef _WIN32
@@ -78,8 +79,8 @@ int main(int argc, char** argv) {
     if (arg == "--repeat" && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
     else employees = std::atoi(argv[i]);
   }
-  const fs::path root = fs::temp_directory_path() / ("sirta-settings-" + std::to_string(getpid()));
-  const std::string dir = root.string() + "/";
+  const sirta::test::TempDir root("settings-bench");
+  const std::string dir = root.Path();
   sirta::sample::SampleOptions options;
   options.employees = employees;
   sirta::sample::WriteSampleInstallation(options, dir, true, false);
@@ -103,8 +104,6 @@ int main(int argc, char** argv) {
               "%.2f s; ratio %.2f (goal <= 1.5)\n",
               employees, Median(normal), Median(large), ratio);
   if (ratio > 1.5) status = 1;
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
   return status;
 #endif
 }
