@@ -27,13 +27,6 @@ const char* const kRefused = "уже идет другая подготовка"
 
 const char* ModeWord(int mode) { return mode == 0 ? "REESTR_BANK" : "OPEN_BANK"; }
 
-sample::Installation Sample() {
-  sample::SampleOptions options;
-  options.employees = 25;
-  options.seed = 23;
-  return sample::MakeSampleInstallation(options);
-}
-
 // A viewer that says it has started and then waits to be released.
 void InstallWaitingViewer(const InstalledProgram& program) {
   const std::string path = program.ProgramDir() + "ShowFR";
@@ -98,7 +91,7 @@ class ConcurrentRuns : public ::testing::Test {
 TEST_F(ConcurrentRuns, ASecondRunIsRefusedAndTouchesNothing) {
   for (const auto& [firstMode, secondMode] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{0, 0}}) {
     SCOPED_TRACE(std::string(ModeWord(firstMode)) + " then " + ModeWord(secondMode));
-    InstalledProgram program(Sample());
+    InstalledProgram program(Sample(25, 23));
     InstallWaitingViewer(program);
     const std::string started = program.ProgramDir() + "viewer-started";
     RunResult first;
@@ -127,7 +120,7 @@ TEST_F(ConcurrentRuns, ASecondRunIsRefusedAndTouchesNothing) {
 
 // Started at the same moment: one of them runs, the other is refused.
 TEST_F(ConcurrentRuns, TwoRunsStartedTogether) {
-  InstalledProgram program(Sample());
+  InstalledProgram program(Sample(25, 23));
   InstallWaitingViewer(program);
   RunResult results[2];
   std::atomic<int> done{0};
@@ -159,7 +152,7 @@ TEST_F(ConcurrentRuns, TwoRunsStartedTogether) {
 // The lock belongs to the process: killed in the middle, it leaves nothing
 // that stops the next run.
 TEST_F(ConcurrentRuns, AKilledRunLeavesNoLockBehind) {
-  InstalledProgram program(Sample());
+  InstalledProgram program(Sample(25, 23));
   InstallWaitingViewer(program);
   const std::string started = program.ProgramDir() + "viewer-started";
   RunResult killed = program.Run({"REESTR_BANK", "1"}, "1", {}, [&] { return Exists(started); }, SIGKILL);

@@ -26,13 +26,6 @@ namespace fs = std::filesystem;
 namespace sirta::e2e {
 namespace {
 
-sample::Installation Sample(int employees) {
-  sample::SampleOptions options;
-  options.employees = employees;
-  options.seed = 11;
-  return sample::MakeSampleInstallation(options);
-}
-
 size_t LineCount(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 class Faults : public ::testing::Test {

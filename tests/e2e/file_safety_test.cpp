@@ -16,13 +16,6 @@ namespace fs = std::filesystem;
 namespace sirta::e2e {
 namespace {
 
-sample::Installation Sample(int employees) {
-  sample::SampleOptions options;
-  options.employees = employees;
-  options.seed = 11;
-  return sample::MakeSampleInstallation(options);
-}
-
 std::vector<std::string> NamesIn(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& item : fs::directory_iterator(folder)) names.push_back(item.path().filename().string());

@@ -105,6 +105,13 @@ RunResult RunChild(const std::string& program, const std::vector<std::string>& a
 
 // --- the installed program ------------------------------------------------
 
+sample::Installation Sample(int employees, std::uint32_t seed) {
+  sample::SampleOptions options;
+  options.employees = employees;
+  options.seed = seed;
+  return sample::MakeSampleInstallation(options);
+}
+
 InstalledProgram::InstalledProgram(const sample::Installation& installation, const std::string& folderHint)
     : dir_(folderHint), installation_(installation) {
   sample::WriteInstallation(installation_, dir_.Path());

@@ -44,6 +44,9 @@ RunResult RunChild(const std::string& program, const std::vector<std::string>& a
                    const std::string& workingDirectory, const std::vector<std::string>& environment,
                    const std::function<bool()>& killWhen = {}, int killSignal = 15);
 
+// A generated sample installation of that many employees.
+sample::Installation Sample(int employees, std::uint32_t seed = 11);
+
 // A generated installation on disk with the real program in its root.
 class InstalledProgram {
  public:
