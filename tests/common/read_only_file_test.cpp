@@ -3,23 +3,20 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "common/platform.h"
+#include "support/temp_dir.h"
 
 namespace sirta {
 namespace {
 
 TEST(ReadOnlyFile, ReadsAtOffsetsUpToTheEnd) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("sirta_read_only_" + std::to_string(std::random_device{}()));
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << "0123456789";
-  }
+  const test::TempDir dir("read-only");
+  const std::string path = dir / "file.bin";
+  test::WriteBytes(path, "0123456789");
   ReadOnlyFile file;
-  ASSERT_TRUE(file.Open(path.string()));
+  ASSERT_TRUE(file.Open(path));
   EXPECT_EQ(file.Size(), 10);
   char buffer[8] = {};
   EXPECT_EQ(file.ReadAt(3, buffer, 4), 4);
@@ -40,8 +37,8 @@ TEST(ReadOnlyFile, ReadsAtOffsetsUpToTheEnd) {
   EXPECT_EQ(file.ReadAt(0, buffer, 1), -1);
   std::filesystem::remove(path);
 
-  EXPECT_FALSE(file.Open(path.string()));
-  EXPECT_FALSE(file.Open(std::filesystem::temp_directory_path().string()));  // a directory
+  EXPECT_FALSE(file.Open(path));
+  EXPECT_FALSE(file.Open(dir.Path()));  // a directory
 }
 
 }  // namespace
