@@ -240,8 +240,13 @@ bool WriteFileByRename(const Cp1251String& path, const std::function<void(std::o
 
   OutputFile file;
   Cp1251String temporary;
-  if (!CreateBeside(target, kTemporaryEnd, file, temporary)) return false;
-  RegisterTemporaryFile(temporary);
+  // A stop between the creation and the registration would leave the
+  // temporary file behind: it waits until the file is registered.
+  EnterCriticalFileWork();
+  const bool created = CreateBeside(target, kTemporaryEnd, file, temporary);
+  if (created) RegisterTemporaryFile(temporary);
+  LeaveCriticalFileWork();
+  if (!created) return false;
   bool written = false;
   try {
     written = WriteContent(file, write);
