@@ -186,10 +186,7 @@ TEST_P(HostileInput, EndsAsStated) {
   GTEST_SKIP() << "runs the program as a POSIX child process";
 #endif
   const HostileCase& c = Cases()[static_cast<size_t>(GetParam())];
-  sample::SampleOptions options;
-  options.employees = 6;
-  options.seed = 5;
-  sample::Installation data = sample::MakeSampleInstallation(options);
+  sample::Installation data = Sample(6, 5);
   c.change(data);
   InstalledProgram program(data);
   const int mode = c.arguments[0] == "OPEN_BANK" ? 1 : 0;

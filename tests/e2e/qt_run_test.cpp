@@ -133,10 +133,7 @@ class QtRuns : public ::testing::TestWithParam<int> {};
 TEST_P(QtRuns, ButtonsPressedOnScreenGiveTheUnattendedResult) {
   const int mode = GetParam();
   App();
-  sample::SampleOptions options;
-  options.employees = 24;
-  options.seed = 11;
-  sample::Installation data = sample::MakeSampleInstallation(options);
+  sample::Installation data = Sample(24, 11);
   // The built-in preview, not an external viewer.
   data.firmIni.Set("Main", "bFRView", "0");
   if (mode == 0) {

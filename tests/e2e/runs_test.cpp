@@ -115,10 +115,7 @@ TEST_P(Runs, EverythingARunLeavesAgrees) {
 #endif
   const Shape& shape = Shapes()[static_cast<size_t>(std::get<0>(GetParam()))];
   const int mode = std::get<1>(GetParam());
-  sample::SampleOptions options;
-  options.employees = shape.employees;
-  options.seed = 7;
-  Installation data = sample::MakeSampleInstallation(options);
+  Installation data = Sample(shape.employees, 7);
   shape.change(data);
   InstalledProgram program(data);
   const long record = shape.record ? shape.record : FirstLiveRecord(data);
@@ -266,9 +263,7 @@ TEST(RunsAnsweredNo, PrintsButWritesNoFile) {
 #ifdef _WIN32
   GTEST_SKIP() << "runs the program as a POSIX child process";
 #endif
-  sample::SampleOptions options;
-  options.employees = 8;
-  InstalledProgram program(sample::MakeSampleInstallation(options));
+  InstalledProgram program(Sample(8, 1));
   for (int mode : {0, 1}) {
     RunResult run = program.Run({mode == 0 ? "REESTR_BANK" : "OPEN_BANK", "1"}, "no");
     EXPECT_EQ(run.status, 0) << run.errorText;
