@@ -79,10 +79,11 @@ TEST(ControlTexts, LookupTextsComeFromTheEntriesInOrder) {
     return std::vector<LookupEntry>{{"1", Win1251("Склад"), "1", Win1251("1  Склад"), 3},
                                     {"4", Win1251("Цех"), "4", Win1251("4  Цех"), 1}};
   });
-  EXPECT_EQ(LookupListTexts(list), (std::vector<Cp1251String>{Win1251("1  Склад"), Win1251("4  Цех")}));
+  EXPECT_EQ(LookupRows(list),
+            (std::vector<LookupRow>{{"1", Win1251("Склад")}, {"4", Win1251("Цех")}}));
   EXPECT_EQ(LookupShownText(list), "");
   list.selected = 1;
-  EXPECT_EQ(LookupShownText(list), Win1251("Цех"));
+  EXPECT_EQ(LookupShownText(list), Win1251("Цех"));  // the name alone, not the row
   EXPECT_EQ(DateBoxText(ToDayNumber(2010, 3, 31)), "31.03.2010");
 }
 

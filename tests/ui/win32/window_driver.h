@@ -130,6 +130,32 @@ inline bool Pick(HWND combo, const std::wstring& containing) {
   return false;
 }
 
+// Whether an edit or a closed list is wide enough for the text it shows,
+// in its own font.
+inline bool ShowsWhole(HWND control) {
+  const std::wstring text = TextOf(control);
+  HDC device = GetDC(control);
+  HGDIOBJ previous = SelectObject(device, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(device, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(device, previous);
+  ReleaseDC(control, device);
+  RECT room{};
+  COMBOBOXINFO list{};
+  list.cbSize = sizeof(list);
+  if (GetComboBoxInfo(control, &list)) room = list.rcItem;
+  else SendMessageW(control, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
+  return size.cx <= room.right - room.left;
+}
+
+// The window as if moved to a monitor of another DPI.
+inline void MoveToDpi(HWND window, int dpi) {
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&frame));
+  Pause(150ms);
+}
+
 // Clicks a page's tab with the mouse.
 inline void ClickTab(HWND tabs, int index) {
   RECT item{};

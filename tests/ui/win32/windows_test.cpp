@@ -146,12 +146,28 @@ TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesAndSavesTheBytesTheQtWi
     EXPECT_EQ(TextOf(dialog, kComboBoxKodIspList).rfind(L"2 - ", 0), 0u);
     ClickTab(GetDlgItem(dialog, kPageControl), 0);
     EXPECT_TRUE(Shown(dialog, kComboBoxMes));
+    // Closed lists show the name alone; the person, the bank and the
+    // folder are shown whole, at 100 % and at 150 %.
+    EXPECT_EQ(TextOf(dialog, kRxDBLoComVidNY), W("Исполнительный лист"));
+    EXPECT_EQ(TextOf(dialog, kRxDBLookupComboBik).find(L"044525593"), std::wstring::npos);
+    for (int dpi : {96, 144}) {
+      MoveToDpi(dialog, dpi);
+      for (int id : {kDBLookComboSpis, kRxDBLookupComboBik, kDirectoryEditBank})
+        EXPECT_TRUE(ShowsWhole(GetDlgItem(dialog, id))) << id << " at " << dpi << " dpi: " << Narrow(TextOf(dialog, id));
+      if (dpi == 144) GrabPages(dialog, "conditions_salary_credit_150");
+    }
+    MoveToDpi(dialog, 96);
     GrabPages(dialog, "conditions_salary_credit");
+    // A drop-down row shows the code in a column beside the name.
+    SendMessageW(GetDlgItem(dialog, kRxDBLookupComboBik), CB_SHOWDROPDOWN, TRUE, 0);
+    Grab(dialog, "conditions_bank_list_open");
+    SendMessageW(GetDlgItem(dialog, kRxDBLookupComboBik), CB_SHOWDROPDOWN, FALSE, 0);
 
     // The same steps as the Qt window's test.
     Click(dialog, kRadioGroupFilSpis + 1 + 1);
     EXPECT_TRUE(Enabled(dialog, kDBLooComShop));
     EXPECT_TRUE(Pick(GetDlgItem(dialog, kDBLooComShop), W("Склад")));
+    EXPECT_EQ(TextOf(dialog, kDBLooComShop), W("Склад"));
     Click(dialog, kRadioGroupVidNY + 1 + 0);
     EXPECT_TRUE(Pick(GetDlgItem(dialog, kComboBoxHalf), W("За 1-ю половину месяца")));
     EXPECT_TRUE(Pick(GetDlgItem(dialog, kComboBoxMes), W("Май")));
