@@ -9,7 +9,7 @@
 #include "ui/win32/mark_items_window.h"
 #include "ui/win32/message_box_win32.h"
 #include "ui/win32/preview_window.h"
-#include "ui/win32/win32_common.h"
+#include "ui/win32/progress_window.h"
 
 namespace sirta::win32 {
 
@@ -25,10 +25,12 @@ Win32UserInterface::~Win32UserInterface() = default;
 
 MessageButton Win32UserInterface::AskMessage(const Cp1251String& text, MessageKind kind, unsigned buttons,
                                              int helpContext) {
+  EndProgress();  // a window of progress does not stay over a question
   return ShowMessageBox(GetActiveWindow(), text, {}, kind, buttons, [this, helpContext] { ShowHelp(helpContext); });
 }
 
 void Win32UserInterface::ShowMessage(const Cp1251String& text, const Cp1251String& caption, MessageKind kind) {
+  EndProgress();
   ShowMessageBox(GetActiveWindow(), text, caption, kind, kButtonOk);
 }
 
@@ -37,6 +39,7 @@ bool Win32UserInterface::RunConditionsDialog(TFormYslBnk& form) {
 }
 
 void Win32UserInterface::ShowReportPreview(const PreparedReport& report, const std::string&) {
+  EndProgress();
   RunPreviewWindow(report, GetActiveWindow());
 }
 
@@ -64,5 +67,14 @@ void Win32UserInterface::ApplySkin(const Skin* skin) {
 Rgb Win32UserInterface::SystemWindowColour() const { return FromColorRef(GetSysColor(COLOR_WINDOW)); }
 
 Rgb Win32UserInterface::SystemButtonFaceColour() const { return FromColorRef(GetSysColor(COLOR_BTNFACE)); }
+
+bool Win32UserInterface::ReportProgress(const Cp1251String& task, long long done, long long total) {
+  if (!progress_) progress_ = std::make_unique<ProgressWindow>();
+  return progress_->Update(task, done, total);
+}
+
+void Win32UserInterface::EndProgress() {
+  if (progress_) progress_->Close();
+}
 
 }  // namespace sirta::win32

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "common/codepage.h"
+#include "common/errors.h"
+#include "common/progress.h"
 #include "dialog/ask_conditions.h"
 #include "dialog/support/conditions_fixture.h"
 #include "reports/pdf_writer.h"
@@ -17,6 +19,7 @@
 #include "ui/win32/mark_items_window.h"
 #include "ui/win32/message_box_win32.h"
 #include "ui/win32/preview_window.h"
+#include "ui/win32/progress_window.h"
 #include "ui/win32/report_gdi.h"
 #include "ui/win32/win32_user_interface.h"
 #include "window_driver.h"
@@ -254,6 +257,60 @@ TEST(Win32ConditionsWindow, HelpKeyAndButtonAskForTheDialogsTopic) {
     EXPECT_TRUE(WaitUntilHidden(dialog));
   });
   EXPECT_EQ(setup.ui.helpTopics, (std::vector<int>{kConditionsHelpContext, kConditionsHelpContext}));
+}
+
+// Work over the employees, counted as the core counts it: the window comes
+// after about a second, shows the task and the count in Russian with the
+// bar, and its "Отмена" stops the work; the window goes with the work.
+TEST(Win32Progress, ShownAfterASecondAndCancelStopsTheWork) {
+  using namespace win32;
+  using Clock = std::chrono::steady_clock;
+  constexpr long long kTotal = 200000;
+  Win32UserInterface ui;
+  std::wstring caption, label, cancel;
+  LRESULT position = 0, maximum = 0;
+  bool shownEarly = false, cancelled = false, goneAfter = false;
+  long long reached = 0;
+  WhileDriving(
+      [&] {
+        HWND window = WaitForWindow(kProgressWindowClass);
+        ASSERT_NE(window, nullptr) << "no progress window";
+        caption = TextOf(window);
+        label = TextOf(window, kProgressLabel);
+        cancel = TextOf(window, kProgressCancel);
+        maximum = SendMessageW(GetDlgItem(window, kProgressBar), PBM_GETRANGE, FALSE, 0);
+        position = SendMessageW(GetDlgItem(window, kProgressBar), PBM_GETPOS, 0, 0);
+        Grab(window, "progress");
+        Click(window, kProgressCancel);
+      },
+      [&] {
+        const auto start = Clock::now();
+        try {
+          ProgressCounter counter(&ui, Win1251("Подготовка отчета"), kTotal);
+          for (long long record = 0; record < kTotal; ++record) {
+            counter.Step();
+            reached = counter.Done();
+            if (record % 64 != 0) continue;
+            Sleep(1);  // a record read from the disk now and then
+            if (Clock::now() - start < std::chrono::milliseconds(800))
+              shownEarly = shownEarly || FindWindowW(kProgressWindowClass, nullptr) != nullptr;
+          }
+        } catch (const CancelledError&) {
+          cancelled = true;
+        }
+        goneAfter = FindWindowW(kProgressWindowClass, nullptr) == nullptr;
+        return 0;
+      });
+  EXPECT_FALSE(shownEarly);
+  EXPECT_TRUE(cancelled) << "the work ran to its end at " << reached;
+  EXPECT_LT(reached, kTotal);
+  EXPECT_TRUE(goneAfter);
+  EXPECT_EQ(caption, W("Подготовка"));
+  EXPECT_EQ(cancel, W("Отмена"));
+  EXPECT_EQ(label.rfind(W("Подготовка отчета\nОбработано сотрудников: "), 0), 0u) << Narrow(label);
+  EXPECT_NE(label.find(W(" из 200\u00A0000")), std::wstring::npos) << Narrow(label);
+  EXPECT_EQ(maximum, kTotal);
+  EXPECT_GT(position, 0);
 }
 
 TEST(Win32MarkItems, MarksFollowTheClicksAndCancelAnswersNothing) {
