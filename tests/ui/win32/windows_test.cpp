@@ -13,6 +13,7 @@
 #include "common/progress.h"
 #include "dialog/ask_conditions.h"
 #include "dialog/support/conditions_fixture.h"
+#include "dialog/support/saving_cases.h"
 #include "reports/pdf_writer.h"
 #include "ui/model/mark_list.h"
 #include "ui/win32/conditions_window.h"
@@ -112,14 +113,15 @@ TEST(Win32MessageBox, EscapeAnswersCancelAndTheTitleBoxHasItsCaption) {
   EXPECT_EQ(ok, W("ОК"));
 }
 
-TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesAndSavesTheBytesTheQtWindowSaves) {
+// The saving itself is played by the shared cases below.
+TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesWhole) {
   ConditionsInstallation setup(8);
   setup.Open("");
   IniSections stored = FilledSettings(setup);
   std::ofstream(setup.FirmIniPath(), std::ios::binary | std::ios::trunc) << IniText(stored);
 
   using namespace win32;
-  const bool ok = RunDialog(setup, 0, [&](HWND dialog) {
+  RunDialog(setup, 0, [&](HWND dialog) {
     EXPECT_EQ(TextOf(dialog), W("Сирта XML"));
     RECT client{};
     GetClientRect(dialog, &client);
@@ -165,35 +167,68 @@ TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesAndSavesTheBytesTheQtWi
     SendMessageW(GetDlgItem(dialog, kRxDBLookupComboBik), CB_SHOWDROPDOWN, TRUE, 0);
     Grab(dialog, "conditions_bank_list_open");
     SendMessageW(GetDlgItem(dialog, kRxDBLookupComboBik), CB_SHOWDROPDOWN, FALSE, 0);
-
-    // The same steps as the Qt window's test.
-    Click(dialog, kRadioGroupFilSpis + 1 + 1);
-    EXPECT_TRUE(Enabled(dialog, kDBLooComShop));
-    EXPECT_TRUE(Pick(GetDlgItem(dialog, kDBLooComShop), W("Склад")));
-    EXPECT_EQ(TextOf(dialog, kDBLooComShop), W("Склад"));
-    Click(dialog, kRadioGroupVidNY + 1 + 0);
-    EXPECT_TRUE(Pick(GetDlgItem(dialog, kComboBoxHalf), W("За 1-ю половину месяца")));
-    EXPECT_TRUE(Pick(GetDlgItem(dialog, kComboBoxMes), W("Май")));
-    Type(GetDlgItem(dialog, kEditNomReestr), L"15");
-    ChooseDate(GetDlgItem(dialog, kDateEditSost), 2010, 4, 30);
-    Grab(dialog, "conditions_salary_credit_changed");
-    Key(dialog, VK_RETURN);  // OK is the default button
-    EXPECT_TRUE(WaitUntilHidden(dialog));
   });
-  ASSERT_TRUE(ok);
-  EXPECT_TRUE(setup.ui.messages.empty());
+}
 
-  IniSections expected = stored;
-  SetKey(expected, "Bank", "iDatePP", std::to_string(ConditionsInstallation::kStateDate));
-  SetKey(expected, "Bank", "sNomReestr", "15");
-  SetKey(expected, "Main", "iFilSpis", "1");
-  SetKey(expected, "Main", "iLastMes", "5");
-  SetKey(expected, "Main", "iDateSost", std::to_string(ToDayNumber(2010, 4, 30)));
-  SetKey(expected, "Main", "sShop", "4       ");
-  SetKey(expected, "Main", "sFilSpis", "SHOP = \"4       \"");
-  SetKey(expected, "Main", "bShop", "1");
-  SetKey(expected, "Vedom", "b1Half", "1");
-  EXPECT_EQ(setup.FirmIniText(), IniText(expected));
+// The window's control of a model component ("RadioGroupBik1": item 1 of
+// that radio group).
+int ControlId(const std::string& name) {
+  using namespace win32;
+  const std::pair<const char*, int> radios[] = {
+      {"RadioGroupFilSpis", kRadioGroupFilSpis}, {"RadioGroupBik", kRadioGroupBik}, {"RadioGroupVidNY", kRadioGroupVidNY}};
+  for (const auto& [group, id] : radios)
+    if (name.size() == std::string(group).size() + 1 && name.rfind(group, 0) == 0) return id + 1 + (name.back() - '0');
+  const std::pair<const char*, int> controls[] = {
+      {"DBLooComShop", kDBLooComShop}, {"DBLookComboSpis", kDBLookComboSpis},
+      {"RxDBLookupComboBik", kRxDBLookupComboBik}, {"ComboBoxHalf", kComboBoxHalf},
+      {"RxDBLoComVidNY", kRxDBLoComVidNY}, {"ComboBoxMes", kComboBoxMes}, {"EditNomReestr", kEditNomReestr},
+      {"DateEditSost", kDateEditSost}, {"EditNomPP", kEditNomPP}, {"DateEditDatePP", kDateEditDatePP},
+      {"EditFileBank", kEditFileBank}, {"DirectoryEditBank", kDirectoryEditBank}, {"EditOtdBank", kEditOtdBank},
+      {"EditFilBank", kEditFilBank}, {"EditNameFilBank", kEditNameFilBank}, {"EditVidVkl", kEditVidVkl},
+      {"DateEditDog", kDateEditDog}, {"EditNomShet", kEditNomShet}, {"EditBIK", kEditBIK},
+      {"EditKodFirm", kEditKodFirm}, {"EditKodFil", kEditKodFil}, {"ComboBoxKodIspList", kComboBoxKodIspList},
+      {"RxDBLookupComboIspList", kRxDBLookupComboIspList}};
+  for (const auto& [control, id] : controls)
+    if (name == control) return id;
+  ADD_FAILURE() << "no control " << name;
+  return -1;
+}
+
+// Plays a shared saving case on the window, as the Qt window's test does.
+void Play(HWND dialog, const WindowStep& step) {
+  HWND control = step.kind == WindowStep::Kind::kPage ? nullptr : GetDlgItem(dialog, ControlId(step.control));
+  switch (step.kind) {
+    case WindowStep::Kind::kPage: ClickTab(GetDlgItem(dialog, win32::kPageControl), step.page); break;
+    case WindowStep::Kind::kClick: Click(control); break;
+    case WindowStep::Kind::kChoose:
+      EXPECT_TRUE(Pick(control, W(step.text.c_str()))) << step.control << ": " << step.text;
+      EXPECT_NE(TextOf(control).find(W(step.text.c_str())), std::wstring::npos) << step.control;
+      break;
+    case WindowStep::Kind::kType: Type(control, W(step.text.c_str())); break;
+    case WindowStep::Kind::kDate:
+      ChooseDate(control, static_cast<WORD>(step.year), static_cast<WORD>(step.month), static_cast<WORD>(step.day));
+      break;
+  }
+}
+
+TEST(Win32ConditionsWindow, SavingCasesGiveTheSettingsBothWindowsSave) {
+  for (const SavingCase& saving : SavingCases()) {
+    SCOPED_TRACE(saving.name);
+    ConditionsInstallation setup(8);
+    setup.Open("");
+    std::ofstream(setup.FirmIniPath(), std::ios::binary | std::ios::trunc) << IniText(FilledSettings(setup));
+    const bool ok = RunDialog(setup, saving.mode, [&](HWND dialog) {
+      for (const WindowStep& step : saving.steps) Play(dialog, step);
+      Grab(dialog, std::string("saving_") + saving.name);
+      Key(dialog, VK_RETURN);  // OK is the default button
+      EXPECT_TRUE(WaitUntilHidden(dialog));
+    });
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(setup.ui.messages.empty()) << AnsiToUtf8(setup.ui.Texts().empty() ? "" : setup.ui.Texts()[0]);
+    IniSections expected = FilledSettings(setup);
+    saving.changes(expected, setup);
+    EXPECT_EQ(AnsiToUtf8(setup.FirmIniText()), AnsiToUtf8(IniText(expected)));
+  }
 }
 
 TEST(Win32ConditionsWindow, OpeningAccountsHidesTheAmountsAndEscapeStoresNothing) {
