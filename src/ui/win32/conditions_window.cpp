@@ -12,6 +12,7 @@
 #include "common/paths.h"
 #include "dialog/form_yslbnk.h"
 #include "ui/model/control_texts.h"
+#include "ui/win32/skin_colours.h"
 
 namespace sirta::win32 {
 
@@ -21,8 +22,6 @@ constexpr int kDesignWidth = 625, kDesignHeight = 540;  // client area at 96 dpi
 constexpr int kBothPages = -1;
 // Where the right column of each page begins, at 96 dpi.
 constexpr int kRightColumn[2] = {375, 345};
-
-COLORREF ToColorRef(const Rgb& colour) { return RGB(colour.red, colour.green, colour.blue); }
 
 SYSTEMTIME ToSystemTime(DayNumber day) {
   const CalendarDate date = FromDayNumber(day);
@@ -41,7 +40,7 @@ int CALLBACK BrowseStartsAt(HWND dialog, UINT message, LPARAM, LPARAM start) {
 
 class ConditionsWindow {
  public:
-  ConditionsWindow(TFormYslBnk& form, const Skin* skin) : form_(form), skin_(skin) {}
+  ConditionsWindow(TFormYslBnk& form, const Skin* skin) : form_(form), skin_(skin), colours_(skin) {}
 
   ~ConditionsWindow() {
     for (HFONT font : {font_, boldFont_})
@@ -667,16 +666,8 @@ class ConditionsWindow {
         return reinterpret_cast<LRESULT>(Brush(colour));
       }
     }
-    if (!skin_) return DefWindowProcW(window_, message, reinterpret_cast<WPARAM>(device), reinterpret_cast<LPARAM>(control));
-    if (message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX) {
-      const COLORREF colour = ToColorRef(IsWindowEnabled(control) ? skin_->editColour : skin_->disabledColour);
-      SetBkColor(device, colour);
-      SetTextColor(device, ToColorRef(skin_->text));
-      return reinterpret_cast<LRESULT>(Brush(colour));
-    }
-    SetBkColor(device, ToColorRef(skin_->window));
-    SetTextColor(device, ToColorRef(skin_->windowText));
-    return reinterpret_cast<LRESULT>(Brush(ToColorRef(skin_->window)));
+    if (auto colour = colours_.ControlColour(message, device, control)) return *colour;
+    return DefWindowProcW(window_, message, reinterpret_cast<WPARAM>(device), reinterpret_cast<LPARAM>(control));
   }
 
   // A row of a look-up list: in the closed list the name alone, in the
@@ -688,10 +679,11 @@ class ConditionsWindow {
     if (!lookup) return false;
     const bool selected = (item.itemState & ODS_SELECTED) != 0;
     const bool disabled = (item.itemState & ODS_DISABLED) != 0;
-    const COLORREF back = selected && !disabled ? GetSysColor(COLOR_HIGHLIGHT) : ToColorRef(lookup->model->colour);
+    const COLORREF highlight = skin_ ? ToColorRef(skin_->highlight) : GetSysColor(COLOR_HIGHLIGHT);
+    const COLORREF back = selected && !disabled ? highlight : ToColorRef(lookup->model->colour);
     COLORREF ink = skin_ ? ToColorRef(skin_->text) : GetSysColor(COLOR_WINDOWTEXT);
     if (disabled) ink = GetSysColor(COLOR_GRAYTEXT);
-    else if (selected) ink = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    else if (selected) ink = skin_ ? ToColorRef(skin_->highlightedText) : GetSysColor(COLOR_HIGHLIGHTTEXT);
     FillRect(item.hDC, &item.rcItem, Brush(back));
     const int index = static_cast<int>(item.itemID);
     if (index >= 0 && index < static_cast<int>(lookup->rows.size())) {
@@ -756,12 +748,7 @@ class ConditionsWindow {
       case WM_CTLCOLORBTN:
         return Colour(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
       case WM_ERASEBKGND:
-        if (skin_) {
-          RECT client;
-          GetClientRect(window_, &client);
-          FillRect(reinterpret_cast<HDC>(wParam), &client, Brush(ToColorRef(skin_->window)));
-          return 1;
-        }
+        if (colours_.EraseBackground(window_, reinterpret_cast<HDC>(wParam))) return 1;
         break;
       case WM_PAINT: {
         PAINTSTRUCT paint;
@@ -782,6 +769,7 @@ class ConditionsWindow {
 
   TFormYslBnk& form_;
   const Skin* skin_;
+  SkinColours colours_;
   HWND window_ = nullptr;
   static constexpr int kRowMargin = 3;  // blank beside a list row's text, at 96 dpi
   HFONT font_ = nullptr, boldFont_ = nullptr;

@@ -17,6 +17,11 @@ LRESULT CALLBACK ProgressWindow::Procedure(HWND window, UINT message, WPARAM wPa
   }
   auto* self = reinterpret_cast<ProgressWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self) {
+    if (message == WM_ERASEBKGND && self->colours_.EraseBackground(window, reinterpret_cast<HDC>(wParam))) return 1;
+    if (message == WM_CTLCOLORSTATIC || message == WM_CTLCOLORBTN)
+      if (auto colour =
+              self->colours_.ControlColour(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
+        return *colour;
     // The button, Escape and the window's close box all ask the work to stop.
     if ((message == WM_COMMAND && LOWORD(wParam) == kProgressCancel) || message == WM_CLOSE) {
       self->cancelled_ = true;

@@ -6,6 +6,7 @@
 // update lets the window answer the person.
 #include "common/codepage.h"
 #include "common/progress.h"
+#include "ui/win32/skin_colours.h"
 #include "ui/win32/win32_common.h"
 
 namespace sirta::win32 {
@@ -15,7 +16,8 @@ enum ProgressControl : int { kProgressLabel = 100, kProgressBar = 101, kProgress
 
 class ProgressWindow {
  public:
-  ProgressWindow() = default;
+  // skin: the colours of the active skin, or none.
+  explicit ProgressWindow(const Skin* skin = nullptr) : colours_(skin) {}
   ~ProgressWindow();
   ProgressWindow(const ProgressWindow&) = delete;
   ProgressWindow& operator=(const ProgressWindow&) = delete;
@@ -30,6 +32,7 @@ class ProgressWindow {
   void Pump();
 
   ProgressPace pace_;
+  SkinColours colours_;
   HWND window_ = nullptr;
   HWND owner_ = nullptr;
   HFONT font_ = nullptr;

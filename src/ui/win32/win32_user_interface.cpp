@@ -40,13 +40,13 @@ bool Win32UserInterface::RunConditionsDialog(TFormYslBnk& form) {
 
 void Win32UserInterface::ShowReportPreview(const PreparedReport& report, const std::string&) {
   EndProgress();
-  RunPreviewWindow(report, GetActiveWindow());
+  RunPreviewWindow(report, GetActiveWindow(), skin_ ? &*skin_ : nullptr);
 }
 
 std::optional<std::vector<bool>> Win32UserInterface::MarkItems(const Cp1251String& caption,
                                                                const std::vector<Cp1251String>& items,
                                                                const std::vector<bool>& marked) {
-  return RunMarkItemsWindow(MarkList(caption, items, marked), GetActiveWindow());
+  return RunMarkItemsWindow(MarkList(caption, items, marked), GetActiveWindow(), skin_ ? &*skin_ : nullptr);
 }
 
 void Win32UserInterface::OpenWebAddress(const std::string& url) {
@@ -60,6 +60,9 @@ void Win32UserInterface::ShowHelp(int helpContext) {
 }
 
 void Win32UserInterface::ApplySkin(const Skin* skin) {
+  // A progress window keeps the colours it was made with.
+  EndProgress();
+  progress_.reset();
   if (skin) skin_ = *skin;
   else skin_.reset();
 }
@@ -69,7 +72,7 @@ Rgb Win32UserInterface::SystemWindowColour() const { return FromColorRef(GetSysC
 Rgb Win32UserInterface::SystemButtonFaceColour() const { return FromColorRef(GetSysColor(COLOR_BTNFACE)); }
 
 bool Win32UserInterface::ReportProgress(const Cp1251String& task, long long done, long long total) {
-  if (!progress_) progress_ = std::make_unique<ProgressWindow>();
+  if (!progress_) progress_ = std::make_unique<ProgressWindow>(skin_ ? &*skin_ : nullptr);
   return progress_->Update(task, done, total);
 }
 

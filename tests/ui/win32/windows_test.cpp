@@ -15,6 +15,8 @@
 #include "dialog/support/conditions_fixture.h"
 #include "dialog/support/saving_cases.h"
 #include "reports/pdf_writer.h"
+#include "settings/look.h"
+#include "support/temp_dir.h"
 #include "ui/model/mark_list.h"
 #include "ui/win32/conditions_window.h"
 #include "ui/win32/mark_items_window.h"
@@ -22,6 +24,7 @@
 #include "ui/win32/preview_window.h"
 #include "ui/win32/progress_window.h"
 #include "ui/win32/report_gdi.h"
+#include "ui/win32/skin_colours.h"
 #include "ui/win32/win32_user_interface.h"
 #include "window_driver.h"
 
@@ -502,6 +505,70 @@ TEST(Win32Preview, PageBitmapAndLinePlacesAreWrittenBesideThePdf) {
   PreparedReport first;
   first.pages.push_back(page);
   WritePdf(first, (OutputDirectory() / "preview_bitmap_page1.pdf").string());
+}
+
+// The colour of a point of a window's client area as the screen shows it.
+COLORREF ClientPixel(HWND window, int x, int y) {
+  POINT point{x, y};
+  ClientToScreen(window, &point);
+  HDC screen = GetDC(nullptr);
+  const COLORREF colour = GetPixel(screen, point.x, point.y);
+  ReleaseDC(nullptr, screen);
+  return colour;
+}
+
+// Under a skin the checklist, the preview and the progress window take its
+// window colour, the checklist's list its base colour.
+TEST(Win32Skin, ChecklistPreviewAndProgressTakeTheSkinsColours) {
+  using namespace win32;
+  test::TempDir skins("skins");
+  WriteStandardSkins(skins.Path());
+  const std::optional<Skin> skin = ReadSkinFile(skins.Path() + "Gamma2.asz");
+  ASSERT_TRUE(skin.has_value());
+  const COLORREF background = ToColorRef(skin->window);
+  ASSERT_NE(background, GetSysColor(COLOR_BTNFACE));
+
+  COLORREF checklist = 0, list = 0, preview = 0;
+  WhileDriving(
+      [&] {
+        HWND window = WaitForWindow(kMarkItemsWindowClass);
+        ASSERT_NE(window, nullptr);
+        Grab(window, "mark_items_skin");
+        checklist = ClientPixel(window, 2, 2);
+        list = ListView_GetBkColor(GetDlgItem(window, kMarkItemsList));
+        Key(window, VK_ESCAPE);
+      },
+      [&] { return RunMarkItemsWindow(MarkList(Win1251("Виды"), {Win1251("Алименты")}, {true}), nullptr, &*skin); });
+  const PreparedReport report = SampleReport();
+  WhileDriving(
+      [&] {
+        HWND window = WaitForWindow(kPreviewWindowClass);
+        ASSERT_NE(window, nullptr);
+        Grab(window, "preview_skin");
+        preview = ClientPixel(window, 2, 2);
+        Click(window, kPreviewClose);
+        EXPECT_TRUE(WaitUntilHidden(window));
+      },
+      [&] {
+        RunPreviewWindow(report, nullptr, &*skin);
+        return 0;
+      });
+  // The progress window stands on this thread, between two steps of work.
+  ProgressWindow progress(&*skin);
+  const Cp1251String task = Win1251("Подготовка отчета");
+  progress.Update(task, 0, 1000);
+  Sleep(1100);
+  progress.Update(task, 64, 1000);
+  HWND shown = FindWindowW(kProgressWindowClass, nullptr);
+  ASSERT_NE(shown, nullptr);
+  Grab(shown, "progress_skin");
+  const COLORREF working = ClientPixel(shown, 2, 2);
+  progress.Close();
+
+  EXPECT_EQ(checklist, background);
+  EXPECT_EQ(list, ToColorRef(skin->base));
+  EXPECT_EQ(preview, background);
+  EXPECT_EQ(working, background);
 }
 
 }  // namespace
