@@ -209,7 +209,7 @@ void Play(HWND dialog, const WindowStep& step) {
       break;
     case WindowStep::Kind::kType: Type(control, W(step.text.c_str())); break;
     case WindowStep::Kind::kDate:
-      ChooseDate(control, static_cast<WORD>(step.year), static_cast<WORD>(step.month), static_cast<WORD>(step.day));
+      TypeDate(control, static_cast<WORD>(step.year), static_cast<WORD>(step.month), static_cast<WORD>(step.day));
       break;
   }
 }
