@@ -365,12 +365,7 @@ class ConditionsWindow {
     stripHeight_ = std::max<int>(tab.bottom, Scaled(20, dpi));
     MoveWindow(Control(kPageControl), Scaled(8, dpi), Scaled(8, dpi), Scaled(609 + Grown(), dpi), stripHeight_,
                FALSE);
-    for (const auto& [hwnd, width] : dropWidths_) {
-      int pixels = width > 0 ? Scaled(width, dpi) : 0;
-      for (const LookupBinding& lookup : lookups_)
-        if (lookup.hwnd == hwnd) pixels = std::max(pixels, lookup.rowsWidth);
-      if (pixels > 0) SendMessageW(hwnd, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(pixels), 0);
-    }
+    for (const auto& [hwnd, width] : dropWidths_) SetDropWidth(hwnd);
     RECT frame{0, 0, Scaled(kDesignWidth + Grown(), dpi), Scaled(kDesignHeight, dpi)};
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
@@ -391,6 +386,19 @@ class ConditionsWindow {
   }
 
   int Grown() const { return leftGrowth_ + rightGrowth_; }
+
+  // A drop-down as wide as the model asks and, for a look-up list, as its
+  // widest row. Set again as the list opens: a list resized after the
+  // setting may have dropped it.
+  void SetDropWidth(HWND list) {
+    for (const auto& [hwnd, width] : dropWidths_) {
+      if (hwnd != list) continue;
+      int pixels = width > 0 ? Scaled(width, dpi_) : 0;
+      for (const LookupBinding& lookup : lookups_)
+        if (lookup.hwnd == hwnd) pixels = std::max(pixels, lookup.rowsWidth);
+      if (pixels > 0) SendMessageW(hwnd, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(pixels), 0);
+    }
+  }
 
   // Where a control stands at 96 dpi once the columns have grown: the left
   // column of the first page widens by its growth and pushes the right one
@@ -598,6 +606,10 @@ class ConditionsWindow {
     if (code == EN_CHANGE) {
       for (EditBinding& edit : edits_)
         if (edit.hwnd == hwnd) form_.SetText(*edit.model, Narrow(WindowText(hwnd)));
+      return;
+    }
+    if (code == CBN_DROPDOWN) {
+      SetDropWidth(hwnd);
       return;
     }
     // A pick in a list: by the drop-down (SELENDOK) or by the keys of the

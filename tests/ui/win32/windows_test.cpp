@@ -167,7 +167,16 @@ TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesWhole) {
     MoveToDpi(dialog, 96);
     GrabPages(dialog, "conditions_salary_credit");
     // A drop-down row shows the code in a column beside the name.
-    SendMessageW(GetDlgItem(dialog, kRxDBLookupComboBik), CB_SHOWDROPDOWN, TRUE, 0);
+    HWND banks = GetDlgItem(dialog, kRxDBLookupComboBik);
+    SendMessageW(banks, CB_SHOWDROPDOWN, TRUE, 0);
+    Pause();
+    COMBOBOXINFO bankList{};
+    bankList.cbSize = sizeof(bankList);
+    GetComboBoxInfo(banks, &bankList);
+    RECT closed{}, open{};
+    GetWindowRect(banks, &closed);
+    GetWindowRect(bankList.hwndList, &open);
+    EXPECT_GT(open.right - open.left, closed.right - closed.left);  // room for the code beside the name
     Grab(dialog, "conditions_bank_list_open");
     SendMessageW(GetDlgItem(dialog, kRxDBLookupComboBik), CB_SHOWDROPDOWN, FALSE, 0);
   });
