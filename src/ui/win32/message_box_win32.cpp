@@ -1,16 +1,37 @@
 #include "ui/win32/message_box_win32.h"
 
+#include <commctrl.h>
+
 #include "ui/model/message_rules.h"
+#include "ui/win32/skin_colours.h"
 
 namespace sirta::win32 {
 
 namespace {
 
 struct BoxHooks {
+  explicit BoxHooks(const Skin* skin) : colours(skin) {}
   HHOOK hook = nullptr;
   std::function<void()> onHelp;
+  SkinColours colours;
 };
 thread_local BoxHooks* currentBox = nullptr;
+
+// Under a skin the box's background and text take the skin's colours.
+LRESULT CALLBACK SkinnedBox(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+  auto* colours = reinterpret_cast<SkinColours*>(data);
+  switch (message) {
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      if (auto colour = colours->ControlColour(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
+        return *colour;
+      break;
+    case WM_NCDESTROY: RemoveWindowSubclass(window, &SkinnedBox, 1); break;
+    default: break;
+  }
+  return DefSubclassProc(window, message, wParam, lParam);
+}
 
 // The system box names its buttons in the language of Windows; they are
 // renamed in Russian as soon as the box is made, before it is shown.
@@ -26,6 +47,7 @@ LRESULT CALLBACK RenameButtons(int code, WPARAM wParam, LPARAM lParam) {
       for (MessageButton button : kButtons)
         if (HWND item = GetDlgItem(window, MessageButtonId(button)))
           SetWindowTextW(item, Wide(MessageButtonText(button)).c_str());
+      if (box->colours.skin()) SetWindowSubclass(window, &SkinnedBox, 1, reinterpret_cast<DWORD_PTR>(&box->colours));
       UnhookWindowsHookEx(box->hook);
       box->hook = nullptr;
     }
@@ -67,7 +89,7 @@ int MessageButtonId(MessageButton button) {
 }
 
 MessageButton ShowMessageBox(HWND owner, const Cp1251String& text, const Cp1251String& caption, MessageKind kind,
-                             unsigned buttons, std::function<void()> onHelp) {
+                             unsigned buttons, std::function<void()> onHelp, const Skin* skin) {
   const unsigned shown = ShownMessageButtons(buttons);
   UINT style = 0;
   if (shown & kButtonOk) style = (shown & kButtonCancel) ? MB_OKCANCEL : MB_OK;
@@ -97,7 +119,7 @@ MessageButton ShowMessageBox(HWND owner, const Cp1251String& text, const Cp1251S
   params.dwStyle = style;
   params.lpfnMsgBoxCallback = HelpPressed;
 
-  BoxHooks hooks;
+  BoxHooks hooks(skin);
   hooks.onHelp = std::move(onHelp);
   BoxHooks* outer = currentBox;
   currentBox = &hooks;

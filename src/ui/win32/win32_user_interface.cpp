@@ -26,12 +26,14 @@ Win32UserInterface::~Win32UserInterface() = default;
 MessageButton Win32UserInterface::AskMessage(const Cp1251String& text, MessageKind kind, unsigned buttons,
                                              int helpContext) {
   EndProgress();  // a window of progress does not stay over a question
-  return ShowMessageBox(GetActiveWindow(), text, {}, kind, buttons, [this, helpContext] { ShowHelp(helpContext); });
+  return ShowMessageBox(
+      GetActiveWindow(), text, {}, kind, buttons, [this, helpContext] { ShowHelp(helpContext); },
+      skin_ ? &*skin_ : nullptr);
 }
 
 void Win32UserInterface::ShowMessage(const Cp1251String& text, const Cp1251String& caption, MessageKind kind) {
   EndProgress();
-  ShowMessageBox(GetActiveWindow(), text, caption, kind, kButtonOk);
+  ShowMessageBox(GetActiveWindow(), text, caption, kind, kButtonOk, {}, skin_ ? &*skin_ : nullptr);
 }
 
 bool Win32UserInterface::RunConditionsDialog(TFormYslBnk& form) {

@@ -526,9 +526,9 @@ COLORREF ClientPixel(HWND window, int x, int y) {
   return colour;
 }
 
-// Under a skin the checklist, the preview and the progress window take its
-// window colour, the checklist's list its base colour.
-TEST(Win32Skin, ChecklistPreviewAndProgressTakeTheSkinsColours) {
+// Under a skin the checklist, the preview, the progress window and the
+// message boxes take its window colour, the checklist's list its base colour.
+TEST(Win32Skin, ChecklistPreviewProgressAndMessagesTakeTheSkinsColours) {
   using namespace win32;
   test::TempDir skins("skins");
   WriteStandardSkins(skins.Path());
@@ -573,11 +573,28 @@ TEST(Win32Skin, ChecklistPreviewAndProgressTakeTheSkinsColours) {
   Grab(shown, "progress_skin");
   const COLORREF working = ClientPixel(shown, 2, 2);
   progress.Close();
+  // A message box of the program under the same skin.
+  Win32UserInterface ui;
+  ui.ApplySkin(&*skin);
+  COLORREF message = 0;
+  WhileDriving(
+      [&] {
+        HWND box = WaitForWindow(L"#32770");
+        ASSERT_NE(box, nullptr);
+        Grab(box, "message_skin");
+        message = ClientPixel(box, 2, 2);
+        Key(box, VK_RETURN);
+      },
+      [&] {
+        ui.ShowMessage(Win1251("Файл с данными подготовлен."), {}, MessageKind::Information);
+        return 0;
+      });
 
   EXPECT_EQ(checklist, background);
   EXPECT_EQ(list, ToColorRef(skin->base));
   EXPECT_EQ(preview, background);
   EXPECT_EQ(working, background);
+  EXPECT_EQ(message, background);
 }
 
 }  // namespace
