@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -211,9 +212,18 @@ inline void TypeDate(HWND picker, WORD year, WORD month, WORD day) {
   Pause(150ms);
 }
 
+// The screen's scale in per cent the run stands for (SIRTA_SCALE, 100
+// when not given): 150 is a screen of 144 dpi.
+inline int ScreenScale() {
+  const char* scale = std::getenv("SIRTA_SCALE");
+  return scale && *scale ? std::atoi(scale) : 100;
+}
+
 // Fixed at start: the installations of the tests change the working folder.
-inline const std::filesystem::path kOutputDirectory =
-    std::filesystem::absolute(std::filesystem::path(SIRTA_TEST_OUTPUT_DIR) / "win32");
+// Screenshots of a run at another scale go beside, into win32_<scale>.
+inline const std::filesystem::path kOutputDirectory = std::filesystem::absolute(
+    std::filesystem::path(SIRTA_TEST_OUTPUT_DIR) /
+    (ScreenScale() == 100 ? std::string("win32") : "win32_" + std::to_string(ScreenScale())));
 
 inline std::filesystem::path OutputDirectory() {
   std::filesystem::create_directories(kOutputDirectory);

@@ -126,6 +126,7 @@ TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesWhole) {
   using namespace win32;
   RunDialog(setup, 0, [&](HWND dialog) {
     EXPECT_EQ(TextOf(dialog), W("Сирта XML"));
+    EXPECT_EQ(WindowDpi(dialog), 96 * ScreenScale() / 100);  // the screen the run stands for
     RECT client{};
     GetClientRect(dialog, &client);
     EXPECT_GE(client.right, 625);
