@@ -14,20 +14,59 @@ struct BoxHooks {
   HHOOK hook = nullptr;
   std::function<void()> onHelp;
   SkinColours colours;
+  bool roomGiven = false;
 };
 thread_local BoxHooks* currentBox = nullptr;
 
-// Under a skin the box's background and text take the skin's colours.
-LRESULT CALLBACK SkinnedBox(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
-  auto* colours = reinterpret_cast<SkinColours*>(data);
+BOOL CALLBACK MoveButton(HWND child, LPARAM by) {
+  wchar_t className[16] = {};
+  GetClassNameW(child, className, 16);
+  if (lstrcmpiW(className, L"Button") != 0) return TRUE;
+  RECT place{};
+  GetWindowRect(child, &place);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&place), 2);
+  SetWindowPos(child, nullptr, place.left + static_cast<int>(by), place.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return TRUE;
+}
+
+// Some systems (wine) size the box's text to the pixel of its advance and
+// then cut the overhang of its last letter: the text and the box get a
+// little room more, the buttons stay in the middle.
+void GiveTextRoom(HWND box) {
+  HWND text = GetDlgItem(box, 0xFFFF);
+  if (!text) return;
+  const int extra = Scaled(4, WindowDpi(box));
+  RECT place{};
+  GetWindowRect(text, &place);
+  SetWindowPos(text, nullptr, 0, 0, place.right - place.left + extra, place.bottom - place.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT frame{};
+  GetWindowRect(box, &frame);
+  SetWindowPos(box, nullptr, frame.left - extra / 2, frame.top, frame.right - frame.left + extra,
+               frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  EnumChildWindows(box, &MoveButton, extra / 2);
+}
+
+// The box as it is shown: its text gets its room once the box has laid
+// itself out; under a skin its background and text take the skin's colours.
+LRESULT CALLBACK BoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+  auto* box = reinterpret_cast<BoxHooks*>(data);
   switch (message) {
+    case WM_SHOWWINDOW:
+      if (wParam && !box->roomGiven) {
+        box->roomGiven = true;
+        GiveTextRoom(window);
+      }
+      break;
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
-      if (auto colour = colours->ControlColour(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
+      if (auto colour =
+              box->colours.ControlColour(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
         return *colour;
       break;
-    case WM_NCDESTROY: RemoveWindowSubclass(window, &SkinnedBox, 1); break;
+    case WM_NCDESTROY: RemoveWindowSubclass(window, &BoxProcedure, 1); break;
     default: break;
   }
   return DefSubclassProc(window, message, wParam, lParam);
@@ -47,7 +86,7 @@ LRESULT CALLBACK RenameButtons(int code, WPARAM wParam, LPARAM lParam) {
       for (MessageButton button : kButtons)
         if (HWND item = GetDlgItem(window, MessageButtonId(button)))
           SetWindowTextW(item, Wide(MessageButtonText(button)).c_str());
-      if (box->colours.skin()) SetWindowSubclass(window, &SkinnedBox, 1, reinterpret_cast<DWORD_PTR>(&box->colours));
+      SetWindowSubclass(window, &BoxProcedure, 1, reinterpret_cast<DWORD_PTR>(box));
       UnhookWindowsHookEx(box->hook);
       box->hook = nullptr;
     }

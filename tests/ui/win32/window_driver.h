@@ -146,8 +146,8 @@ inline bool Pick(HWND combo, const std::wstring& containing) {
   return !SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) && SendMessageW(combo, CB_GETCURSEL, 0, 0) == wanted;
 }
 
-// Whether an edit or a closed list is wide enough for the text it shows,
-// in its own font.
+// Whether an edit, a closed list or a text is wide enough for the text it
+// shows, in its own font.
 inline bool ShowsWhole(HWND control) {
   const std::wstring text = TextOf(control);
   HDC device = GetDC(control);
@@ -159,9 +159,12 @@ inline bool ShowsWhole(HWND control) {
   RECT room{};
   COMBOBOXINFO list{};
   list.cbSize = sizeof(list);
+  wchar_t className[16] = {};
+  GetClassNameW(control, className, 16);
   if (GetComboBoxInfo(control, &list)) room = list.rcItem;
-  else SendMessageW(control, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
-  return size.cx <= room.right - room.left;
+  else if (lstrcmpiW(className, L"Edit") == 0) SendMessageW(control, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
+  else GetClientRect(control, &room);
+  return size.cx < room.right - room.left;  // a letter's overhang needs a pixel beyond its advance
 }
 
 // The window as if moved to a monitor of another DPI.

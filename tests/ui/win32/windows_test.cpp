@@ -97,12 +97,14 @@ TEST(Win32MessageBox, EscapeAnswersCancelAndTheTitleBoxHasItsCaption) {
   EXPECT_EQ(answer, kButtonCancel);
 
   std::wstring caption, text, ok;
+  bool textWhole = false;
   WhileDriving(
       [&] {
         HWND box = WaitForWindow(L"#32770");
         ASSERT_NE(box, nullptr);
         caption = TextOf(box);
         text = TextOf(box, 0xFFFF);  // the system box's text control
+        textWhole = ShowsWhole(GetDlgItem(box, 0xFFFF));
         ok = TextOf(box, IDOK);
         Grab(box, "title_box");
         Key(box, VK_RETURN);
@@ -113,6 +115,7 @@ TEST(Win32MessageBox, EscapeAnswersCancelAndTheTitleBoxHasItsCaption) {
       });
   EXPECT_EQ(caption, W("Банк"));
   EXPECT_EQ(text, W("Сирта XML"));
+  EXPECT_TRUE(textWhole);
   EXPECT_EQ(ok, W("ОК"));
 }
 
@@ -578,12 +581,14 @@ TEST(Win32Skin, ChecklistPreviewProgressAndMessagesTakeTheSkinsColours) {
   Win32UserInterface ui;
   ui.ApplySkin(&*skin);
   COLORREF message = 0;
+  bool messageWhole = false;
   WhileDriving(
       [&] {
         HWND box = WaitForWindow(L"#32770");
         ASSERT_NE(box, nullptr);
         Grab(box, "message_skin");
         message = ClientPixel(box, 2, 2);
+        messageWhole = ShowsWhole(GetDlgItem(box, 0xFFFF));
         Key(box, VK_RETURN);
       },
       [&] {
@@ -596,6 +601,7 @@ TEST(Win32Skin, ChecklistPreviewProgressAndMessagesTakeTheSkinsColours) {
   EXPECT_EQ(preview, background);
   EXPECT_EQ(working, background);
   EXPECT_EQ(message, background);
+  EXPECT_TRUE(messageWhole);  // the last letter was cut before
 }
 
 }  // namespace
