@@ -47,12 +47,8 @@ Cp1251String FromQt(const QString& text) { return Utf8ToAnsi(text.toUtf8().toStd
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
 // The dashes of a radio item only kept room for the list lying over its line;
-// here the list stands beside the button.
-QString RadioCaption(const Cp1251String& item) {
-  QString text = ToQt(item);
-  text.remove(QLatin1Char('-'));
-  return text.simplified();
-}
+// here the list stands beside the button (the same caption as on Windows).
+QString RadioCaption(const Cp1251String& item) { return ToQt(RadioItemCaption(item)); }
 
 const QDate kDayZero(1899, 12, 30);
 QDate ToQDate(DayNumber day) { return kDayZero.addDays(day); }
