@@ -74,18 +74,27 @@ TEST(Win32Windows, RealWindowsDrivenUnderWine) {
 
   const fs::path directory = fs::path(exe).parent_path();
   // A fresh prefix for each try: wine now and then fails to set one up
-  // ("could not load kernel32.dll"); a second prefix then starts.
-  auto tryRun = [&](TempDir& prefix, std::string& output) {
+  // ("could not load kernel32.dll"); a second prefix then starts. At 150 %
+  // the prefix's screen is set to 144 dpi before the program starts, and
+  // only the given tests run.
+  auto tryRun = [&](TempDir& prefix, std::string& output, int scale = 100, const std::string& filter = "*") {
     std::vector<std::string> environment = {"WINEPREFIX=" + prefix.Path(), "WINEDEBUG=-all",
                                             "WINEDLLOVERRIDES=mscoree,mshtml=", "LANG=C.UTF-8", "LC_ALL",
-                                            "SIRTA_FONT_DIR=Z:\\usr\\share\\fonts\\truetype\\liberation"};
+                                            "SIRTA_FONT_DIR=Z:\\usr\\share\\fonts\\truetype\\liberation",
+                                            "SIRTA_SCALE=" + std::to_string(scale), "GTEST_FILTER=" + filter};
     if (wine.rfind("/usr/lib/wine/", 0) == 0) environment.push_back("WINELOADER=" + wine);
     // The prefix is made on the same display the test uses: its desktop
     // process belongs to the display it was started on.
     const std::string log = prefix.Path() + "windows_test.log";
-    const std::string script = "\"$0\" wineboot -i >/dev/null 2>&1; \"$0\" \"$1\" > '" + log +
+    const std::string setDpi =
+        scale == 100 ? ""
+                     : "for key in \"$2\" \"$3\"; do \"$0\" reg add \"$key\" /v LogPixels /t REG_DWORD /d " +
+                           std::to_string(96 * scale / 100) +
+                           " /f >/dev/null 2>&1; done; wineserver -k >/dev/null 2>&1; ";
+    const std::string script = "\"$0\" wineboot -i >/dev/null 2>&1; " + setDpi + "\"$0\" \"$1\" > '" + log +
                                "' 2>&1; status=$?; wineserver -k >/dev/null 2>&1; exit $status";
-    std::vector<std::string> command = {"/bin/sh", "-c", script, wine, exe};
+    std::vector<std::string> command = {"/bin/sh", "-c", script, wine, exe, "HKCU\\Control Panel\\Desktop",
+                                        "HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts"};
     if (!haveDisplay) command.insert(command.begin(), {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"});
     const RunResult run = RunChild("/usr/bin/env", command, directory.string(), environment);
     output = ReadBytes(log);
@@ -106,6 +115,18 @@ TEST(Win32Windows, RealWindowsDrivenUnderWine) {
   EXPECT_EQ(run.status, 0) << output;
   EXPECT_NE(output.find("[  PASSED  ]"), std::string::npos) << output;
   EXPECT_EQ(output.find("[  FAILED  ]"), std::string::npos) << output;
+
+  // The conditions dialog, the checklist and the progress window once more
+  // on a screen of 150 % (screenshots in win32_150).
+  const std::string largeTests = "Win32ConditionsWindow.*:Win32Progress.*:Win32MarkItems.*";
+  TempDir largePrefix("wine"), secondLargePrefix("wine");
+  std::string largeOutput;
+  RunResult large = tryRun(largePrefix, largeOutput, 150, largeTests);
+  if (largeOutput.find("[==========]") == std::string::npos)
+    large = tryRun(secondLargePrefix, largeOutput, 150, largeTests);
+  EXPECT_EQ(large.status, 0) << largeOutput;
+  EXPECT_NE(largeOutput.find("[  PASSED  ]"), std::string::npos) << largeOutput;
+  EXPECT_EQ(largeOutput.find("[  FAILED  ]"), std::string::npos) << largeOutput;
 
   // The page drawn with GDI against the PDF of the same page.
   const fs::path results = directory / "test-output" / "win32";

@@ -21,11 +21,11 @@ Cp1251String RadioItemCaption(const Cp1251String& item) {
   return caption;
 }
 
-std::vector<Cp1251String> LookupListTexts(const TLookupCombo& list) {
-  std::vector<Cp1251String> texts;
-  texts.reserve(list.entries.size());
-  for (const LookupEntry& entry : list.entries) texts.push_back(entry.listText);
-  return texts;
+std::vector<LookupRow> LookupRows(const TLookupCombo& list) {
+  std::vector<LookupRow> rows;
+  rows.reserve(list.entries.size());
+  for (const LookupEntry& entry : list.entries) rows.push_back({entry.code, entry.shown});
+  return rows;
 }
 
 Cp1251String LookupShownText(const TLookupCombo& list) { return list.ShownText(); }

@@ -15,9 +15,17 @@ struct TComboBox;
 // over its line are dropped and the blanks folded, since the list stands
 // beside the button here.
 Cp1251String RadioItemCaption(const Cp1251String& item);
-// The lines of a look-up list's drop-down, in the model's order.
-std::vector<Cp1251String> LookupListTexts(const TLookupCombo& list);
-// The text the closed look-up list shows (empty when nothing is chosen).
+// A row of a look-up list's drop-down: the code in a column of its own
+// (empty when the list has no code column) and the name beside it.
+struct LookupRow {
+  Cp1251String code;
+  Cp1251String name;
+  bool operator==(const LookupRow&) const = default;
+};
+// The rows of a look-up list's drop-down, in the model's order.
+std::vector<LookupRow> LookupRows(const TLookupCombo& list);
+// The text the closed look-up list shows: the chosen row's name alone
+// (empty when nothing is chosen).
 Cp1251String LookupShownText(const TLookupCombo& list);
 // "dd.mm.yyyy" of a date box.
 Cp1251String DateBoxText(DayNumber date);

@@ -37,6 +37,7 @@
 #include "common/paths.h"
 #include "common/text_utils.h"
 #include "dialog/form_yslbnk.h"
+#include "ui/model/control_texts.h"
 
 namespace sirta {
 namespace {
@@ -46,12 +47,8 @@ Cp1251String FromQt(const QString& text) { return Utf8ToAnsi(text.toUtf8().toStd
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
 // The dashes of a radio item only kept room for the list lying over its line;
-// here the list stands beside the button.
-QString RadioCaption(const Cp1251String& item) {
-  QString text = ToQt(item);
-  text.remove(QLatin1Char('-'));
-  return text.simplified();
-}
+// here the list stands beside the button (the same caption as on Windows).
+QString RadioCaption(const Cp1251String& item) { return ToQt(RadioItemCaption(item)); }
 
 const QDate kDayZero(1899, 12, 30);
 QDate ToQDate(DayNumber day) { return kDayZero.addDays(day); }
@@ -219,7 +216,7 @@ class ConditionsWindow : public QDialog {
     TLookupCombo* model;
     std::function<void(int)> choose;
     CodeAndNameDelegate* rows;
-    std::vector<std::pair<Cp1251String, Cp1251String>> shownItems;
+    std::vector<LookupRow> shownRows;
   };
   struct EditBinding {
     QLineEdit* widget;
@@ -659,20 +656,18 @@ class ConditionsWindow : public QDialog {
   // The closed list shows the entry's name, its rows the code beside it.
   void SyncLookup(LookupBinding& binding) {
     const TLookupCombo& model = *binding.model;
-    std::vector<std::pair<Cp1251String, Cp1251String>> shown;
-    shown.reserve(model.entries.size());
-    for (const auto& entry : model.entries) shown.emplace_back(entry.code, entry.shown);
-    if (shown != binding.shownItems) {
+    std::vector<LookupRow> rows = LookupRows(model);
+    if (rows != binding.shownRows) {
       binding.widget->clear();
       int codeWidth = 0;
       const QFontMetrics metrics(binding.widget->view()->font());
-      for (const auto& [code, name] : shown) {
-        binding.widget->addItem(ToQt(name));
-        binding.widget->setItemData(binding.widget->count() - 1, ToQt(code), kCodeRole);
-        if (!code.empty()) codeWidth = std::max(codeWidth, metrics.horizontalAdvance(ToQt(code) + "  "));
+      for (const LookupRow& row : rows) {
+        binding.widget->addItem(ToQt(row.name));
+        binding.widget->setItemData(binding.widget->count() - 1, ToQt(row.code), kCodeRole);
+        if (!row.code.empty()) codeWidth = std::max(codeWidth, metrics.horizontalAdvance(ToQt(row.code) + "  "));
       }
       binding.rows->SetCodeWidth(codeWidth);
-      binding.shownItems = std::move(shown);
+      binding.shownRows = std::move(rows);
     }
     binding.widget->setCurrentIndex(model.selected);
     binding.widget->setVisible(model.visible);

@@ -3,15 +3,16 @@
 #include <algorithm>
 
 #include <QApplication>
-#include <QLocale>
 #include <QProgressDialog>
+
+#include "ui/model/progress_texts.h"
 
 namespace sirta {
 
 ProgressWindow::ProgressWindow() = default;
 ProgressWindow::~ProgressWindow() = default;
 
-bool ProgressWindow::Update(const QString& task, long long done, long long total) {
+bool ProgressWindow::Update(const Cp1251String& task, long long done, long long total) {
   if (done == 0 || !pace_.Running()) {
     // A new piece of work: a stop asked for the last one does not carry over.
     pace_.Start();
@@ -33,10 +34,7 @@ bool ProgressWindow::Update(const QString& task, long long done, long long total
   // The bar's range is an int; a count of records fits it.
   const int maximum = total > 0 ? static_cast<int>(std::min<long long>(total, 2147483647LL)) : 0;
   if (dialog_->maximum() != maximum) dialog_->setRange(0, maximum);
-  const QLocale russian(QLocale::Russian, QLocale::Russia);
-  QString label = task + QStringLiteral("\nОбработано сотрудников: ") + russian.toString(done);
-  if (total > 0) label += QStringLiteral(" из ") + russian.toString(total);
-  dialog_->setLabelText(label);
+  dialog_->setLabelText(QString::fromUtf8(AnsiToUtf8(ProgressLabel(task, done, total))));
   if (maximum > 0) dialog_->setValue(static_cast<int>(std::min<long long>(done, maximum)));
   if (!dialog_->isVisible()) dialog_->show();
   // The button and the window stay alive while the work goes on.

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "common/codepage.h"
 #include "common/progress.h"
 
 class QProgressDialog;
@@ -18,7 +19,7 @@ class ProgressWindow {
   ~ProgressWindow();
 
   // False once the person has pressed "Отмена".
-  bool Update(const QString& task, long long done, long long total);
+  bool Update(const Cp1251String& task, long long done, long long total);
   void Close();
 
  private:

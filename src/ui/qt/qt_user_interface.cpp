@@ -294,7 +294,7 @@ namespace sirta {
 
 bool QtUserInterface::ReportProgress(const Cp1251String& task, long long done, long long total) {
   if (!progress_) progress_ = std::make_unique<ProgressWindow>();
-  return progress_->Update(FromAnsi(task), done, total);
+  return progress_->Update(task, done, total);
 }
 
 void QtUserInterface::EndProgress() {

@@ -12,6 +12,7 @@
 #include "common/paths.h"
 #include "dialog/form_yslbnk.h"
 #include "ui/model/control_texts.h"
+#include "ui/win32/skin_colours.h"
 
 namespace sirta::win32 {
 
@@ -19,8 +20,8 @@ namespace {
 
 constexpr int kDesignWidth = 625, kDesignHeight = 540;  // client area at 96 dpi
 constexpr int kBothPages = -1;
-
-COLORREF ToColorRef(const Rgb& colour) { return RGB(colour.red, colour.green, colour.blue); }
+// Where the right column of each page begins, at 96 dpi.
+constexpr int kRightColumn[2] = {375, 345};
 
 SYSTEMTIME ToSystemTime(DayNumber day) {
   const CalendarDate date = FromDayNumber(day);
@@ -39,7 +40,7 @@ int CALLBACK BrowseStartsAt(HWND dialog, UINT message, LPARAM, LPARAM start) {
 
 class ConditionsWindow {
  public:
-  ConditionsWindow(TFormYslBnk& form, const Skin* skin) : form_(form), skin_(skin) {}
+  ConditionsWindow(TFormYslBnk& form, const Skin* skin) : form_(form), skin_(skin), colours_(skin) {}
 
   ~ConditionsWindow() {
     for (HFONT font : {font_, boldFont_})
@@ -56,6 +57,8 @@ class ConditionsWindow {
     if (!window_) return false;
     Build();
     page_ = std::clamp(form_.ActivePage, 0, 1);
+    // The values first: the columns grow to show them.
+    Sync();
     Scale(WindowDpi(window_), nullptr);
     Sync();
     SetFocus(Control(kBitBtnOK));
@@ -65,18 +68,27 @@ class ConditionsWindow {
   }
 
  private:
+  // How a control follows its column when the window grows to show the
+  // values whole.
+  enum class Growth { kNone, kWidens, kTrails };
   struct Placed {
     HWND hwnd;
     int page;
     RECT design;  // at 96 dpi
     std::function<bool()> visible;
     std::function<bool()> enabled;
+    Growth growth = Growth::kNone;
   };
+  // A look-up list is drawn by the window: the closed list shows the name,
+  // a drop-down row the code in a column and the name beside it.
   struct LookupBinding {
     HWND hwnd;
     TLookupCombo* model;
     std::function<void(int)> choose;
-    std::vector<Cp1251String> shownItems;
+    std::vector<LookupRow> rows;
+    int codeWidth = 0;  // pixels of the code column, 0: none
+    int nameWidth = 0;  // pixels of the widest name
+    int rowsWidth = 0;  // pixels of the widest drop-down row
   };
   struct ComboBinding {
     HWND hwnd;
@@ -131,10 +143,11 @@ class ConditionsWindow {
   HWND Control(int id) const { return GetDlgItem(window_, id); }
 
   HWND Make(const wchar_t* className, const std::wstring& text, DWORD style, int id, int page, RECT design,
-            std::function<bool()> visible, std::function<bool()> enabled = nullptr, DWORD exStyle = 0) {
+            std::function<bool()> visible, std::function<bool()> enabled = nullptr, DWORD exStyle = 0,
+            Growth growth = Growth::kNone) {
     HWND hwnd = CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | style, 0, 0, 0, 0, window_,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
-    placed_.push_back({hwnd, page, design, std::move(visible), std::move(enabled)});
+    placed_.push_back({hwnd, page, design, std::move(visible), std::move(enabled), growth});
     return hwnd;
   }
 
@@ -151,7 +164,8 @@ class ConditionsWindow {
   }
 
   void Group(TGroupBox& model, int id, int page, RECT design) {
-    Make(L"BUTTON", Wide(model.caption), BS_GROUPBOX, id, page, design, VisibleOf(model));
+    Make(L"BUTTON", Wide(model.caption), BS_GROUPBOX, id, page, design, VisibleOf(model), nullptr, 0,
+         Growth::kWidens);
   }
 
   void Label(const char* caption, int page, RECT design, const TControl& group) {
@@ -160,7 +174,7 @@ class ConditionsWindow {
 
   void Edit(TEdit& model, int id, int page, RECT design, const TControl& group) {
     HWND hwnd = Make(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, id, page, design, VisibleOf(group, model),
-                     EnabledOf(model), WS_EX_CLIENTEDGE);
+                     EnabledOf(model), WS_EX_CLIENTEDGE, Growth::kWidens);
     if (model.maxLength > 0) SendMessageW(hwnd, EM_SETLIMITTEXT, static_cast<WPARAM>(model.maxLength), 0);
     edits_.push_back({hwnd, &model});
   }
@@ -175,11 +189,11 @@ class ConditionsWindow {
   }
 
   HWND Combo(int id, int page, RECT design, int dropDownCount, int dropDownWidth, std::function<bool()> visible,
-             std::function<bool()> enabled) {
+             std::function<bool()> enabled, DWORD style = 0) {
     RECT withList = design;
     withList.bottom += 18 * std::max(dropDownCount, 1) + 4;  // room of the drop-down
-    HWND hwnd = Make(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, id, page, withList,
-                     std::move(visible), std::move(enabled));
+    HWND hwnd = Make(WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | style, id, page, withList,
+                     std::move(visible), std::move(enabled), 0, Growth::kWidens);
     SendMessageW(hwnd, CB_SETMINVISIBLE, static_cast<WPARAM>(std::max(dropDownCount, 1)), 0);
     dropWidths_.push_back({hwnd, dropDownWidth});
     return hwnd;
@@ -188,8 +202,8 @@ class ConditionsWindow {
   void Lookup(TLookupCombo& model, int id, int page, RECT design, const TControl& group,
               std::function<void(int)> choose) {
     HWND hwnd = Combo(id, page, design, model.dropDownCount, model.dropDownWidth, VisibleOf(group, model),
-                      EnabledOf(model));
-    lookups_.push_back({hwnd, &model, std::move(choose), {}});
+                      EnabledOf(model), CBS_OWNERDRAWFIXED | CBS_HASSTRINGS);
+    lookups_.push_back({hwnd, &model, std::move(choose), {}, 0, 0, 0});
   }
 
   void Choice(TComboBox& model, int id, int page, RECT design, const TControl& group,
@@ -201,7 +215,7 @@ class ConditionsWindow {
 
   void Radio(TRadioGroup& model, int boxId, RECT box, const std::vector<RECT>& buttons,
              std::function<void(int)> click) {
-    Make(L"BUTTON", Wide(model.caption), BS_GROUPBOX, boxId, 0, box, VisibleOf(model));
+    Make(L"BUTTON", Wide(model.caption), BS_GROUPBOX, boxId, 0, box, VisibleOf(model), nullptr, 0, Growth::kWidens);
     RadioBinding binding{{}, &model, std::move(click), boxId + 1};
     for (size_t i = 0; i < model.items.size() && i < buttons.size(); ++i) {
       DWORD style = BS_RADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0);
@@ -263,7 +277,7 @@ class ConditionsWindow {
     Group(f.GroupBoxPath, kGroupBoxPath, 0, At(380, 332, 225, 54));
     Edit(f.DirectoryEditBank, kDirectoryEditBank, 0, At(392, 354, 168, 22), f.GroupBoxPath);
     Make(L"BUTTON", L"...", WS_TABSTOP | BS_PUSHBUTTON, kDirectoryEditBankButton, 0, At(564, 353, 28, 24),
-         VisibleOf(f.GroupBoxPath, f.DirectoryEditBank), EnabledOf(f.DirectoryEditBank));
+         VisibleOf(f.GroupBoxPath, f.DirectoryEditBank), EnabledOf(f.DirectoryEditBank), 0, Growth::kTrails);
 
     // Page "Дополнительные реквизиты".
     Group(f.GroupBoxSbB, kGroupBoxSbB, 1, At(20, 40, 320, 262));
@@ -300,7 +314,7 @@ class ConditionsWindow {
     Lookup(f.RxDBLookupComboIspList, kRxDBLookupComboIspList, 1, At(434, 266, 128, 22), f.GroupBoxKodIspList,
            [this](int i) { form_.ChooseIspList(i); });
     Make(L"BUTTON", L"\u00D7", WS_TABSTOP | BS_PUSHBUTTON, kSpeedButton1, 1, At(566, 265, 28, 24),
-         VisibleOf(f.GroupBoxKodIspList));
+         VisibleOf(f.GroupBoxKodIspList), nullptr, 0, Growth::kTrails);
     Make(WC_LINK, L"<a>" + Text("Инструкция") + L"</a>", WS_TABSTOP, kLabelOpenInstrWww, 1, At(362, 318, 200, 20),
          VisibleOf(f.GroupBoxKodIspList));
 
@@ -338,8 +352,10 @@ class ConditionsWindow {
       TabCtrl_InsertItem(tabs, i, &item);
     }
     TabCtrl_SetCurSel(tabs, page_);
+    MeasureLookups();
+    FitColumnsToValues();
     for (const Placed& control : placed_) {
-      const RECT& r = control.design;
+      const RECT r = Laid(control);
       MoveWindow(control.hwnd, Scaled(r.left, dpi), Scaled(r.top, dpi), Scaled(r.right - r.left, dpi),
                  Scaled(r.bottom - r.top, dpi), FALSE);
     }
@@ -347,18 +363,147 @@ class ConditionsWindow {
     RECT tab{};
     TabCtrl_GetItemRect(Control(kPageControl), 0, &tab);
     stripHeight_ = std::max<int>(tab.bottom, Scaled(20, dpi));
-    MoveWindow(Control(kPageControl), Scaled(8, dpi), Scaled(8, dpi), Scaled(609, dpi), stripHeight_, FALSE);
-    for (const auto& [hwnd, width] : dropWidths_)
-      if (width > 0) SendMessageW(hwnd, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(Scaled(width, dpi)), 0);
-    RECT frame{0, 0, Scaled(kDesignWidth, dpi), Scaled(kDesignHeight, dpi)};
+    MoveWindow(Control(kPageControl), Scaled(8, dpi), Scaled(8, dpi), Scaled(609 + Grown(), dpi), stripHeight_,
+               FALSE);
+    for (const auto& [hwnd, width] : dropWidths_) SetDropWidth(hwnd);
+    RECT frame{0, 0, Scaled(kDesignWidth + Grown(), dpi), Scaled(kDesignHeight, dpi)};
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
-    if (suggested)
-      SetWindowPos(window_, nullptr, suggested->left, suggested->top, frame.right - frame.left,
-                   frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (suggested) {
+      // Where the system suggests, held inside that monitor's free area.
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof(monitor);
+      GetMonitorInfoW(MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST), &monitor);
+      const RECT& work = monitor.rcWork;
+      const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+      const int left = std::max<int>(work.left, std::min<int>(suggested->left, work.right - width));
+      const int top = std::max<int>(work.top, std::min<int>(suggested->top, work.bottom - height));
+      SetWindowPos(window_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     else
       PlaceOnScreen(window_, GetWindow(window_, GW_OWNER), frame.right - frame.left, frame.bottom - frame.top);
     InvalidateRect(window_, nullptr, TRUE);
+  }
+
+  int Grown() const { return leftGrowth_ + rightGrowth_; }
+
+  // A drop-down as wide as the model asks and, for a look-up list, as its
+  // widest row. Set again as the list opens: a list resized after the
+  // setting may have dropped it.
+  void SetDropWidth(HWND list) {
+    for (const auto& [hwnd, width] : dropWidths_) {
+      if (hwnd != list) continue;
+      int pixels = width > 0 ? Scaled(width, dpi_) : 0;
+      for (const LookupBinding& lookup : lookups_)
+        if (lookup.hwnd == hwnd) pixels = std::max(pixels, lookup.rowsWidth);
+      if (pixels > 0) SendMessageW(hwnd, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(pixels), 0);
+    }
+  }
+
+  // Where a control stands at 96 dpi once the columns have grown: the left
+  // column of the first page widens by its growth and pushes the right one
+  // aside; the right column widens by its own (on the second page, by the
+  // whole growth); the buttons under the pages stay centred.
+  RECT Laid(const Placed& control) const {
+    RECT r = control.design;
+    if (control.page == kBothPages) {
+      if (control.hwnd == Control(kPageControl)) r.right += Grown();
+      else OffsetRect(&r, Grown() / 2, 0);
+      return r;
+    }
+    const bool right = r.left >= kRightColumn[control.page];
+    if (control.page == 0 && !right) {
+      if (control.growth == Growth::kWidens) r.right += leftGrowth_;
+      return r;
+    }
+    if (!right) return r;
+    const int widen = control.page == 0 ? rightGrowth_ : Grown();
+    if (control.page == 0) OffsetRect(&r, leftGrowth_, 0);
+    if (control.growth == Growth::kWidens) r.right += widen;
+    else if (control.growth == Growth::kTrails) OffsetRect(&r, widen, 0);
+    return r;
+  }
+
+  // The look-up lists' rows in the window's font: as high as a line, the
+  // code column as wide as the longest code, the drop-down as wide as the
+  // widest row.
+  void MeasureLookups() {
+    HDC device = GetDC(window_);
+    HGDIOBJ previous = SelectObject(device, font_);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(device, &metrics);
+    const int rowHeight = metrics.tmHeight + Scaled(4, dpi_);
+    const int margins = 2 * Scaled(kRowMargin, dpi_) + GetSystemMetrics(SM_CXVSCROLL);
+    for (LookupBinding& lookup : lookups_) {
+      SendMessageW(lookup.hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), rowHeight);
+      SendMessageW(lookup.hwnd, CB_SETITEMHEIGHT, 0, rowHeight);
+      lookup.codeWidth = 0;
+      int widestName = 0;
+      for (const LookupRow& row : lookup.rows) {
+        if (!row.code.empty()) lookup.codeWidth = std::max(lookup.codeWidth, TextWidth(device, Wide(row.code) + L"  "));
+        widestName = std::max(widestName, TextWidth(device, Wide(row.name)));
+      }
+      lookup.nameWidth = widestName;
+      lookup.rowsWidth = lookup.codeWidth + widestName + margins;
+    }
+    SelectObject(device, previous);
+    ReleaseDC(window_, device);
+  }
+
+  static int TextWidth(HDC device, const std::wstring& text) {
+    SIZE size{};
+    GetTextExtentPoint32W(device, text.c_str(), static_cast<int>(text.size()), &size);
+    return size.cx;
+  }
+
+  // The window grows so that the lists of the first page show their names
+  // whole and the edits of its right column their values (the folder
+  // above all), as they stand when the window opens, but never beyond the
+  // screen's free area.
+  void FitColumnsToValues() {
+    HDC device = GetDC(window_);
+    HGDIOBJ previous = SelectObject(device, font_);
+    const int listRoom = GetSystemMetrics(SM_CXVSCROLL) + Scaled(2 * kRowMargin + 6, dpi_);
+    const int editRoom = 2 * GetSystemMetrics(SM_CXEDGE) + Scaled(10, dpi_);
+    const int captionRoom = Scaled(24, dpi_);
+    // How many units at 96 dpi a control lacks to show `pixels`.
+    auto lacks = [&](const RECT& design, int pixels) {
+      return std::max(0, MulDiv(pixels, 96, dpi_) - static_cast<int>(design.right - design.left));
+    };
+    int left = 0, right = 0;
+    for (const Placed& control : placed_) {
+      if (control.page != 0 || control.growth != Growth::kWidens) continue;
+      int& growth = control.design.left < kRightColumn[0] ? left : right;
+      wchar_t className[32] = L"";
+      GetClassNameW(control.hwnd, className, 32);
+      const std::wstring kind = className;
+      int needed = 0;
+      if (kind == L"Button") {
+        needed = TextWidth(device, WindowText(control.hwnd)) + captionRoom;
+      } else if (kind == L"Edit") {
+        needed = TextWidth(device, WindowText(control.hwnd)) + editRoom;
+      } else {
+        for (const LookupBinding& lookup : lookups_)
+          if (lookup.hwnd == control.hwnd) needed = lookup.nameWidth + listRoom;
+        for (const ComboBinding& combo : combos_)
+          if (combo.hwnd == control.hwnd)
+            for (const Cp1251String& item : combo.model->items)
+              needed = std::max(needed, TextWidth(device, Wide(item)) + listRoom);
+      }
+      growth = std::max(growth, lacks(control.design, needed));
+    }
+    SelectObject(device, previous);
+    ReleaseDC(window_, device);
+    // Held inside the screen: the right column gives way first.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const int frame = 2 * GetSystemMetrics(SM_CXFIXEDFRAME) + Scaled(8, dpi_);
+    const int room = std::max(0, MulDiv(monitor.rcWork.right - monitor.rcWork.left - frame, 96, dpi_) - kDesignWidth);
+    right = std::min(right, room);
+    left = std::min(left, room - right);
+    leftGrowth_ = left;
+    rightGrowth_ = right;
   }
 
   void ShowPage(int page) {
@@ -380,16 +525,20 @@ class ConditionsWindow {
       for (size_t i = 0; i < radio.buttons.size(); ++i)
         SendMessageW(radio.buttons[i], BM_SETCHECK,
                      static_cast<int>(i) == radio.model->itemIndex ? BST_CHECKED : BST_UNCHECKED, 0);
+    bool rowsChanged = false;
     for (LookupBinding& lookup : lookups_) {
-      std::vector<Cp1251String> shown = LookupListTexts(*lookup.model);
-      if (shown != lookup.shownItems) {
+      std::vector<LookupRow> rows = LookupRows(*lookup.model);
+      if (rows != lookup.rows) {
         SendMessageW(lookup.hwnd, CB_RESETCONTENT, 0, 0);
-        for (const Cp1251String& text : shown)
-          SendMessageW(lookup.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
-        lookup.shownItems = std::move(shown);
+        // The list's own strings are the names: what the closed list shows.
+        for (const LookupRow& row : rows)
+          SendMessageW(lookup.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(row.name).c_str()));
+        lookup.rows = std::move(rows);
+        rowsChanged = true;
       }
       SendMessageW(lookup.hwnd, CB_SETCURSEL, static_cast<WPARAM>(lookup.model->selected), 0);
     }
+    if (rowsChanged && font_) MeasureLookups();
     for (ComboBinding& combo : combos_) {
       if (SendMessageW(combo.hwnd, CB_GETCOUNT, 0, 0) != static_cast<LRESULT>(combo.model->items.size())) {
         SendMessageW(combo.hwnd, CB_RESETCONTENT, 0, 0);
@@ -459,6 +608,10 @@ class ConditionsWindow {
         if (edit.hwnd == hwnd) form_.SetText(*edit.model, Narrow(WindowText(hwnd)));
       return;
     }
+    if (code == CBN_DROPDOWN) {
+      SetDropWidth(hwnd);
+      return;
+    }
     // A pick in a list: by the drop-down (SELENDOK) or by the keys of the
     // closed list (SELCHANGE while it is not dropped).
     const bool picked = code == CBN_SELENDOK ||
@@ -525,20 +678,66 @@ class ConditionsWindow {
         return reinterpret_cast<LRESULT>(Brush(colour));
       }
     }
-    if (!skin_) return DefWindowProcW(window_, message, reinterpret_cast<WPARAM>(device), reinterpret_cast<LPARAM>(control));
-    if (message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX) {
-      const COLORREF colour = ToColorRef(IsWindowEnabled(control) ? skin_->editColour : skin_->disabledColour);
-      SetBkColor(device, colour);
-      SetTextColor(device, ToColorRef(skin_->text));
-      return reinterpret_cast<LRESULT>(Brush(colour));
+    if (auto colour = colours_.ControlColour(message, device, control)) return *colour;
+    return DefWindowProcW(window_, message, reinterpret_cast<WPARAM>(device), reinterpret_cast<LPARAM>(control));
+  }
+
+  // A row of a look-up list: in the closed list the name alone, in the
+  // drop-down the code in its column and the name beside it.
+  bool DrawLookupRow(const DRAWITEMSTRUCT& item) {
+    const LookupBinding* lookup = nullptr;
+    for (const LookupBinding& binding : lookups_)
+      if (binding.hwnd == item.hwndItem) lookup = &binding;
+    if (!lookup) return false;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    const COLORREF highlight = skin_ ? ToColorRef(skin_->highlight) : GetSysColor(COLOR_HIGHLIGHT);
+    const COLORREF back = selected && !disabled ? highlight : ToColorRef(lookup->model->colour);
+    COLORREF ink = skin_ ? ToColorRef(skin_->text) : GetSysColor(COLOR_WINDOWTEXT);
+    if (disabled) ink = GetSysColor(COLOR_GRAYTEXT);
+    else if (selected) ink = skin_ ? ToColorRef(skin_->highlightedText) : GetSysColor(COLOR_HIGHLIGHTTEXT);
+    FillRect(item.hDC, &item.rcItem, Brush(back));
+    const int index = static_cast<int>(item.itemID);
+    if (index >= 0 && index < static_cast<int>(lookup->rows.size())) {
+      const LookupRow& row = lookup->rows[static_cast<size_t>(index)];
+      const int mode = SetBkMode(item.hDC, TRANSPARENT);
+      const COLORREF previousInk = SetTextColor(item.hDC, ink);
+      HGDIOBJ previousFont = SelectObject(item.hDC, font_);
+      RECT text = item.rcItem;
+      text.left += Scaled(kRowMargin, dpi_);
+      text.right -= Scaled(kRowMargin, dpi_);
+      const UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+      if ((item.itemState & ODS_COMBOBOXEDIT) == 0 && lookup->codeWidth > 0) {
+        RECT code = text;
+        code.right = std::min<LONG>(text.right, text.left + lookup->codeWidth);
+        const std::wstring codeText = Wide(row.code);
+        DrawTextW(item.hDC, codeText.c_str(), static_cast<int>(codeText.size()), &code, format);
+        text.left = code.right;
+      }
+      const std::wstring name = Wide(row.name);
+      DrawTextW(item.hDC, name.c_str(), static_cast<int>(name.size()), &text, format);
+      SelectObject(item.hDC, previousFont);
+      SetTextColor(item.hDC, previousInk);
+      SetBkMode(item.hDC, mode);
     }
-    SetBkColor(device, ToColorRef(skin_->window));
-    SetTextColor(device, ToColorRef(skin_->windowText));
-    return reinterpret_cast<LRESULT>(Brush(ToColorRef(skin_->window)));
+    if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) DrawFocusRect(item.hDC, &item.rcItem);
+    return true;
   }
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+      case WM_DRAWITEM:
+        if (DrawLookupRow(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
+        break;
+      case WM_MEASUREITEM: {
+        // Asked while the list is made; Scale sets the heights of the font.
+        auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (item->CtlType == ODT_COMBOBOX) {
+          item->itemHeight = static_cast<UINT>(Scaled(18, dpi_));
+          return TRUE;
+        }
+        break;
+      }
       case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return 0;
       case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
@@ -561,17 +760,12 @@ class ConditionsWindow {
       case WM_CTLCOLORBTN:
         return Colour(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
       case WM_ERASEBKGND:
-        if (skin_) {
-          RECT client;
-          GetClientRect(window_, &client);
-          FillRect(reinterpret_cast<HDC>(wParam), &client, Brush(ToColorRef(skin_->window)));
-          return 1;
-        }
+        if (colours_.EraseBackground(window_, reinterpret_cast<HDC>(wParam))) return 1;
         break;
       case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC device = BeginPaint(window_, &paint);
-        RECT page{Scaled(8, dpi_), Scaled(8, dpi_) + stripHeight_ - 1, Scaled(617, dpi_), Scaled(488, dpi_)};
+        RECT page{Scaled(8, dpi_), Scaled(8, dpi_) + stripHeight_ - 1, Scaled(617 + Grown(), dpi_), Scaled(488, dpi_)};
         DrawEdge(device, &page, EDGE_RAISED, BF_RECT);
         EndPaint(window_, &paint);
         return 0;
@@ -587,9 +781,12 @@ class ConditionsWindow {
 
   TFormYslBnk& form_;
   const Skin* skin_;
+  SkinColours colours_;
   HWND window_ = nullptr;
+  static constexpr int kRowMargin = 3;  // blank beside a list row's text, at 96 dpi
   HFONT font_ = nullptr, boldFont_ = nullptr;
   int dpi_ = 96;
+  int leftGrowth_ = 0, rightGrowth_ = 0;  // how much the columns grew, at 96 dpi
   int stripHeight_ = 24;
   int page_ = 0;
   bool syncing_ = false, done_ = false, accepted_ = false;

@@ -2,13 +2,15 @@
 
 #include <commctrl.h>
 
+#include "ui/win32/skin_colours.h"
+
 namespace sirta::win32 {
 
 namespace {
 
 class MarkItemsWindow {
  public:
-  explicit MarkItemsWindow(MarkList marks) : marks_(std::move(marks)) {}
+  MarkItemsWindow(MarkList marks, const Skin* skin) : marks_(std::move(marks)), colours_(skin) {}
 
   bool Run(HWND owner) {
     RegisterWindowClass(kMarkItemsWindowClass, &MarkItemsWindow::Procedure);
@@ -54,6 +56,15 @@ class MarkItemsWindow {
         }
         return 0;
       }
+      case WM_ERASEBKGND:
+        if (self->colours_.EraseBackground(window, reinterpret_cast<HDC>(wParam))) return 1;
+        break;
+      case WM_CTLCOLORSTATIC:
+      case WM_CTLCOLORBTN:
+        if (auto colour =
+                self->colours_.ControlColour(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
+          return *colour;
+        break;
       case DM_GETDEFID: return MAKELRESULT(IDOK, DC_HASDEFID);
       case WM_SIZE: self->Layout(); return 0;
       case WM_CLOSE: self->Close(false); return 0;
@@ -69,6 +80,7 @@ class MarkItemsWindow {
                             0, 0, 10, 10, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMarkItemsList)),
                             nullptr, nullptr);
     ListView_SetExtendedListViewStyle(list_, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    colours_.ColourListView(list_);
     LVCOLUMNW column{};
     column.mask = LVCF_WIDTH;
     column.cx = Scaled(360, dpi);
@@ -110,6 +122,7 @@ class MarkItemsWindow {
   }
 
   MarkList marks_;
+  SkinColours colours_;
   HWND window_ = nullptr, list_ = nullptr, ok_ = nullptr, cancel_ = nullptr;
   HFONT font_ = nullptr;
   bool filling_ = false, done_ = false, accepted_ = false;
@@ -117,9 +130,9 @@ class MarkItemsWindow {
 
 }  // namespace
 
-std::optional<std::vector<bool>> RunMarkItemsWindow(MarkList marks, HWND owner) {
+std::optional<std::vector<bool>> RunMarkItemsWindow(MarkList marks, HWND owner, const Skin* skin) {
   InitialiseWindowing();
-  MarkItemsWindow window(std::move(marks));
+  MarkItemsWindow window(std::move(marks), skin);
   if (!window.Run(owner)) return std::nullopt;
   return window.Marks().Marks();
 }

@@ -6,12 +6,17 @@
 #include "ui/model/mark_list.h"
 #include "ui/win32/win32_common.h"
 
+namespace sirta {
+struct Skin;
+}  // namespace sirta
+
 namespace sirta::win32 {
 
 inline constexpr const wchar_t* kMarkItemsWindowClass = L"SirtaMarkItems";
 inline constexpr int kMarkItemsList = 201;
 
 // Shows the list modally; the marks when closed with OK, nothing on Cancel.
-std::optional<std::vector<bool>> RunMarkItemsWindow(MarkList marks, HWND owner);
+// skin: the colours of the active skin, or none.
+std::optional<std::vector<bool>> RunMarkItemsWindow(MarkList marks, HWND owner, const Skin* skin = nullptr);
 
 }  // namespace sirta::win32

@@ -1,16 +1,76 @@
 #include "ui/win32/message_box_win32.h"
 
+#include <commctrl.h>
+
 #include "ui/model/message_rules.h"
+#include "ui/win32/skin_colours.h"
 
 namespace sirta::win32 {
 
 namespace {
 
 struct BoxHooks {
+  explicit BoxHooks(const Skin* skin) : colours(skin) {}
   HHOOK hook = nullptr;
   std::function<void()> onHelp;
+  SkinColours colours;
+  bool roomGiven = false;
 };
 thread_local BoxHooks* currentBox = nullptr;
+
+BOOL CALLBACK MoveButton(HWND child, LPARAM by) {
+  wchar_t className[16] = {};
+  GetClassNameW(child, className, 16);
+  if (lstrcmpiW(className, L"Button") != 0) return TRUE;
+  RECT place{};
+  GetWindowRect(child, &place);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&place), 2);
+  SetWindowPos(child, nullptr, place.left + static_cast<int>(by), place.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return TRUE;
+}
+
+// Some systems (wine) size the box's text to the pixel of its advance and
+// then cut the overhang of its last letter: the text and the box get a
+// little room more, the buttons stay in the middle.
+void GiveTextRoom(HWND box) {
+  HWND text = GetDlgItem(box, 0xFFFF);
+  if (!text) return;
+  const int extra = Scaled(4, WindowDpi(box));
+  RECT place{};
+  GetWindowRect(text, &place);
+  SetWindowPos(text, nullptr, 0, 0, place.right - place.left + extra, place.bottom - place.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT frame{};
+  GetWindowRect(box, &frame);
+  SetWindowPos(box, nullptr, frame.left - extra / 2, frame.top, frame.right - frame.left + extra,
+               frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  EnumChildWindows(box, &MoveButton, extra / 2);
+}
+
+// The box as it is shown: its text gets its room once the box has laid
+// itself out; under a skin its background and text take the skin's colours.
+LRESULT CALLBACK BoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+  auto* box = reinterpret_cast<BoxHooks*>(data);
+  switch (message) {
+    case WM_SHOWWINDOW:
+      if (wParam && !box->roomGiven) {
+        box->roomGiven = true;
+        GiveTextRoom(window);
+      }
+      break;
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      if (auto colour =
+              box->colours.ControlColour(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
+        return *colour;
+      break;
+    case WM_NCDESTROY: RemoveWindowSubclass(window, &BoxProcedure, 1); break;
+    default: break;
+  }
+  return DefSubclassProc(window, message, wParam, lParam);
+}
 
 // The system box names its buttons in the language of Windows; they are
 // renamed in Russian as soon as the box is made, before it is shown.
@@ -26,6 +86,7 @@ LRESULT CALLBACK RenameButtons(int code, WPARAM wParam, LPARAM lParam) {
       for (MessageButton button : kButtons)
         if (HWND item = GetDlgItem(window, MessageButtonId(button)))
           SetWindowTextW(item, Wide(MessageButtonText(button)).c_str());
+      SetWindowSubclass(window, &BoxProcedure, 1, reinterpret_cast<DWORD_PTR>(box));
       UnhookWindowsHookEx(box->hook);
       box->hook = nullptr;
     }
@@ -67,7 +128,7 @@ int MessageButtonId(MessageButton button) {
 }
 
 MessageButton ShowMessageBox(HWND owner, const Cp1251String& text, const Cp1251String& caption, MessageKind kind,
-                             unsigned buttons, std::function<void()> onHelp) {
+                             unsigned buttons, std::function<void()> onHelp, const Skin* skin) {
   const unsigned shown = ShownMessageButtons(buttons);
   UINT style = 0;
   if (shown & kButtonOk) style = (shown & kButtonCancel) ? MB_OKCANCEL : MB_OK;
@@ -97,7 +158,7 @@ MessageButton ShowMessageBox(HWND owner, const Cp1251String& text, const Cp1251S
   params.dwStyle = style;
   params.lpfnMsgBoxCallback = HelpPressed;
 
-  BoxHooks hooks;
+  BoxHooks hooks(skin);
   hooks.onHelp = std::move(onHelp);
   BoxHooks* outer = currentBox;
   currentBox = &hooks;

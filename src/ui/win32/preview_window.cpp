@@ -11,6 +11,7 @@
 #include "ui/model/preview_state.h"
 #include "ui/win32/message_box_win32.h"
 #include "ui/win32/report_gdi.h"
+#include "ui/win32/skin_colours.h"
 
 namespace sirta::win32 {
 
@@ -21,7 +22,7 @@ constexpr int kButtonHeight = 28;
 
 class PreviewWindow {
  public:
-  explicit PreviewWindow(const PreparedReport& report) : report_(report), state_(report) {}
+  PreviewWindow(const PreparedReport& report, const Skin* skin) : report_(report), state_(report), colours_(skin) {}
 
   void Run(HWND owner) {
     RegisterWindowClass(kPreviewWindowClass, &PreviewWindow::Procedure);
@@ -127,6 +128,14 @@ class PreviewWindow {
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+      case WM_ERASEBKGND:
+        if (colours_.EraseBackground(window_, reinterpret_cast<HDC>(wParam))) return 1;
+        break;
+      case WM_CTLCOLORSTATIC:
+      case WM_CTLCOLORBTN:
+        if (auto colour = colours_.ControlColour(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
+          return *colour;
+        break;
       case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED) Act(LOWORD(wParam));
         return 0;
@@ -358,6 +367,7 @@ class PreviewWindow {
 
   const PreparedReport& report_;
   PreviewState state_;
+  SkinColours colours_;
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
   int fontDpi_ = 0;
@@ -367,9 +377,9 @@ class PreviewWindow {
 
 }  // namespace
 
-void RunPreviewWindow(const PreparedReport& report, HWND owner) {
+void RunPreviewWindow(const PreparedReport& report, HWND owner, const Skin* skin) {
   InitialiseWindowing();
-  PreviewWindow window(report);
+  PreviewWindow window(report, skin);
   window.Run(owner);
 }
 

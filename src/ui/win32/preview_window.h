@@ -4,6 +4,10 @@
 #include "reports/prepared_report.h"
 #include "ui/win32/win32_common.h"
 
+namespace sirta {
+struct Skin;
+}  // namespace sirta
+
 namespace sirta::win32 {
 
 inline constexpr const wchar_t* kPreviewWindowClass = L"SirtaReportPreview";
@@ -24,7 +28,8 @@ enum PreviewControl : int {
   kPreviewPage,
 };
 
-// Shows the report modally over owner until the person closes it.
-void RunPreviewWindow(const PreparedReport& report, HWND owner);
+// Shows the report modally over owner until the person closes it; skin:
+// the colours of the active skin, or none.
+void RunPreviewWindow(const PreparedReport& report, HWND owner, const Skin* skin = nullptr);
 
 }  // namespace sirta::win32

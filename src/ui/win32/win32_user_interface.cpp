@@ -9,7 +9,7 @@
 #include "ui/win32/mark_items_window.h"
 #include "ui/win32/message_box_win32.h"
 #include "ui/win32/preview_window.h"
-#include "ui/win32/win32_common.h"
+#include "ui/win32/progress_window.h"
 
 namespace sirta::win32 {
 
@@ -25,11 +25,15 @@ Win32UserInterface::~Win32UserInterface() = default;
 
 MessageButton Win32UserInterface::AskMessage(const Cp1251String& text, MessageKind kind, unsigned buttons,
                                              int helpContext) {
-  return ShowMessageBox(GetActiveWindow(), text, {}, kind, buttons, [this, helpContext] { ShowHelp(helpContext); });
+  EndProgress();  // a window of progress does not stay over a question
+  return ShowMessageBox(
+      GetActiveWindow(), text, {}, kind, buttons, [this, helpContext] { ShowHelp(helpContext); },
+      skin_ ? &*skin_ : nullptr);
 }
 
 void Win32UserInterface::ShowMessage(const Cp1251String& text, const Cp1251String& caption, MessageKind kind) {
-  ShowMessageBox(GetActiveWindow(), text, caption, kind, kButtonOk);
+  EndProgress();
+  ShowMessageBox(GetActiveWindow(), text, caption, kind, kButtonOk, {}, skin_ ? &*skin_ : nullptr);
 }
 
 bool Win32UserInterface::RunConditionsDialog(TFormYslBnk& form) {
@@ -37,13 +41,14 @@ bool Win32UserInterface::RunConditionsDialog(TFormYslBnk& form) {
 }
 
 void Win32UserInterface::ShowReportPreview(const PreparedReport& report, const std::string&) {
-  RunPreviewWindow(report, GetActiveWindow());
+  EndProgress();
+  RunPreviewWindow(report, GetActiveWindow(), skin_ ? &*skin_ : nullptr);
 }
 
 std::optional<std::vector<bool>> Win32UserInterface::MarkItems(const Cp1251String& caption,
                                                                const std::vector<Cp1251String>& items,
                                                                const std::vector<bool>& marked) {
-  return RunMarkItemsWindow(MarkList(caption, items, marked), GetActiveWindow());
+  return RunMarkItemsWindow(MarkList(caption, items, marked), GetActiveWindow(), skin_ ? &*skin_ : nullptr);
 }
 
 void Win32UserInterface::OpenWebAddress(const std::string& url) {
@@ -57,6 +62,9 @@ void Win32UserInterface::ShowHelp(int helpContext) {
 }
 
 void Win32UserInterface::ApplySkin(const Skin* skin) {
+  // A progress window keeps the colours it was made with.
+  EndProgress();
+  progress_.reset();
   if (skin) skin_ = *skin;
   else skin_.reset();
 }
@@ -64,5 +72,14 @@ void Win32UserInterface::ApplySkin(const Skin* skin) {
 Rgb Win32UserInterface::SystemWindowColour() const { return FromColorRef(GetSysColor(COLOR_WINDOW)); }
 
 Rgb Win32UserInterface::SystemButtonFaceColour() const { return FromColorRef(GetSysColor(COLOR_BTNFACE)); }
+
+bool Win32UserInterface::ReportProgress(const Cp1251String& task, long long done, long long total) {
+  if (!progress_) progress_ = std::make_unique<ProgressWindow>(skin_ ? &*skin_ : nullptr);
+  return progress_->Update(task, done, total);
+}
+
+void Win32UserInterface::EndProgress() {
+  if (progress_) progress_->Close();
+}
 
 }  // namespace sirta::win32

@@ -2,12 +2,15 @@
 // The screen implementation of UserInterface on the Win32 API: the
 // program's windows on Windows. Texts arrive in Windows-1251 and are
 // converted here, at the edge.
+#include <memory>
 #include <optional>
 
 #include "settings/look.h"
 #include "common/user_interface.h"
 
 namespace sirta::win32 {
+
+class ProgressWindow;
 
 class Win32UserInterface : public UserInterface {
  public:
@@ -25,9 +28,12 @@ class Win32UserInterface : public UserInterface {
   void ApplySkin(const Skin* skin) override;
   Rgb SystemWindowColour() const override;
   Rgb SystemButtonFaceColour() const override;
+  bool ReportProgress(const Cp1251String& task, long long done, long long total) override;
+  void EndProgress() override;
 
  private:
   std::optional<Skin> skin_;
+  std::unique_ptr<ProgressWindow> progress_;
 };
 
 }  // namespace sirta::win32

@@ -7,6 +7,7 @@
 #include "ui/model/control_texts.h"
 #include "ui/model/mark_list.h"
 #include "ui/model/message_rules.h"
+#include "ui/model/progress_texts.h"
 
 namespace sirta {
 namespace {
@@ -79,11 +80,21 @@ TEST(ControlTexts, LookupTextsComeFromTheEntriesInOrder) {
     return std::vector<LookupEntry>{{"1", Win1251("Склад"), "1", Win1251("1  Склад"), 3},
                                     {"4", Win1251("Цех"), "4", Win1251("4  Цех"), 1}};
   });
-  EXPECT_EQ(LookupListTexts(list), (std::vector<Cp1251String>{Win1251("1  Склад"), Win1251("4  Цех")}));
+  EXPECT_EQ(LookupRows(list),
+            (std::vector<LookupRow>{{"1", Win1251("Склад")}, {"4", Win1251("Цех")}}));
   EXPECT_EQ(LookupShownText(list), "");
   list.selected = 1;
-  EXPECT_EQ(LookupShownText(list), Win1251("Цех"));
+  EXPECT_EQ(LookupShownText(list), Win1251("Цех"));  // the name alone, not the row
   EXPECT_EQ(DateBoxText(ToDayNumber(2010, 3, 31)), "31.03.2010");
+}
+
+TEST(ProgressTexts, CountsAreGroupedByThousandsWithoutBreaking) {
+  const std::pair<long long, const char*> counts[] = {
+      {0, "0"}, {999, "999"}, {1000, "1\xA0" "000"}, {150000, "150\xA0" "000"}, {1234567, "1\xA0" "234\xA0" "567"}};
+  for (const auto& [count, text] : counts) EXPECT_EQ(RussianCount(count), text) << count;
+  EXPECT_EQ(ProgressLabel(Win1251("Подготовка отчета"), 64, 1000),
+            Win1251("Подготовка отчета\nОбработано сотрудников: 64 из 1") + "\xA0" "000");
+  EXPECT_EQ(ProgressLabel(Win1251("Запись"), 5, 0), Win1251("Запись\nОбработано сотрудников: 5"));
 }
 
 }  // namespace

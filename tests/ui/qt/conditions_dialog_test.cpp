@@ -2,6 +2,7 @@
 // generated installation.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -23,6 +24,7 @@
 #include "common/codepage.h"
 #include "dialog/ask_conditions.h"
 #include "dialog/support/conditions_fixture.h"
+#include "dialog/support/saving_cases.h"
 #include "settings/look.h"
 #include "ui/qt/conditions_dialog.h"
 #include "ui/qt/qt_user_interface.h"
@@ -110,13 +112,14 @@ void Type(QLineEdit* edit, const QString& text) {
   emit edit->textEdited(text);
 }
 
-TEST(ConditionsWindow, SalaryCreditShowsStoredValuesAndSavesChanges) {
+// The saving itself is played by the shared cases below.
+TEST(ConditionsWindow, SalaryCreditShowsStoredValues) {
   ConditionsInstallation setup(8);
   setup.Open("");
   IniSections stored = FilledSettings(setup);
   std::ofstream(setup.FirmIniPath(), std::ios::binary | std::ios::trunc) << IniText(stored);
 
-  const bool ok = RunDialog(setup, 0, [&](QDialog* dialog) {
+  RunDialog(setup, 0, [&](QDialog* dialog) {
     EXPECT_EQ(dialog->windowTitle(), Q("Сирта XML"));
     EXPECT_GE(dialog->width(), 625);
     EXPECT_GE(dialog->height(), 540);
@@ -129,6 +132,7 @@ TEST(ConditionsWindow, SalaryCreditShowsStoredValuesAndSavesChanges) {
     EXPECT_EQ(Find<QDateEdit>(dialog, "DateEditSost")->text(), "31.03.2010");
     EXPECT_TRUE(Find<QComboBox>(dialog, "RxDBLookupComboIspList")->currentText().contains(Q("Алименты")));
     EXPECT_TRUE(Find<QComboBox>(dialog, "ComboBoxKodIspList")->currentText().startsWith("2 - "));
+    EXPECT_EQ(Find<QComboBox>(dialog, "RxDBLoComVidNY")->currentText(), Q("Исполнительный лист"));  // the name alone
     EXPECT_TRUE(Find<QGroupBox>(dialog, "GroupBoxMes")->isVisible());
     EXPECT_FALSE(Find<QGroupBox>(dialog, "GroupBoxPPor")->isVisible());
     EXPECT_TRUE(Find<QPushButton>(dialog, "BitBtnOK")->isDefault());
@@ -136,32 +140,37 @@ TEST(ConditionsWindow, SalaryCreditShowsStoredValuesAndSavesChanges) {
     EXPECT_EQ(Find<QLineEdit>(dialog, "DirectoryEditBank")->cursorPosition(), 0);  // shows the beginning
     ExpectNoClippedCaption(dialog);
     Grab(dialog, "salary_credit");
-
-    Find<QRadioButton>(dialog, "RadioGroupFilSpis1")->click();
-    auto* shop = Find<QComboBox>(dialog, "DBLooComShop");
-    EXPECT_TRUE(shop->isEnabled());
-    Choose(shop, Q("Склад"));
-    Find<QRadioButton>(dialog, "RadioGroupVidNY0")->click();
-    Choose(Find<QComboBox>(dialog, "ComboBoxHalf"), Q("За 1-ю половину месяца"));
-    Choose(Find<QComboBox>(dialog, "ComboBoxMes"), Q("Май"));
-    Type(Find<QLineEdit>(dialog, "EditNomReestr"), "15");
-    Find<QDateEdit>(dialog, "DateEditSost")->setDate(QDate(2010, 4, 30));
-    Press(dialog, Qt::Key_Return);  // OK is the default button
   });
-  ASSERT_TRUE(ok);
-  EXPECT_TRUE(setup.ui.messages.empty());
+}
 
-  IniSections expected = stored;
-  SetKey(expected, "Bank", "iDatePP", std::to_string(ConditionsInstallation::kStateDate));
-  SetKey(expected, "Bank", "sNomReestr", "15");
-  SetKey(expected, "Main", "iFilSpis", "1");
-  SetKey(expected, "Main", "iLastMes", "5");
-  SetKey(expected, "Main", "iDateSost", std::to_string(ToDayNumber(2010, 4, 30)));
-  SetKey(expected, "Main", "sShop", "4       ");
-  SetKey(expected, "Main", "sFilSpis", "SHOP = \"4       \"");
-  SetKey(expected, "Main", "bShop", "1");
-  SetKey(expected, "Vedom", "b1Half", "1");
-  EXPECT_EQ(setup.FirmIniText(), IniText(expected));
+// Plays a shared saving case on the window, as the Win32 window's test does.
+void Play(QDialog* dialog, const WindowStep& step) {
+  const char* name = step.control.c_str();
+  switch (step.kind) {
+    case WindowStep::Kind::kPage: Find<QTabWidget>(dialog, "PageControl")->setCurrentIndex(step.page); break;
+    case WindowStep::Kind::kClick: Find<QAbstractButton>(dialog, name)->click(); break;
+    case WindowStep::Kind::kChoose: Choose(Find<QComboBox>(dialog, name), Q(step.text.c_str())); break;
+    case WindowStep::Kind::kType: Type(Find<QLineEdit>(dialog, name), Q(step.text.c_str())); break;
+    case WindowStep::Kind::kDate: Find<QDateEdit>(dialog, name)->setDate(QDate(step.year, step.month, step.day)); break;
+  }
+}
+
+TEST(ConditionsWindow, SavingCasesGiveTheSettingsBothWindowsSave) {
+  for (const SavingCase& saving : SavingCases()) {
+    SCOPED_TRACE(saving.name);
+    ConditionsInstallation setup(8);
+    setup.Open("");
+    std::ofstream(setup.FirmIniPath(), std::ios::binary | std::ios::trunc) << IniText(FilledSettings(setup));
+    const bool ok = RunDialog(setup, saving.mode, [&](QDialog* dialog) {
+      for (const WindowStep& step : saving.steps) Play(dialog, step);
+      Press(dialog, Qt::Key_Return);  // OK is the default button
+    });
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(setup.ui.messages.empty()) << AnsiToUtf8(setup.ui.Texts().empty() ? "" : setup.ui.Texts()[0]);
+    IniSections expected = FilledSettings(setup);
+    saving.changes(expected, setup);
+    EXPECT_EQ(AnsiToUtf8(setup.FirmIniText()), AnsiToUtf8(IniText(expected)));
+  }
 }
 
 // The folder browser gives a Cyrillic folder; the settings get it in

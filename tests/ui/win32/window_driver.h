@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -109,25 +110,69 @@ inline void Type(HWND edit, const std::wstring& text) {
   Pause();
 }
 
-// Opens a drop-down list, picks the first item containing the text and
-// closes the list with the pick; false when no item holds it.
+inline void PostKey(HWND target, WPARAM key) {
+  PostMessageW(target, WM_KEYDOWN, key, 1);
+  PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+}
+
+// Picks the first item containing the text as a person does: a click on
+// the list's arrow opens it, the arrow keys walk to the item, Enter takes
+// it and closes the list; false when no item holds the text or the list
+// did not take it.
 inline bool Pick(HWND combo, const std::wstring& containing) {
   const int count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i) {
+  int wanted = -1;
+  for (int i = 0; i < count && wanted < 0; ++i) {
     std::wstring item(static_cast<size_t>(SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0)) + 1, L'\0');
     SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()));
-    if (item.find(containing) == std::wstring::npos) continue;
-    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
-    Pause();
-    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
-    // What the list tells its window when a person picks with the mouse.
-    SendMessageW(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELENDOK),
-                 reinterpret_cast<LPARAM>(combo));
-    SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
-    Pause();
-    return true;
+    if (item.find(containing) != std::wstring::npos) wanted = i;
   }
-  return false;
+  if (wanted < 0) return false;
+  RECT box{};
+  GetClientRect(combo, &box);
+  const LPARAM arrow = MAKELPARAM(box.right - 6, box.bottom / 2);
+  PostMessageW(combo, WM_LBUTTONDOWN, MK_LBUTTON, arrow);
+  PostMessageW(combo, WM_LBUTTONUP, 0, arrow);
+  Pause(150ms);
+  if (!SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0)) return false;
+  for (int step = 0; step <= count; ++step) {
+    const int current = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
+    if (current == wanted) break;
+    PostKey(combo, current < 0 || current < wanted ? VK_DOWN : VK_UP);
+    Pause(40ms);
+  }
+  PostKey(combo, VK_RETURN);
+  Pause(150ms);
+  return !SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) && SendMessageW(combo, CB_GETCURSEL, 0, 0) == wanted;
+}
+
+// Whether an edit, a closed list or a text is wide enough for the text it
+// shows, in its own font.
+inline bool ShowsWhole(HWND control) {
+  const std::wstring text = TextOf(control);
+  HDC device = GetDC(control);
+  HGDIOBJ previous = SelectObject(device, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(device, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(device, previous);
+  ReleaseDC(control, device);
+  RECT room{};
+  COMBOBOXINFO list{};
+  list.cbSize = sizeof(list);
+  wchar_t className[16] = {};
+  GetClassNameW(control, className, 16);
+  if (GetComboBoxInfo(control, &list)) room = list.rcItem;
+  else if (lstrcmpiW(className, L"Edit") == 0) SendMessageW(control, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
+  else GetClientRect(control, &room);
+  return size.cx < room.right - room.left;  // a letter's overhang needs a pixel beyond its advance
+}
+
+// The window as if moved to a monitor of another DPI.
+inline void MoveToDpi(HWND window, int dpi) {
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&frame));
+  Pause(150ms);
 }
 
 // Clicks a page's tab with the mouse.
@@ -140,24 +185,48 @@ inline void ClickTab(HWND tabs, int index) {
   Pause(150ms);
 }
 
-// Sets a date picker as its calendar does when a day is chosen.
-inline void ChooseDate(HWND picker, WORD year, WORD month, WORD day) {
-  NMDATETIMECHANGE change{};
-  change.nmhdr.hwndFrom = picker;
-  change.nmhdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(picker));
-  change.nmhdr.code = DTN_DATETIMECHANGE;
-  change.dwFlags = GDT_VALID;
-  change.st.wYear = year;
-  change.st.wMonth = month;
-  change.st.wDay = day;
-  SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&change.st));
-  SendMessageW(GetParent(picker), WM_NOTIFY, change.nmhdr.idFrom, reinterpret_cast<LPARAM>(&change));
-  Pause();
+// Types a date into a picker as a person does: a click on its day (the
+// first field of "dd.MM.yyyy"), the day's digits, Right, the month's,
+// Right, the year's; the picker tells its window itself.
+inline void TypeDate(HWND picker, WORD year, WORD month, WORD day) {
+  ASSERT_NE(picker, nullptr);
+  RECT box{};
+  GetClientRect(picker, &box);
+  const LPARAM dayField = MAKELPARAM(6, box.bottom / 2);
+  PostMessageW(picker, WM_LBUTTONDOWN, MK_LBUTTON, dayField);
+  PostMessageW(picker, WM_LBUTTONUP, 0, dayField);
+  Pause(150ms);
+  auto type = [&](unsigned value, int digits) {
+    wchar_t text[8] = {};
+    swprintf(text, 8, L"%0*u", digits, value);
+    for (const wchar_t* c = text; *c; ++c) PostMessageW(picker, WM_CHAR, *c, 1);
+    Pause();
+  };
+  auto right = [&] {
+    PostMessageW(picker, WM_KEYDOWN, VK_RIGHT, 1);
+    PostMessageW(picker, WM_KEYUP, VK_RIGHT, 0xC0000001);
+    Pause();
+  };
+  type(day, 2);
+  right();
+  type(month, 2);
+  right();
+  type(year, 4);
+  Pause(150ms);
+}
+
+// The screen's scale in per cent the run stands for (SIRTA_SCALE, 100
+// when not given): 150 is a screen of 144 dpi.
+inline int ScreenScale() {
+  const char* scale = std::getenv("SIRTA_SCALE");
+  return scale && *scale ? std::atoi(scale) : 100;
 }
 
 // Fixed at start: the installations of the tests change the working folder.
-inline const std::filesystem::path kOutputDirectory =
-    std::filesystem::absolute(std::filesystem::path(SIRTA_TEST_OUTPUT_DIR) / "win32");
+// Screenshots of a run at another scale go beside, into win32_<scale>.
+inline const std::filesystem::path kOutputDirectory = std::filesystem::absolute(
+    std::filesystem::path(SIRTA_TEST_OUTPUT_DIR) /
+    (ScreenScale() == 100 ? std::string("win32") : "win32_" + std::to_string(ScreenScale())));
 
 inline std::filesystem::path OutputDirectory() {
   std::filesystem::create_directories(kOutputDirectory);

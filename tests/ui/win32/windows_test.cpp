@@ -9,15 +9,22 @@
 #include <sstream>
 
 #include "common/codepage.h"
+#include "common/errors.h"
+#include "common/progress.h"
 #include "dialog/ask_conditions.h"
 #include "dialog/support/conditions_fixture.h"
+#include "dialog/support/saving_cases.h"
 #include "reports/pdf_writer.h"
+#include "settings/look.h"
+#include "support/temp_dir.h"
 #include "ui/model/mark_list.h"
 #include "ui/win32/conditions_window.h"
 #include "ui/win32/mark_items_window.h"
 #include "ui/win32/message_box_win32.h"
 #include "ui/win32/preview_window.h"
+#include "ui/win32/progress_window.h"
 #include "ui/win32/report_gdi.h"
+#include "ui/win32/skin_colours.h"
 #include "ui/win32/win32_user_interface.h"
 #include "window_driver.h"
 
@@ -90,12 +97,14 @@ TEST(Win32MessageBox, EscapeAnswersCancelAndTheTitleBoxHasItsCaption) {
   EXPECT_EQ(answer, kButtonCancel);
 
   std::wstring caption, text, ok;
+  bool textWhole = false;
   WhileDriving(
       [&] {
         HWND box = WaitForWindow(L"#32770");
         ASSERT_NE(box, nullptr);
         caption = TextOf(box);
         text = TextOf(box, 0xFFFF);  // the system box's text control
+        textWhole = ShowsWhole(GetDlgItem(box, 0xFFFF));
         ok = TextOf(box, IDOK);
         Grab(box, "title_box");
         Key(box, VK_RETURN);
@@ -106,18 +115,21 @@ TEST(Win32MessageBox, EscapeAnswersCancelAndTheTitleBoxHasItsCaption) {
       });
   EXPECT_EQ(caption, W("Банк"));
   EXPECT_EQ(text, W("Сирта XML"));
+  EXPECT_TRUE(textWhole);
   EXPECT_EQ(ok, W("ОК"));
 }
 
-TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesAndSavesTheBytesTheQtWindowSaves) {
+// The saving itself is played by the shared cases below.
+TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesWhole) {
   ConditionsInstallation setup(8);
   setup.Open("");
   IniSections stored = FilledSettings(setup);
   std::ofstream(setup.FirmIniPath(), std::ios::binary | std::ios::trunc) << IniText(stored);
 
   using namespace win32;
-  const bool ok = RunDialog(setup, 0, [&](HWND dialog) {
+  RunDialog(setup, 0, [&](HWND dialog) {
     EXPECT_EQ(TextOf(dialog), W("Сирта XML"));
+    EXPECT_EQ(WindowDpi(dialog), 96 * ScreenScale() / 100);  // the screen the run stands for
     RECT client{};
     GetClientRect(dialog, &client);
     EXPECT_GE(client.right, 625);
@@ -146,35 +158,93 @@ TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesAndSavesTheBytesTheQtWi
     EXPECT_EQ(TextOf(dialog, kComboBoxKodIspList).rfind(L"2 - ", 0), 0u);
     ClickTab(GetDlgItem(dialog, kPageControl), 0);
     EXPECT_TRUE(Shown(dialog, kComboBoxMes));
+    // Closed lists show the name alone; the person, the bank and the
+    // folder are shown whole, at 100 % and at 150 %.
+    EXPECT_EQ(TextOf(dialog, kRxDBLoComVidNY), W("Исполнительный лист"));
+    EXPECT_EQ(TextOf(dialog, kRxDBLookupComboBik).find(L"044525593"), std::wstring::npos);
+    for (int dpi : {96, 144}) {
+      MoveToDpi(dialog, dpi);
+      for (int id : {kDBLookComboSpis, kRxDBLookupComboBik, kDirectoryEditBank})
+        EXPECT_TRUE(ShowsWhole(GetDlgItem(dialog, id))) << id << " at " << dpi << " dpi: " << Narrow(TextOf(dialog, id));
+      if (dpi == 144) GrabPages(dialog, "conditions_salary_credit_150");
+    }
+    MoveToDpi(dialog, 96);
     GrabPages(dialog, "conditions_salary_credit");
-
-    // The same steps as the Qt window's test.
-    Click(dialog, kRadioGroupFilSpis + 1 + 1);
-    EXPECT_TRUE(Enabled(dialog, kDBLooComShop));
-    EXPECT_TRUE(Pick(GetDlgItem(dialog, kDBLooComShop), W("Склад")));
-    Click(dialog, kRadioGroupVidNY + 1 + 0);
-    EXPECT_TRUE(Pick(GetDlgItem(dialog, kComboBoxHalf), W("За 1-ю половину месяца")));
-    EXPECT_TRUE(Pick(GetDlgItem(dialog, kComboBoxMes), W("Май")));
-    Type(GetDlgItem(dialog, kEditNomReestr), L"15");
-    ChooseDate(GetDlgItem(dialog, kDateEditSost), 2010, 4, 30);
-    Grab(dialog, "conditions_salary_credit_changed");
-    Key(dialog, VK_RETURN);  // OK is the default button
-    EXPECT_TRUE(WaitUntilHidden(dialog));
+    // A drop-down row shows the code in a column beside the name.
+    HWND banks = GetDlgItem(dialog, kRxDBLookupComboBik);
+    SendMessageW(banks, CB_SHOWDROPDOWN, TRUE, 0);
+    Pause();
+    COMBOBOXINFO bankList{};
+    bankList.cbSize = sizeof(bankList);
+    GetComboBoxInfo(banks, &bankList);
+    RECT closed{}, open{};
+    GetWindowRect(banks, &closed);
+    GetWindowRect(bankList.hwndList, &open);
+    EXPECT_GT(open.right - open.left, closed.right - closed.left);  // room for the code beside the name
+    Grab(dialog, "conditions_bank_list_open");
+    SendMessageW(GetDlgItem(dialog, kRxDBLookupComboBik), CB_SHOWDROPDOWN, FALSE, 0);
   });
-  ASSERT_TRUE(ok);
-  EXPECT_TRUE(setup.ui.messages.empty());
+}
 
-  IniSections expected = stored;
-  SetKey(expected, "Bank", "iDatePP", std::to_string(ConditionsInstallation::kStateDate));
-  SetKey(expected, "Bank", "sNomReestr", "15");
-  SetKey(expected, "Main", "iFilSpis", "1");
-  SetKey(expected, "Main", "iLastMes", "5");
-  SetKey(expected, "Main", "iDateSost", std::to_string(ToDayNumber(2010, 4, 30)));
-  SetKey(expected, "Main", "sShop", "4       ");
-  SetKey(expected, "Main", "sFilSpis", "SHOP = \"4       \"");
-  SetKey(expected, "Main", "bShop", "1");
-  SetKey(expected, "Vedom", "b1Half", "1");
-  EXPECT_EQ(setup.FirmIniText(), IniText(expected));
+// The window's control of a model component ("RadioGroupBik1": item 1 of
+// that radio group).
+int ControlId(const std::string& name) {
+  using namespace win32;
+  const std::pair<const char*, int> radios[] = {
+      {"RadioGroupFilSpis", kRadioGroupFilSpis}, {"RadioGroupBik", kRadioGroupBik}, {"RadioGroupVidNY", kRadioGroupVidNY}};
+  for (const auto& [group, id] : radios)
+    if (name.size() == std::string(group).size() + 1 && name.rfind(group, 0) == 0) return id + 1 + (name.back() - '0');
+  const std::pair<const char*, int> controls[] = {
+      {"DBLooComShop", kDBLooComShop}, {"DBLookComboSpis", kDBLookComboSpis},
+      {"RxDBLookupComboBik", kRxDBLookupComboBik}, {"ComboBoxHalf", kComboBoxHalf},
+      {"RxDBLoComVidNY", kRxDBLoComVidNY}, {"ComboBoxMes", kComboBoxMes}, {"EditNomReestr", kEditNomReestr},
+      {"DateEditSost", kDateEditSost}, {"EditNomPP", kEditNomPP}, {"DateEditDatePP", kDateEditDatePP},
+      {"EditFileBank", kEditFileBank}, {"DirectoryEditBank", kDirectoryEditBank}, {"EditOtdBank", kEditOtdBank},
+      {"EditFilBank", kEditFilBank}, {"EditNameFilBank", kEditNameFilBank}, {"EditVidVkl", kEditVidVkl},
+      {"DateEditDog", kDateEditDog}, {"EditNomShet", kEditNomShet}, {"EditBIK", kEditBIK},
+      {"EditKodFirm", kEditKodFirm}, {"EditKodFil", kEditKodFil}, {"ComboBoxKodIspList", kComboBoxKodIspList},
+      {"RxDBLookupComboIspList", kRxDBLookupComboIspList}};
+  for (const auto& [control, id] : controls)
+    if (name == control) return id;
+  ADD_FAILURE() << "no control " << name;
+  return -1;
+}
+
+// Plays a shared saving case on the window, as the Qt window's test does.
+void Play(HWND dialog, const WindowStep& step) {
+  HWND control = step.kind == WindowStep::Kind::kPage ? nullptr : GetDlgItem(dialog, ControlId(step.control));
+  switch (step.kind) {
+    case WindowStep::Kind::kPage: ClickTab(GetDlgItem(dialog, win32::kPageControl), step.page); break;
+    case WindowStep::Kind::kClick: Click(control); break;
+    case WindowStep::Kind::kChoose:
+      EXPECT_TRUE(Pick(control, W(step.text.c_str()))) << step.control << ": " << step.text;
+      EXPECT_NE(TextOf(control).find(W(step.text.c_str())), std::wstring::npos) << step.control;
+      break;
+    case WindowStep::Kind::kType: Type(control, W(step.text.c_str())); break;
+    case WindowStep::Kind::kDate:
+      TypeDate(control, static_cast<WORD>(step.year), static_cast<WORD>(step.month), static_cast<WORD>(step.day));
+      break;
+  }
+}
+
+TEST(Win32ConditionsWindow, SavingCasesGiveTheSettingsBothWindowsSave) {
+  for (const SavingCase& saving : SavingCases()) {
+    SCOPED_TRACE(saving.name);
+    ConditionsInstallation setup(8);
+    setup.Open("");
+    std::ofstream(setup.FirmIniPath(), std::ios::binary | std::ios::trunc) << IniText(FilledSettings(setup));
+    const bool ok = RunDialog(setup, saving.mode, [&](HWND dialog) {
+      for (const WindowStep& step : saving.steps) Play(dialog, step);
+      Grab(dialog, std::string("saving_") + saving.name);
+      Key(dialog, VK_RETURN);  // OK is the default button
+      EXPECT_TRUE(WaitUntilHidden(dialog));
+    });
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(setup.ui.messages.empty()) << AnsiToUtf8(setup.ui.Texts().empty() ? "" : setup.ui.Texts()[0]);
+    IniSections expected = FilledSettings(setup);
+    saving.changes(expected, setup);
+    EXPECT_EQ(AnsiToUtf8(setup.FirmIniText()), AnsiToUtf8(IniText(expected)));
+  }
 }
 
 TEST(Win32ConditionsWindow, OpeningAccountsHidesTheAmountsAndEscapeStoresNothing) {
@@ -238,6 +308,60 @@ TEST(Win32ConditionsWindow, HelpKeyAndButtonAskForTheDialogsTopic) {
     EXPECT_TRUE(WaitUntilHidden(dialog));
   });
   EXPECT_EQ(setup.ui.helpTopics, (std::vector<int>{kConditionsHelpContext, kConditionsHelpContext}));
+}
+
+// Work over the employees, counted as the core counts it: the window comes
+// after about a second, shows the task and the count in Russian with the
+// bar, and its "Отмена" stops the work; the window goes with the work.
+TEST(Win32Progress, ShownAfterASecondAndCancelStopsTheWork) {
+  using namespace win32;
+  using Clock = std::chrono::steady_clock;
+  constexpr long long kTotal = 200000;
+  Win32UserInterface ui;
+  std::wstring caption, label, cancel;
+  LRESULT position = 0, maximum = 0;
+  bool shownEarly = false, cancelled = false, goneAfter = false;
+  long long reached = 0;
+  WhileDriving(
+      [&] {
+        HWND window = WaitForWindow(kProgressWindowClass);
+        ASSERT_NE(window, nullptr) << "no progress window";
+        caption = TextOf(window);
+        label = TextOf(window, kProgressLabel);
+        cancel = TextOf(window, kProgressCancel);
+        maximum = SendMessageW(GetDlgItem(window, kProgressBar), PBM_GETRANGE, FALSE, 0);
+        position = SendMessageW(GetDlgItem(window, kProgressBar), PBM_GETPOS, 0, 0);
+        Grab(window, "progress");
+        Click(window, kProgressCancel);
+      },
+      [&] {
+        const auto start = Clock::now();
+        try {
+          ProgressCounter counter(&ui, Win1251("Подготовка отчета"), kTotal);
+          for (long long record = 0; record < kTotal; ++record) {
+            counter.Step();
+            reached = counter.Done();
+            if (record % 64 != 0) continue;
+            Sleep(1);  // a record read from the disk now and then
+            if (Clock::now() - start < std::chrono::milliseconds(800))
+              shownEarly = shownEarly || FindWindowW(kProgressWindowClass, nullptr) != nullptr;
+          }
+        } catch (const CancelledError&) {
+          cancelled = true;
+        }
+        goneAfter = FindWindowW(kProgressWindowClass, nullptr) == nullptr;
+        return 0;
+      });
+  EXPECT_FALSE(shownEarly);
+  EXPECT_TRUE(cancelled) << "the work ran to its end at " << reached;
+  EXPECT_LT(reached, kTotal);
+  EXPECT_TRUE(goneAfter);
+  EXPECT_EQ(caption, W("Подготовка"));
+  EXPECT_EQ(cancel, W("Отмена"));
+  EXPECT_EQ(label.rfind(W("Подготовка отчета\nОбработано сотрудников: "), 0), 0u) << Narrow(label);
+  EXPECT_NE(label.find(W(" из 200\u00A0000")), std::wstring::npos) << Narrow(label);
+  EXPECT_EQ(maximum, kTotal);
+  EXPECT_GT(position, 0);
 }
 
 TEST(Win32MarkItems, MarksFollowTheClicksAndCancelAnswersNothing) {
@@ -394,6 +518,90 @@ TEST(Win32Preview, PageBitmapAndLinePlacesAreWrittenBesideThePdf) {
   PreparedReport first;
   first.pages.push_back(page);
   WritePdf(first, (OutputDirectory() / "preview_bitmap_page1.pdf").string());
+}
+
+// The colour of a point of a window's client area as the screen shows it.
+COLORREF ClientPixel(HWND window, int x, int y) {
+  POINT point{x, y};
+  ClientToScreen(window, &point);
+  HDC screen = GetDC(nullptr);
+  const COLORREF colour = GetPixel(screen, point.x, point.y);
+  ReleaseDC(nullptr, screen);
+  return colour;
+}
+
+// Under a skin the checklist, the preview, the progress window and the
+// message boxes take its window colour, the checklist's list its base colour.
+TEST(Win32Skin, ChecklistPreviewProgressAndMessagesTakeTheSkinsColours) {
+  using namespace win32;
+  test::TempDir skins("skins");
+  WriteStandardSkins(skins.Path());
+  const std::optional<Skin> skin = ReadSkinFile(skins.Path() + "Gamma2.asz");
+  ASSERT_TRUE(skin.has_value());
+  const COLORREF background = ToColorRef(skin->window);
+  ASSERT_NE(background, GetSysColor(COLOR_BTNFACE));
+
+  COLORREF checklist = 0, list = 0, preview = 0;
+  WhileDriving(
+      [&] {
+        HWND window = WaitForWindow(kMarkItemsWindowClass);
+        ASSERT_NE(window, nullptr);
+        Grab(window, "mark_items_skin");
+        checklist = ClientPixel(window, 2, 2);
+        list = ListView_GetBkColor(GetDlgItem(window, kMarkItemsList));
+        Key(window, VK_ESCAPE);
+      },
+      [&] { return RunMarkItemsWindow(MarkList(Win1251("Виды"), {Win1251("Алименты")}, {true}), nullptr, &*skin); });
+  const PreparedReport report = SampleReport();
+  WhileDriving(
+      [&] {
+        HWND window = WaitForWindow(kPreviewWindowClass);
+        ASSERT_NE(window, nullptr);
+        Grab(window, "preview_skin");
+        preview = ClientPixel(window, 2, 2);
+        Click(window, kPreviewClose);
+        EXPECT_TRUE(WaitUntilHidden(window));
+      },
+      [&] {
+        RunPreviewWindow(report, nullptr, &*skin);
+        return 0;
+      });
+  // The progress window stands on this thread, between two steps of work.
+  ProgressWindow progress(&*skin);
+  const Cp1251String task = Win1251("Подготовка отчета");
+  progress.Update(task, 0, 1000);
+  Sleep(1100);
+  progress.Update(task, 64, 1000);
+  HWND shown = FindWindowW(kProgressWindowClass, nullptr);
+  ASSERT_NE(shown, nullptr);
+  Grab(shown, "progress_skin");
+  const COLORREF working = ClientPixel(shown, 2, 2);
+  progress.Close();
+  // A message box of the program under the same skin.
+  Win32UserInterface ui;
+  ui.ApplySkin(&*skin);
+  COLORREF message = 0;
+  bool messageWhole = false;
+  WhileDriving(
+      [&] {
+        HWND box = WaitForWindow(L"#32770");
+        ASSERT_NE(box, nullptr);
+        Grab(box, "message_skin");
+        message = ClientPixel(box, 2, 2);
+        messageWhole = ShowsWhole(GetDlgItem(box, 0xFFFF));
+        Key(box, VK_RETURN);
+      },
+      [&] {
+        ui.ShowMessage(Win1251("Файл с данными подготовлен."), {}, MessageKind::Information);
+        return 0;
+      });
+
+  EXPECT_EQ(checklist, background);
+  EXPECT_EQ(list, ToColorRef(skin->base));
+  EXPECT_EQ(preview, background);
+  EXPECT_EQ(working, background);
+  EXPECT_EQ(message, background);
+  EXPECT_TRUE(messageWhole);  // the last letter was cut before
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+#include "ui/win32/skin_colours.h"
+
+#include <commctrl.h>
+
+namespace sirta::win32 {
+
+SkinColours::~SkinColours() {
+  for (auto& [colour, brush] : brushes_) DeleteObject(brush);
+}
+
+HBRUSH SkinColours::Brush(COLORREF colour) {
+  for (auto& [known, brush] : brushes_)
+    if (known == colour) return brush;
+  HBRUSH brush = CreateSolidBrush(colour);
+  brushes_.emplace_back(colour, brush);
+  return brush;
+}
+
+std::optional<LRESULT> SkinColours::ControlColour(UINT message, HDC device, HWND control) {
+  if (!skin_) return std::nullopt;
+  if (message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX) {
+    const COLORREF colour = ToColorRef(IsWindowEnabled(control) ? skin_->editColour : skin_->disabledColour);
+    SetBkColor(device, colour);
+    SetTextColor(device, ToColorRef(skin_->text));
+    return reinterpret_cast<LRESULT>(Brush(colour));
+  }
+  SetBkColor(device, ToColorRef(skin_->window));
+  SetTextColor(device, ToColorRef(skin_->windowText));
+  return reinterpret_cast<LRESULT>(Brush(ToColorRef(skin_->window)));
+}
+
+bool SkinColours::EraseBackground(HWND window, HDC device) {
+  if (!skin_) return false;
+  RECT client;
+  GetClientRect(window, &client);
+  FillRect(device, &client, Brush(ToColorRef(skin_->window)));
+  return true;
+}
+
+void SkinColours::ColourListView(HWND list) {
+  if (!skin_) return;
+  ListView_SetBkColor(list, ToColorRef(skin_->base));
+  ListView_SetTextBkColor(list, ToColorRef(skin_->base));
+  ListView_SetTextColor(list, ToColorRef(skin_->text));
+}
+
+}  // namespace sirta::win32
