@@ -97,7 +97,8 @@ void PrepareAndWritePdf(benchmark::State& state) {
   }
   state.counters["fonts embedded"] = fonts ? 1 : 0;
 }
-BENCHMARK(PrepareAndWritePdf)->Unit(benchmark::kMillisecond);
+// The process's CPU time: the page contents are compressed on a second thread.
+BENCHMARK(PrepareAndWritePdf)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The PDF alone, of a register prepared once.
 void WritePdfOnly(benchmark::State& state) {
@@ -105,7 +106,7 @@ void WritePdfOnly(benchmark::State& state) {
   const auto fonts = FindReportFonts();
   for (auto _ : state) WritePdf(report, OutputPath("sirta_bench_register.pdf"), fonts);
 }
-BENCHMARK(WritePdfOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(WritePdfOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The PDF of a register of two pages: its size in bytes (goal: 60 KB).
 void TwoPageRegisterPdfSize(benchmark::State& state) {

@@ -2,9 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <zlib.h>
@@ -59,6 +66,86 @@ class Compressor {
   [[noreturn]] static void Fail() { throw SirtaError(Win1251("Не удалось сжать данные файла PDF")); }
   z_stream stream_{};
   std::string out_;
+};
+
+// Page contents compressed on a second thread while the next page is drawn:
+// the compression takes about as long as the drawing. Without a second
+// thread (none could be started) the pages are compressed in turn.
+class PageCompressor {
+ public:
+  explicit PageCompressor(int level) : compressor_(level) {
+    try {
+      worker_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+      // compressed on the caller's thread
+    }
+  }
+  ~PageCompressor() {
+    if (!worker_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+  }
+  PageCompressor(const PageCompressor&) = delete;
+  PageCompressor& operator=(const PageCompressor&) = delete;
+
+  // Takes a drawn page's content (content gets an emptied buffer back) and
+  // starts compressing it; Take() gives the result.
+  void Give(std::string& content) {
+    if (!worker_.joinable()) {
+      result_ = compressor_.Compress(content);
+      return;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      input_.swap(content);
+      pending_ = true;
+      done_ = false;
+    }
+    wake_.notify_all();
+    content.clear();
+  }
+  // The compressed content given last; valid until the next Give().
+  std::string_view Take() {
+    if (!worker_.joinable()) return result_;
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [this] { return done_; });
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    return result_;
+  }
+
+ private:
+  void Work() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [this] { return pending_ || stop_; });
+      if (stop_) return;
+      pending_ = false;
+      lock.unlock();
+      std::exception_ptr error;
+      try {
+        result_ = compressor_.Compress(input_);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      error_ = error;
+      done_ = true;
+      finished_.notify_all();
+    }
+  }
+
+  Compressor compressor_;
+  std::string input_;
+  std::string_view result_;
+  std::mutex mutex_;
+  std::condition_variable wake_, finished_;
+  bool pending_ = false, done_ = false, stop_ = false;
+  std::exception_ptr error_;
+  std::thread worker_;
 };
 
 std::optional<std::string> FileIn(const fs::path& directory, std::initializer_list<const char*> names) {
@@ -251,10 +338,22 @@ struct Face {
   std::array<std::array<char, 4>, 256> code{};
   std::array<std::uint8_t, 256> codeLength{};
 
-  void AppendText(std::string& out, std::string_view text) const {
-    out += '(';
-    for (unsigned char c : text) out.append(code[c].data(), codeLength[c]);
-    out += ") Tj\n";
+  // "(codes) Tj" of a line; marks the bytes drawn in used.
+  void AppendText(std::string& out, std::string_view text, std::array<bool, 256>& used) const {
+    const size_t start = out.size();
+    out.resize(start + 4 * text.size() + 6);
+    char* p = out.data() + start;
+    *p++ = '(';
+    for (unsigned char c : text) {
+      const auto& bytes = code[c];
+      // up to four bytes copied whole, the length decides how many count
+      std::memcpy(p, bytes.data(), 4);
+      p += codeLength[c];
+      used[c] = true;
+    }
+    std::memcpy(p, ") Tj\n", 5);
+    p += 5;
+    out.resize(static_cast<size_t>(p - out.data()));
   }
 };
 
@@ -482,7 +581,8 @@ void WriteFont(PdfFile& pdf, int fontObject, const Face& face, const std::array<
   pdf.CompressedStream(toUnicode, "", UnicodeMap(pairs, count, false), compressor);
 }
 
-// The content of one page, drawn as the Qt renderer draws it.
+// The content of one page, drawn as the Qt renderer draws it: every frame
+// line in one path stroked once, then the text in one text object.
 class PageContent {
  public:
   PageContent(const Face& regular, const Face& bold, double pageHeightPoints)
@@ -492,12 +592,16 @@ class PageContent {
   // The characters drawn so far, regular and bold.
   std::array<bool, 256> usedRegular{}, usedBold{};
 
-  const std::string& Draw(const PreparedPage& page) {
+  // The page's content into out (cleared first).
+  void Draw(const PreparedPage& page, std::string& out) {
+    out_.swap(out);
     out_.clear();
     out_ += "0 g 0 G\n";
     AppendNumber(out_, kPointsPerUnit);
     out_ += "w 2 J\n";
+    const size_t beforeFrames = out_.size();
     for (const auto& text : page.texts) Frames(text);
+    if (out_.size() != beforeFrames) out_ += "S\n";
     bool inText = false;
     const Face* current = nullptr;
     double currentSize = -1;
@@ -518,7 +622,7 @@ class PageContent {
       Lines(text, face);
     }
     if (inText) out_ += "ET\n";
-    return out_;
+    out_.swap(out);
   }
 
  private:
@@ -531,7 +635,7 @@ class PageContent {
     out_ += "m ";
     AppendNumber(out_, X(x2));
     AppendNumber(out_, Y(y2));
-    out_ += "l S\n";
+    out_ += "l\n";
   }
 
   void Frames(const PreparedText& text) {
@@ -543,13 +647,24 @@ class PageContent {
       AppendNumber(out_, Y(bottom));
       AppendNumber(out_, text.width * kPointsPerUnit);
       AppendNumber(out_, text.height * kPointsPerUnit);
-      out_ += "re S\n";
+      out_ += "re\n";
       return;
     }
     if (text.frames & kFrameLeft) Line(left, top, left, bottom);
     if (text.frames & kFrameTop) Line(left, top, right, top);
     if (text.frames & kFrameRight) Line(right, top, right, bottom);
     if (text.frames & kFrameBottom) Line(left, bottom, right, bottom);
+  }
+
+  // Places the next line's start at (x, y) points by a whole text matrix.
+  // (An offset from the line before, Td, would be shorter, but a reader
+  // adds the offsets up in floating point, and lines of one row would then
+  // differ in the last bits of their baselines.)
+  void Place(bool turned, double x, double y) {
+    out_ += turned ? "0 1 -1 0 " : "1 0 0 1 ";
+    AppendNumber(out_, x);
+    AppendNumber(out_, y);
+    out_ += "Tm ";
   }
 
   // Lines stacked in the box's own frame: along the text boxWidth, across it
@@ -568,6 +683,7 @@ class PageContent {
     const double size = PointsToUnits(text.fontSize);  // the em in template units
     const double baseline = (lineHeight - (face.ascentEm + face.descentEm) * size) / 2 + face.ascentEm * size;
     const double room = boxWidth - 2 * text.padding;
+    auto& used = text.bold ? usedBold : usedRegular;
     text.ForEachLine([&](std::string_view line) {
       double x = text.padding;
       if (text.horizontal != HorizontalAlignment::Left) {
@@ -575,20 +691,12 @@ class PageContent {
         x += text.horizontal == HorizontalAlignment::Right ? room - width : (room - width) / 2;
       }
       const double along = x, across = y + baseline;
-      if (turned) {
-        // local x runs up the page from the box's bottom, local y rightwards
-        out_ += "0 1 -1 0 ";
-        AppendNumber(out_, X(text.left + across));
-        AppendNumber(out_, Y(text.top + text.height - along));
-      } else {
-        out_ += "1 0 0 1 ";
-        AppendNumber(out_, X(text.left + along));
-        AppendNumber(out_, Y(text.top + across));
-      }
-      out_ += "Tm ";
-      face.AppendText(out_, line);
-      auto& used = text.bold ? usedBold : usedRegular;
-      for (unsigned char c : line) used[c] = true;
+      // turned: local x runs up the page from the box's bottom, local y rightwards
+      if (turned)
+        Place(true, X(text.left + across), Y(text.top + text.height - along));
+      else
+        Place(false, X(text.left + along), Y(text.top + across));
+      face.AppendText(out_, line, used);
       y += lineHeight;
     });
   }
@@ -641,10 +749,21 @@ PdfWriteResult WritePdf(const PreparedReport& report, const std::string& path,
     const PreparedPage blank;
     const size_t count = std::max<size_t>(report.pages.size(), 1);
     PageContent content(regular, bold, 0);
-    Compressor pageCompressor(kContentLevel);
+    PageCompressor compressor(kContentLevel);
+    std::string drawn;
+    // a page's objects are written once its content is compressed, while
+    // the next page is drawn
+    int waitingContent = 0;
+    auto writeWaiting = [&] {
+      if (waitingContent) pdf.Stream(waitingContent, "/Filter /FlateDecode", compressor.Take());
+      waitingContent = 0;
+    };
     for (size_t i = 0; i < count; ++i) {
       const PreparedPage& page = report.pages.empty() ? blank : report.pages[i];
       const double width = page.paperWidth / 254.0 * 72.0, height = page.paperHeight / 254.0 * 72.0;
+      content.SetPageHeight(height);
+      content.Draw(page, drawn);
+      writeWaiting();
       const int pageObject = pdf.Reserve(), contentObject = pdf.Reserve();
       std::string box = "[0 0 ";
       AppendNumber(box, width);
@@ -652,10 +771,11 @@ PdfWriteResult WritePdf(const PreparedReport& report, const std::string& path,
       box += "]";
       pdf.Object(pageObject, "<< /Type /Page /Parent " + Reference(pages) + " /MediaBox " + box + " /Resources " +
                                  Reference(resources) + " /Contents " + Reference(contentObject) + " >>");
-      content.SetPageHeight(height);
-      pdf.CompressedStream(contentObject, "", content.Draw(page), pageCompressor);
+      compressor.Give(drawn);
+      waitingContent = contentObject;
       kids += Reference(pageObject) + " ";
     }
+    writeWaiting();
     pdf.Object(pages, "<< /Type /Pages /Count " + std::to_string(count) + " /Kids [" + kids + "] >>");
     pdf.Object(resources, "<< /ProcSet [/PDF /Text] /Font << /F1 " + Reference(regularObject) + " /F2 " +
                               Reference(boldObject) + " >> >>");
