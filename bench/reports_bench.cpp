@@ -75,6 +75,48 @@ PreparedReport PrepareRegister(const ReportTemplate& form, size_t employees = kE
   return PrepareReport(form, data);
 }
 
+// The account-opening list of kEmployees: fifteen cells a row, two of them
+// addresses of two lines.
+PreparedReport PrepareList(const ReportTemplate& form) {
+  const Rows& rows = TheRows();
+  size_t current = 0;
+  ReportVariables variables;
+  variables.Set("KodOrg", Cp1251String("12345"));
+  variables.Set("TelBuh", Cp1251String("84951234567"));
+  ReportData data;
+  data.first = [&] { current = 0; };
+  data.next = [&] { ++current; };
+  data.eof = [&] { return current >= kEmployees; };
+  const Cp1251String street = Win1251("г. Москва, ул. Большая Полянка, д. "), flat = Win1251(", кв. 15");
+  data.onRecord = [&] { variables.Set("AdrPasp", street + std::to_string(current % 100) + flat); };
+  const Cp1251String name = Win1251("Иван"), patronymic = Win1251("Петрович"), place = Win1251("ОВД района Замоскворечье");
+  const Cp1251String firm = Win1251("Общество с ограниченной ответственностью «Ромашка»");
+  data.field = [&](const std::string& table, const std::string& field, ValueKind kind) -> ReportValue {
+    if (table == "ApTFirma") return firm;
+    if (kind == ValueKind::Date) return static_cast<std::int32_t>(30000 + current % 5000);
+    if (kind == ValueKind::Logical) return current % 2 == 0;
+    if (field == "SURNAME") return rows.surnames[current];
+    if (field == "NAME") return name;
+    if (field == "PATRON") return patronymic;
+    if (field == "MBD") return place;
+    if (field == "INDEX") return static_cast<std::int32_t>(current % 2);
+    if (field == "PASP") return Cp1251String("45 01 123456");
+    return Cp1251String("1042");
+  };
+  data.variables = &variables;
+  return PrepareReport(form, data);
+}
+
+// Preparation alone: the register (0) and the account-opening list (1).
+void PrepareOnly(benchmark::State& state) {
+  const bool list = state.range(0) == 1;
+  const ReportTemplate form = list ? AccountOpeningTemplate() : RegisterTemplate();
+  size_t pages = 0;
+  for (auto _ : state) pages = (list ? PrepareList(form) : PrepareRegister(form)).pages.size();
+  state.counters["pages"] = static_cast<double>(pages);
+}
+BENCHMARK(PrepareOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // Prepared and written as the viewer's file "ved.frp".
 void PrepareAndWriteReportFile(benchmark::State& state) {
   const ReportTemplate form = RegisterTemplate();

@@ -606,7 +606,7 @@ class PageContent {
     const Face* current = nullptr;
     double currentSize = -1;
     for (const auto& text : page.texts) {
-      if (text.text.empty()) continue;
+      if (!text.HasText()) continue;
       if (!inText) {
         out_ += "BT\n";
         inText = true;
@@ -619,7 +619,7 @@ class PageContent {
         current = &face;
         currentSize = text.fontSize;
       }
-      Lines(text, face);
+      Lines(page, text, face);
     }
     if (inText) out_ += "ET\n";
     out_.swap(out);
@@ -669,11 +669,11 @@ class PageContent {
 
   // Lines stacked in the box's own frame: along the text boxWidth, across it
   // boxHeight; each line centred on its line height, as Qt's AlignVCenter.
-  void Lines(const PreparedText& text, const Face& face) {
+  void Lines(const PreparedPage& page, const PreparedText& text, const Face& face) {
     const bool turned = text.rotation == 90;
     const double boxWidth = turned ? text.height : text.width, boxHeight = turned ? text.width : text.height;
     const double lineHeight = text.lineHeight;
-    const double block = lineHeight * static_cast<double>(text.LineCount());
+    const double block = lineHeight * static_cast<double>(page.LineCount(text));
     double y = 0;
     switch (text.vertical) {
       case VerticalAlignment::Top: y = 0; break;
@@ -684,7 +684,7 @@ class PageContent {
     const double baseline = (lineHeight - (face.ascentEm + face.descentEm) * size) / 2 + face.ascentEm * size;
     const double room = boxWidth - 2 * text.padding;
     auto& used = text.bold ? usedBold : usedRegular;
-    text.ForEachLine([&](std::string_view line) {
+    page.ForEachLine(text, [&](std::string_view line) {
       double x = text.padding;
       if (text.horizontal != HorizontalAlignment::Left) {
         const double width = face.WidthEm(line) * size;
