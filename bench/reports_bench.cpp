@@ -6,6 +6,7 @@
 // megabyte (linear in its length).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,30 @@ void PrepareOnly(benchmark::State& state) {
   state.counters["pages"] = static_cast<double>(pages);
 }
 BENCHMARK(PrepareOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What the prepared report holds in memory per employee (its pages, boxes
+// and texts, as allocated): the register (0) and the account-opening list
+// (1). A run of a million employees keeps the whole report.
+// A heap block as the C library hands it out: a header and a multiple of 16.
+size_t HeapBlock(size_t bytes) { return std::max<size_t>(32, (bytes + 8 + 15) / 16 * 16); }
+
+void PreparedBytesPerEmployee(benchmark::State& state) {
+  const bool list = state.range(0) == 1;
+  const ReportTemplate form = list ? AccountOpeningTemplate() : RegisterTemplate();
+  double bytes = 0;
+  for (auto _ : state) {
+    const PreparedReport report = list ? PrepareList(form) : PrepareRegister(form);
+    size_t total = HeapBlock(report.pages.capacity() * sizeof(PreparedPage));
+    for (const auto& page : report.pages) {
+      total += HeapBlock(page.texts.capacity() * sizeof(PreparedText));
+      if (page.lines.capacity() > 15) total += HeapBlock(page.lines.capacity() + 1);
+    }
+    bytes = static_cast<double>(total);
+  }
+  state.counters["bytes per employee"] = bytes / kEmployees;
+  state.counters["bytes per box"] = static_cast<double>(sizeof(PreparedText));
+}
+BENCHMARK(PreparedBytesPerEmployee)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Prepared and written as the viewer's file "ved.frp".
 void PrepareAndWriteReportFile(benchmark::State& state) {

@@ -68,12 +68,15 @@ class Compressor {
   std::string out_;
 };
 
-// Page contents compressed on a second thread while the next page is drawn:
-// the compression takes about as long as the drawing. Without a second
-// thread (none could be started) the pages are compressed in turn.
+// Page contents compressed on a second thread while the next pages are
+// drawn: the compression takes about as long as the drawing. Pages go over
+// in batches, so that the two threads meet a few times a document rather
+// than at every page. Without a second thread (a short document, or none
+// could be started) a batch is compressed when it is given.
 class PageCompressor {
  public:
-  explicit PageCompressor(int level) : compressor_(level) {
+  PageCompressor(int level, bool onSecondThread) : compressor_(level) {
+    if (!onSecondThread) return;
     try {
       worker_ = std::thread([this] { Work(); });
     } catch (const std::system_error&) {
@@ -92,32 +95,39 @@ class PageCompressor {
   PageCompressor(const PageCompressor&) = delete;
   PageCompressor& operator=(const PageCompressor&) = delete;
 
-  // Takes a drawn page's content (content gets an emptied buffer back) and
-  // starts compressing it; Take() gives the result.
-  void Give(std::string& content) {
+  // Takes a batch of drawn contents (batch gets the batch given before, to
+  // be cleared) and starts compressing it; the result of Take() before this
+  // call is no longer valid.
+  void Give(std::vector<std::string>& batch) {
     if (!worker_.joinable()) {
-      result_ = compressor_.Compress(content);
+      input_.swap(batch);
+      CompressInput();
       return;
     }
     {
       std::lock_guard lock(mutex_);
-      input_.swap(content);
+      input_.swap(batch);
       pending_ = true;
       done_ = false;
     }
     wake_.notify_all();
-    content.clear();
   }
-  // The compressed content given last; valid until the next Give().
-  std::string_view Take() {
-    if (!worker_.joinable()) return result_;
+  // The batch given last, each content compressed in its place.
+  std::vector<std::string>& Take() {
+    if (!worker_.joinable()) return input_;
     std::unique_lock lock(mutex_);
     finished_.wait(lock, [this] { return done_; });
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-    return result_;
+    return input_;
   }
 
  private:
+  void CompressInput() {
+    for (auto& content : input_) {
+      const std::string_view compressed = compressor_.Compress(content);
+      content.assign(compressed.data(), compressed.size());
+    }
+  }
   void Work() {
     std::unique_lock lock(mutex_);
     while (true) {
@@ -127,7 +137,7 @@ class PageCompressor {
       lock.unlock();
       std::exception_ptr error;
       try {
-        result_ = compressor_.Compress(input_);
+        CompressInput();
       } catch (...) {
         error = std::current_exception();
       }
@@ -139,8 +149,7 @@ class PageCompressor {
   }
 
   Compressor compressor_;
-  std::string input_;
-  std::string_view result_;
+  std::vector<std::string> input_;
   std::mutex mutex_;
   std::condition_variable wake_, finished_;
   bool pending_ = false, done_ = false, stop_ = false;
@@ -596,6 +605,7 @@ class PageContent {
   void Draw(const PreparedPage& page, std::string& out) {
     out_.swap(out);
     out_.clear();
+    out_.reserve(lastSize_ + lastSize_ / 8);  // pages of a register are much alike
     out_ += "0 g 0 G\n";
     AppendNumber(out_, kPointsPerUnit);
     out_ += "w 2 J\n";
@@ -622,6 +632,7 @@ class PageContent {
       Lines(page, text, face);
     }
     if (inText) out_ += "ET\n";
+    lastSize_ = out_.size();
     out_.swap(out);
   }
 
@@ -705,6 +716,7 @@ class PageContent {
   const Face& bold_;
   double height_;
   std::string out_;
+  size_t lastSize_ = 0;
 };
 
 }  // namespace
@@ -749,33 +761,51 @@ PdfWriteResult WritePdf(const PreparedReport& report, const std::string& path,
     const PreparedPage blank;
     const size_t count = std::max<size_t>(report.pages.size(), 1);
     PageContent content(regular, bold, 0);
-    PageCompressor compressor(kContentLevel);
-    std::string drawn;
-    // a page's objects are written once its content is compressed, while
-    // the next page is drawn
-    int waitingContent = 0;
-    auto writeWaiting = [&] {
-      if (waitingContent) pdf.Stream(waitingContent, "/Filter /FlateDecode", compressor.Take());
-      waitingContent = 0;
+    // Pages are drawn in batches of about this many bytes of content; a
+    // batch's objects are written once it is compressed, while the next
+    // batch is drawn.
+    constexpr size_t kBatchBytes = 256 * 1024;
+    PageCompressor compressor(kContentLevel, count >= 8);
+    struct DrawnPage {
+      int pageObject, contentObject;
+      std::string mediaBox;
+    };
+    std::vector<std::string> drawing;
+    std::vector<DrawnPage> drawnPages, givenPages;
+    size_t drawnBytes = 0;
+    auto writeGiven = [&] {
+      if (givenPages.empty()) return;
+      std::vector<std::string>& compressed = compressor.Take();
+      for (size_t k = 0; k < givenPages.size(); ++k) {
+        const DrawnPage& drawn = givenPages[k];
+        pdf.Object(drawn.pageObject, "<< /Type /Page /Parent " + Reference(pages) + " /MediaBox " + drawn.mediaBox +
+                                         " /Resources " + Reference(resources) + " /Contents " +
+                                         Reference(drawn.contentObject) + " >>");
+        pdf.Stream(drawn.contentObject, "/Filter /FlateDecode", compressed[k]);
+      }
+      givenPages.clear();
     };
     for (size_t i = 0; i < count; ++i) {
       const PreparedPage& page = report.pages.empty() ? blank : report.pages[i];
       const double width = page.paperWidth / 254.0 * 72.0, height = page.paperHeight / 254.0 * 72.0;
       content.SetPageHeight(height);
-      content.Draw(page, drawn);
-      writeWaiting();
-      const int pageObject = pdf.Reserve(), contentObject = pdf.Reserve();
-      std::string box = "[0 0 ";
-      AppendNumber(box, width);
-      AppendNumber(box, height);
-      box += "]";
-      pdf.Object(pageObject, "<< /Type /Page /Parent " + Reference(pages) + " /MediaBox " + box + " /Resources " +
-                                 Reference(resources) + " /Contents " + Reference(contentObject) + " >>");
-      compressor.Give(drawn);
-      waitingContent = contentObject;
-      kids += Reference(pageObject) + " ";
+      drawing.emplace_back();
+      content.Draw(page, drawing.back());
+      drawnBytes += drawing.back().size();
+      DrawnPage drawn{pdf.Reserve(), pdf.Reserve(), "[0 0 "};
+      AppendNumber(drawn.mediaBox, width);
+      AppendNumber(drawn.mediaBox, height);
+      drawn.mediaBox += "]";
+      kids += Reference(drawn.pageObject) + " ";
+      drawnPages.push_back(std::move(drawn));
+      if (drawnBytes < kBatchBytes && i + 1 < count) continue;
+      writeGiven();
+      compressor.Give(drawing);
+      drawing.clear();
+      givenPages.swap(drawnPages);
+      drawnBytes = 0;
     }
-    writeWaiting();
+    writeGiven();
     pdf.Object(pages, "<< /Type /Pages /Count " + std::to_string(count) + " /Kids [" + kids + "] >>");
     pdf.Object(resources, "<< /ProcSet [/PDF /Text] /Font << /F1 " + Reference(regularObject) + " /F2 " +
                               Reference(boldObject) + " >> >>");

@@ -143,24 +143,19 @@ template <class Emit>
 void WrapLines(std::string_view text, double width, double sizePoints, bool bold, const FontMetrics& metrics,
                bool* brokeWord, Emit&& emit) {
   if (brokeWord) *brokeWord = false;
-  // Character widths looked up once, when a character is first met (a
-  // cell holds a few of the 256); every character is measured once more at
-  // most, so a text of any length wraps in time linear in its length.
-  struct Widths {
-    Widths(const FontMetrics& m, double size, bool b) : metrics(m), sizePoints(size), bold(b) {}
-    const FontMetrics& metrics;
-    double sizePoints;
-    bool bold;
-    std::array<double, 256> known;  // where looked
-    std::array<bool, 256> looked{};
-    double operator[](unsigned char c) {
-      if (!looked[c]) {
-        known[c] = metrics.CharWidth(c, sizePoints, bold);
-        looked[c] = true;
-      }
-      return known[c];
-    }
-  } widths(metrics, sizePoints, bold);
+  // Character widths looked up once, only for the characters the text
+  // holds (a cell has a few of the 256) and the hyphen; every character is
+  // measured once more at most, so a text of any length wraps in time
+  // linear in its length.
+  std::array<bool, 256> present{};
+  if (text.size() >= present.size())
+    present.fill(true);
+  else
+    for (unsigned char c : text) present[c] = true;
+  present['-'] = true;
+  std::array<double, 256> widths;  // set where present
+  for (size_t c = 0; c < widths.size(); ++c)
+    if (present[c]) widths[c] = metrics.CharWidth(static_cast<unsigned char>(c), sizePoints, bold);
   auto measure = [&](size_t from, size_t to) {
     double sum = 0;
     for (size_t k = from; k < to; ++k) sum += widths[static_cast<unsigned char>(text[k])];
@@ -220,7 +215,7 @@ void WrapLines(std::string_view text, double width, double sizePoints, bool bold
         ++take;
         const size_t end = start + take;
         while (nextPoint < points.size() && points[nextPoint] < end) ++nextPoint;
-        if (nextPoint < points.size() && points[nextPoint] == end && taken + widths['-'] <= room) {
+        if (nextPoint < points.size() && points[nextPoint] == end && taken + widths[static_cast<unsigned char>('-')] <= room) {
           breakAt = end, withHyphen = true, takenAtBreak = taken;
         } else if (word[end - 1] == '-' && end < word.size()) {
           breakAt = end, withHyphen = false, takenAtBreak = taken;
