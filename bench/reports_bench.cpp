@@ -6,6 +6,7 @@
 // megabyte (linear in its length).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,72 @@ PreparedReport PrepareRegister(const ReportTemplate& form, size_t employees = kE
   return PrepareReport(form, data);
 }
 
+// The account-opening list of kEmployees: fifteen cells a row, two of them
+// addresses of two lines.
+PreparedReport PrepareList(const ReportTemplate& form) {
+  const Rows& rows = TheRows();
+  size_t current = 0;
+  ReportVariables variables;
+  variables.Set("KodOrg", Cp1251String("12345"));
+  variables.Set("TelBuh", Cp1251String("84951234567"));
+  ReportData data;
+  data.first = [&] { current = 0; };
+  data.next = [&] { ++current; };
+  data.eof = [&] { return current >= kEmployees; };
+  const Cp1251String street = Win1251("г. Москва, ул. Большая Полянка, д. "), flat = Win1251(", кв. 15");
+  data.onRecord = [&] { variables.Set("AdrPasp", street + std::to_string(current % 100) + flat); };
+  const Cp1251String name = Win1251("Иван"), patronymic = Win1251("Петрович"), place = Win1251("ОВД района Замоскворечье");
+  const Cp1251String firm = Win1251("Общество с ограниченной ответственностью «Ромашка»");
+  data.field = [&](const std::string& table, const std::string& field, ValueKind kind) -> ReportValue {
+    if (table == "ApTFirma") return firm;
+    if (kind == ValueKind::Date) return static_cast<std::int32_t>(30000 + current % 5000);
+    if (kind == ValueKind::Logical) return current % 2 == 0;
+    if (field == "SURNAME") return rows.surnames[current];
+    if (field == "NAME") return name;
+    if (field == "PATRON") return patronymic;
+    if (field == "MBD") return place;
+    if (field == "INDEX") return static_cast<std::int32_t>(current % 2);
+    if (field == "PASP") return Cp1251String("45 01 123456");
+    return Cp1251String("1042");
+  };
+  data.variables = &variables;
+  return PrepareReport(form, data);
+}
+
+// Preparation alone: the register (0) and the account-opening list (1).
+void PrepareOnly(benchmark::State& state) {
+  const bool list = state.range(0) == 1;
+  const ReportTemplate form = list ? AccountOpeningTemplate() : RegisterTemplate();
+  size_t pages = 0;
+  for (auto _ : state) pages = (list ? PrepareList(form) : PrepareRegister(form)).pages.size();
+  state.counters["pages"] = static_cast<double>(pages);
+}
+BENCHMARK(PrepareOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What the prepared report holds in memory per employee (its pages, boxes
+// and texts, as allocated): the register (0) and the account-opening list
+// (1). A run of a million employees keeps the whole report.
+// A heap block as the C library hands it out: a header and a multiple of 16.
+size_t HeapBlock(size_t bytes) { return std::max<size_t>(32, (bytes + 8 + 15) / 16 * 16); }
+
+void PreparedBytesPerEmployee(benchmark::State& state) {
+  const bool list = state.range(0) == 1;
+  const ReportTemplate form = list ? AccountOpeningTemplate() : RegisterTemplate();
+  double bytes = 0;
+  for (auto _ : state) {
+    const PreparedReport report = list ? PrepareList(form) : PrepareRegister(form);
+    size_t total = HeapBlock(report.pages.capacity() * sizeof(PreparedPage));
+    for (const auto& page : report.pages) {
+      total += HeapBlock(page.texts.capacity() * sizeof(PreparedText));
+      if (page.lines.capacity() > 15) total += HeapBlock(page.lines.capacity() + 1);
+    }
+    bytes = static_cast<double>(total);
+  }
+  state.counters["bytes per employee"] = bytes / kEmployees;
+  state.counters["bytes per box"] = static_cast<double>(sizeof(PreparedText));
+}
+BENCHMARK(PreparedBytesPerEmployee)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Prepared and written as the viewer's file "ved.frp".
 void PrepareAndWriteReportFile(benchmark::State& state) {
   const ReportTemplate form = RegisterTemplate();
@@ -97,7 +164,8 @@ void PrepareAndWritePdf(benchmark::State& state) {
   }
   state.counters["fonts embedded"] = fonts ? 1 : 0;
 }
-BENCHMARK(PrepareAndWritePdf)->Unit(benchmark::kMillisecond);
+// The process's CPU time: the page contents are compressed on a second thread.
+BENCHMARK(PrepareAndWritePdf)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The PDF alone, of a register prepared once.
 void WritePdfOnly(benchmark::State& state) {
@@ -105,7 +173,7 @@ void WritePdfOnly(benchmark::State& state) {
   const auto fonts = FindReportFonts();
   for (auto _ : state) WritePdf(report, OutputPath("sirta_bench_register.pdf"), fonts);
 }
-BENCHMARK(WritePdfOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(WritePdfOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The PDF of a register of two pages: its size in bytes (goal: 60 KB).
 void TwoPageRegisterPdfSize(benchmark::State& state) {

@@ -145,7 +145,8 @@ Timing TimeRun(const std::string& programDir, int mode, bool withPdf) {
     if (line.find("Условия подготовки: подтверждаются") != std::string::npos) timing.opened = stamp;
     if (line.find("Условия подготовки приняты") != std::string::npos) timing.confirmed = stamp;
     if (line.find("подготовлен, страниц") != std::string::npos) timing.prepared = stamp;
-    if (line.find("Отчёт записан") != std::string::npos || line.find("не записывается") != std::string::npos)
+    if (line.find("Отчет записан") != std::string::npos || line.find("Отчёт записан") != std::string::npos ||
+        line.find("не записывается") != std::string::npos)
       timing.written = stamp;
     if (line.find("Подготовить файл") != std::string::npos) timing.asked = stamp;
     line.clear();

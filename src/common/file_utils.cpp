@@ -77,6 +77,16 @@ bool ReadAll(const std::string& path, std::string& content) {
   File in;
   if (!in.Open(path, "rb")) return false;
   content.clear();
+  // Read straight into a string of the file's size (fonts of half a
+  // megabyte are read for every PDF), then whatever was added since.
+  if (std::fseek(in.get(), 0, SEEK_END) == 0) {
+    const long size = std::ftell(in.get());
+    if (std::fseek(in.get(), 0, SEEK_SET) != 0) return false;
+    if (size > 0) {
+      content.resize(static_cast<std::size_t>(size));
+      content.resize(std::fread(content.data(), 1, content.size(), in.get()));
+    }
+  }
   char buffer[65536];
   std::size_t got = 0;
   while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) content.append(buffer, got);

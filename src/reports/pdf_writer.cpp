@@ -2,9 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <zlib.h>
@@ -59,6 +66,95 @@ class Compressor {
   [[noreturn]] static void Fail() { throw SirtaError(Win1251("Не удалось сжать данные файла PDF")); }
   z_stream stream_{};
   std::string out_;
+};
+
+// Page contents compressed on a second thread while the next pages are
+// drawn: the compression takes about as long as the drawing. Pages go over
+// in batches, so that the two threads meet a few times a document rather
+// than at every page. Without a second thread (a short document, or none
+// could be started) a batch is compressed when it is given.
+class PageCompressor {
+ public:
+  PageCompressor(int level, bool onSecondThread) : compressor_(level) {
+    if (!onSecondThread) return;
+    try {
+      worker_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+      // compressed on the caller's thread
+    }
+  }
+  ~PageCompressor() {
+    if (!worker_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+  }
+  PageCompressor(const PageCompressor&) = delete;
+  PageCompressor& operator=(const PageCompressor&) = delete;
+
+  // Takes a batch of drawn contents (batch gets the batch given before, to
+  // be cleared) and starts compressing it; the result of Take() before this
+  // call is no longer valid.
+  void Give(std::vector<std::string>& batch) {
+    if (!worker_.joinable()) {
+      input_.swap(batch);
+      CompressInput();
+      return;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      input_.swap(batch);
+      pending_ = true;
+      done_ = false;
+    }
+    wake_.notify_all();
+  }
+  // The batch given last, each content compressed in its place.
+  std::vector<std::string>& Take() {
+    if (!worker_.joinable()) return input_;
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [this] { return done_; });
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    return input_;
+  }
+
+ private:
+  void CompressInput() {
+    for (auto& content : input_) {
+      const std::string_view compressed = compressor_.Compress(content);
+      content.assign(compressed.data(), compressed.size());
+    }
+  }
+  void Work() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [this] { return pending_ || stop_; });
+      if (stop_) return;
+      pending_ = false;
+      lock.unlock();
+      std::exception_ptr error;
+      try {
+        CompressInput();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      error_ = error;
+      done_ = true;
+      finished_.notify_all();
+    }
+  }
+
+  Compressor compressor_;
+  std::vector<std::string> input_;
+  std::mutex mutex_;
+  std::condition_variable wake_, finished_;
+  bool pending_ = false, done_ = false, stop_ = false;
+  std::exception_ptr error_;
+  std::thread worker_;
 };
 
 std::optional<std::string> FileIn(const fs::path& directory, std::initializer_list<const char*> names) {
@@ -251,10 +347,22 @@ struct Face {
   std::array<std::array<char, 4>, 256> code{};
   std::array<std::uint8_t, 256> codeLength{};
 
-  void AppendText(std::string& out, std::string_view text) const {
-    out += '(';
-    for (unsigned char c : text) out.append(code[c].data(), codeLength[c]);
-    out += ") Tj\n";
+  // "(codes) Tj" of a line; marks the bytes drawn in used.
+  void AppendText(std::string& out, std::string_view text, std::array<bool, 256>& used) const {
+    const size_t start = out.size();
+    out.resize(start + 4 * text.size() + 6);
+    char* p = out.data() + start;
+    *p++ = '(';
+    for (unsigned char c : text) {
+      const auto& bytes = code[c];
+      // up to four bytes copied whole, the length decides how many count
+      std::memcpy(p, bytes.data(), 4);
+      p += codeLength[c];
+      used[c] = true;
+    }
+    std::memcpy(p, ") Tj\n", 5);
+    p += 5;
+    out.resize(static_cast<size_t>(p - out.data()));
   }
 };
 
@@ -482,7 +590,8 @@ void WriteFont(PdfFile& pdf, int fontObject, const Face& face, const std::array<
   pdf.CompressedStream(toUnicode, "", UnicodeMap(pairs, count, false), compressor);
 }
 
-// The content of one page, drawn as the Qt renderer draws it.
+// The content of one page, drawn as the Qt renderer draws it: every frame
+// line in one path stroked once, then the text in one text object.
 class PageContent {
  public:
   PageContent(const Face& regular, const Face& bold, double pageHeightPoints)
@@ -492,17 +601,22 @@ class PageContent {
   // The characters drawn so far, regular and bold.
   std::array<bool, 256> usedRegular{}, usedBold{};
 
-  const std::string& Draw(const PreparedPage& page) {
+  // The page's content into out (cleared first).
+  void Draw(const PreparedPage& page, std::string& out) {
+    out_.swap(out);
     out_.clear();
+    out_.reserve(lastSize_ + lastSize_ / 8);  // pages of a register are much alike
     out_ += "0 g 0 G\n";
     AppendNumber(out_, kPointsPerUnit);
     out_ += "w 2 J\n";
+    const size_t beforeFrames = out_.size();
     for (const auto& text : page.texts) Frames(text);
+    if (out_.size() != beforeFrames) out_ += "S\n";
     bool inText = false;
     const Face* current = nullptr;
     double currentSize = -1;
     for (const auto& text : page.texts) {
-      if (text.text.empty()) continue;
+      if (!text.HasText()) continue;
       if (!inText) {
         out_ += "BT\n";
         inText = true;
@@ -515,10 +629,11 @@ class PageContent {
         current = &face;
         currentSize = text.fontSize;
       }
-      Lines(text, face);
+      Lines(page, text, face);
     }
     if (inText) out_ += "ET\n";
-    return out_;
+    lastSize_ = out_.size();
+    out_.swap(out);
   }
 
  private:
@@ -531,7 +646,7 @@ class PageContent {
     out_ += "m ";
     AppendNumber(out_, X(x2));
     AppendNumber(out_, Y(y2));
-    out_ += "l S\n";
+    out_ += "l\n";
   }
 
   void Frames(const PreparedText& text) {
@@ -543,7 +658,7 @@ class PageContent {
       AppendNumber(out_, Y(bottom));
       AppendNumber(out_, text.width * kPointsPerUnit);
       AppendNumber(out_, text.height * kPointsPerUnit);
-      out_ += "re S\n";
+      out_ += "re\n";
       return;
     }
     if (text.frames & kFrameLeft) Line(left, top, left, bottom);
@@ -552,13 +667,24 @@ class PageContent {
     if (text.frames & kFrameBottom) Line(left, bottom, right, bottom);
   }
 
+  // Places the next line's start at (x, y) points by a whole text matrix.
+  // (An offset from the line before, Td, would be shorter, but a reader
+  // adds the offsets up in floating point, and lines of one row would then
+  // differ in the last bits of their baselines.)
+  void Place(bool turned, double x, double y) {
+    out_ += turned ? "0 1 -1 0 " : "1 0 0 1 ";
+    AppendNumber(out_, x);
+    AppendNumber(out_, y);
+    out_ += "Tm ";
+  }
+
   // Lines stacked in the box's own frame: along the text boxWidth, across it
   // boxHeight; each line centred on its line height, as Qt's AlignVCenter.
-  void Lines(const PreparedText& text, const Face& face) {
+  void Lines(const PreparedPage& page, const PreparedText& text, const Face& face) {
     const bool turned = text.rotation == 90;
     const double boxWidth = turned ? text.height : text.width, boxHeight = turned ? text.width : text.height;
     const double lineHeight = text.lineHeight;
-    const double block = lineHeight * static_cast<double>(text.LineCount());
+    const double block = lineHeight * static_cast<double>(page.LineCount(text));
     double y = 0;
     switch (text.vertical) {
       case VerticalAlignment::Top: y = 0; break;
@@ -568,27 +694,20 @@ class PageContent {
     const double size = PointsToUnits(text.fontSize);  // the em in template units
     const double baseline = (lineHeight - (face.ascentEm + face.descentEm) * size) / 2 + face.ascentEm * size;
     const double room = boxWidth - 2 * text.padding;
-    text.ForEachLine([&](std::string_view line) {
+    auto& used = text.bold ? usedBold : usedRegular;
+    page.ForEachLine(text, [&](std::string_view line) {
       double x = text.padding;
       if (text.horizontal != HorizontalAlignment::Left) {
         const double width = face.WidthEm(line) * size;
         x += text.horizontal == HorizontalAlignment::Right ? room - width : (room - width) / 2;
       }
       const double along = x, across = y + baseline;
-      if (turned) {
-        // local x runs up the page from the box's bottom, local y rightwards
-        out_ += "0 1 -1 0 ";
-        AppendNumber(out_, X(text.left + across));
-        AppendNumber(out_, Y(text.top + text.height - along));
-      } else {
-        out_ += "1 0 0 1 ";
-        AppendNumber(out_, X(text.left + along));
-        AppendNumber(out_, Y(text.top + across));
-      }
-      out_ += "Tm ";
-      face.AppendText(out_, line);
-      auto& used = text.bold ? usedBold : usedRegular;
-      for (unsigned char c : line) used[c] = true;
+      // turned: local x runs up the page from the box's bottom, local y rightwards
+      if (turned)
+        Place(true, X(text.left + across), Y(text.top + text.height - along));
+      else
+        Place(false, X(text.left + along), Y(text.top + across));
+      face.AppendText(out_, line, used);
       y += lineHeight;
     });
   }
@@ -597,6 +716,7 @@ class PageContent {
   const Face& bold_;
   double height_;
   std::string out_;
+  size_t lastSize_ = 0;
 };
 
 }  // namespace
@@ -641,21 +761,51 @@ PdfWriteResult WritePdf(const PreparedReport& report, const std::string& path,
     const PreparedPage blank;
     const size_t count = std::max<size_t>(report.pages.size(), 1);
     PageContent content(regular, bold, 0);
-    Compressor pageCompressor(kContentLevel);
+    // Pages are drawn in batches of about this many bytes of content; a
+    // batch's objects are written once it is compressed, while the next
+    // batch is drawn.
+    constexpr size_t kBatchBytes = 256 * 1024;
+    PageCompressor compressor(kContentLevel, count >= 8);
+    struct DrawnPage {
+      int pageObject, contentObject;
+      std::string mediaBox;
+    };
+    std::vector<std::string> drawing;
+    std::vector<DrawnPage> drawnPages, givenPages;
+    size_t drawnBytes = 0;
+    auto writeGiven = [&] {
+      if (givenPages.empty()) return;
+      std::vector<std::string>& compressed = compressor.Take();
+      for (size_t k = 0; k < givenPages.size(); ++k) {
+        const DrawnPage& drawn = givenPages[k];
+        pdf.Object(drawn.pageObject, "<< /Type /Page /Parent " + Reference(pages) + " /MediaBox " + drawn.mediaBox +
+                                         " /Resources " + Reference(resources) + " /Contents " +
+                                         Reference(drawn.contentObject) + " >>");
+        pdf.Stream(drawn.contentObject, "/Filter /FlateDecode", compressed[k]);
+      }
+      givenPages.clear();
+    };
     for (size_t i = 0; i < count; ++i) {
       const PreparedPage& page = report.pages.empty() ? blank : report.pages[i];
       const double width = page.paperWidth / 254.0 * 72.0, height = page.paperHeight / 254.0 * 72.0;
-      const int pageObject = pdf.Reserve(), contentObject = pdf.Reserve();
-      std::string box = "[0 0 ";
-      AppendNumber(box, width);
-      AppendNumber(box, height);
-      box += "]";
-      pdf.Object(pageObject, "<< /Type /Page /Parent " + Reference(pages) + " /MediaBox " + box + " /Resources " +
-                                 Reference(resources) + " /Contents " + Reference(contentObject) + " >>");
       content.SetPageHeight(height);
-      pdf.CompressedStream(contentObject, "", content.Draw(page), pageCompressor);
-      kids += Reference(pageObject) + " ";
+      drawing.emplace_back();
+      content.Draw(page, drawing.back());
+      drawnBytes += drawing.back().size();
+      DrawnPage drawn{pdf.Reserve(), pdf.Reserve(), "[0 0 "};
+      AppendNumber(drawn.mediaBox, width);
+      AppendNumber(drawn.mediaBox, height);
+      drawn.mediaBox += "]";
+      kids += Reference(drawn.pageObject) + " ";
+      drawnPages.push_back(std::move(drawn));
+      if (drawnBytes < kBatchBytes && i + 1 < count) continue;
+      writeGiven();
+      compressor.Give(drawing);
+      drawing.clear();
+      givenPages.swap(drawnPages);
+      drawnBytes = 0;
     }
+    writeGiven();
     pdf.Object(pages, "<< /Type /Pages /Count " + std::to_string(count) + " /Kids [" + kids + "] >>");
     pdf.Object(resources, "<< /ProcSet [/PDF /Text] /Font << /F1 " + Reference(regularObject) + " /F2 " +
                               Reference(boldObject) + " >> >>");

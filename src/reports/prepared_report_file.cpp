@@ -37,7 +37,7 @@ void AppendNumber(Cp1251String& out, int value) {
 // Write one text box: geometry and look on one line, then its lines. Pieces
 // go straight onto the output: a register of thousands of rows writes
 // hundreds of thousands of them.
-void WriteText(Cp1251String& out, const PreparedText& text) {
+void WriteText(Cp1251String& out, const PreparedPage& page, const PreparedText& text) {
   out += "text left=";
   AppendNumber(out, text.left);
   out += " top=";
@@ -64,7 +64,7 @@ void WriteText(Cp1251String& out, const PreparedText& text) {
   out += " padding=";
   AppendNumber(out, text.padding);
   out += "\r\n";
-  text.ForEachLine([&](std::string_view line) {
+  page.ForEachLine(text, [&](std::string_view line) {
     out += "line \"";
     // quoted as textformat::Quote does, without a temporary
     size_t from = 0;
@@ -90,7 +90,7 @@ void WriteReportText(const PreparedReport& report, Put&& put) {
   for (const auto& page : report.pages) {
     out += "page paper-width=" + std::to_string(page.paperWidth) + " paper-height=" + std::to_string(page.paperHeight) +
            "\r\n";
-    for (const auto& text : page.texts) WriteText(out, text);
+    for (const auto& text : page.texts) WriteText(out, page, text);
     put(out);
     out.clear();
   }
@@ -151,13 +151,11 @@ PreparedReport PreparedReportFromText(const Cp1251String& source) {
       text.frames = static_cast<std::uint8_t>(read.Integer("frame", 0, kFrameBox));
       text.lineHeight = static_cast<float>(read.Real("line-height", 0, kLimit));
       text.padding = static_cast<float>(read.Real("padding", 0, kLimit));
-      report.pages.back().texts.push_back(std::move(text));
+      report.pages.back().Add(text, {});
       linesOfText = 0;
     } else if (line.keyword == "line") {
       if (report.pages.empty() || report.pages.back().texts.empty()) read.Fail(Win1251("строка вне текста"));
-      auto& text = report.pages.back().texts.back().text;
-      if (linesOfText++) text += '\n';
-      text += read.Text(0);
+      report.pages.back().AddLineToLast(read.Text(0), linesOfText++ == 0);
     } else if (line.keyword == "end") {
       ended = true;
     } else {

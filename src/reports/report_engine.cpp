@@ -135,24 +135,37 @@ Cp1251String FormatValue(const ReportValue& value, DisplayFormat format, bool hi
 // ---------------------------------------------------------------------------
 // Line breaking
 
-std::vector<Cp1251String> WrapText(const Cp1251String& text, double width, double sizePoints, bool bold,
-                                   const FontMetrics& metrics, bool* brokeWord) {
+namespace {
+
+// WrapText's lines handed to emit(std::string_view) one by one, without a
+// string of their own.
+template <class Emit>
+void WrapLines(std::string_view text, double width, double sizePoints, bool bold, const FontMetrics& metrics,
+               bool* brokeWord, Emit&& emit) {
   if (brokeWord) *brokeWord = false;
-  // Character widths looked up once; every character is measured once more
-  // at most, so a text of any length wraps in time linear in its length.
-  std::array<double, 256> widths;
-  for (int c = 0; c < 256; ++c) widths[static_cast<size_t>(c)] = metrics.CharWidth(static_cast<unsigned char>(c), sizePoints, bold);
+  // Character widths looked up once, only for the characters the text
+  // holds (a cell has a few of the 256) and the hyphen; every character is
+  // measured once more at most, so a text of any length wraps in time
+  // linear in its length.
+  std::array<bool, 256> present{};
+  if (text.size() >= present.size())
+    present.fill(true);
+  else
+    for (unsigned char c : text) present[c] = true;
+  present['-'] = true;
+  std::array<double, 256> widths;  // set where present
+  for (size_t c = 0; c < widths.size(); ++c)
+    if (present[c]) widths[c] = metrics.CharWidth(static_cast<unsigned char>(c), sizePoints, bold);
   auto measure = [&](size_t from, size_t to) {
     double sum = 0;
     for (size_t k = from; k < to; ++k) sum += widths[static_cast<unsigned char>(text[k])];
     return sum;
   };
   const double room = width + 1e-9;
-  const double hyphen = widths[static_cast<unsigned char>('-')];
-  if (measure(0, text.size()) <= room) return {text};  // the common case: one line
+  if (measure(0, text.size()) <= room) return emit(text);  // the common case: one line
 
-  std::vector<Cp1251String> lines;
-  Cp1251String line;
+  bool emitted = false;
+  Cp1251String line, piece;
   double lineWidth = 0;
   size_t i = 0;
   while (i < text.size()) {
@@ -173,7 +186,8 @@ std::vector<Cp1251String> WrapText(const Cp1251String& text, double width, doubl
     }
     i = wordEnd;
     if (!line.empty()) {
-      lines.push_back(std::move(line));
+      emit(std::string_view(line));
+      emitted = true;
       line.clear();
     }
     if (wordWidth <= room) {
@@ -201,7 +215,7 @@ std::vector<Cp1251String> WrapText(const Cp1251String& text, double width, doubl
         ++take;
         const size_t end = start + take;
         while (nextPoint < points.size() && points[nextPoint] < end) ++nextPoint;
-        if (nextPoint < points.size() && points[nextPoint] == end && taken + hyphen <= room) {
+        if (nextPoint < points.size() && points[nextPoint] == end && taken + widths[static_cast<unsigned char>('-')] <= room) {
           breakAt = end, withHyphen = true, takenAtBreak = taken;
         } else if (word[end - 1] == '-' && end < word.size()) {
           breakAt = end, withHyphen = false, takenAtBreak = taken;
@@ -217,9 +231,10 @@ std::vector<Cp1251String> WrapText(const Cp1251String& text, double width, doubl
           takenAtBreak -= widths[static_cast<unsigned char>(word[breakAt])];
         }
       }
-      Cp1251String piece(word.substr(start, breakAt - start));
+      piece.assign(word.substr(start, breakAt - start));
       if (withHyphen) piece += '-';
-      lines.push_back(std::move(piece));
+      emit(std::string_view(piece));
+      emitted = true;
       rest -= takenAtBreak;
       start = breakAt;
       nextPoint = static_cast<size_t>(std::upper_bound(points.begin(), points.end(), start) - points.begin());
@@ -227,7 +242,16 @@ std::vector<Cp1251String> WrapText(const Cp1251String& text, double width, doubl
     line.assign(word.substr(start));
     lineWidth = rest;
   }
-  if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+  if (!line.empty() || !emitted) emit(std::string_view(line));
+}
+
+}  // namespace
+
+std::vector<Cp1251String> WrapText(const Cp1251String& text, double width, double sizePoints, bool bold,
+                                   const FontMetrics& metrics, bool* brokeWord) {
+  std::vector<Cp1251String> lines;
+  WrapLines(text, width, sizePoints, bold, metrics, brokeWord,
+            [&](std::string_view line) { lines.emplace_back(line); });
   return lines;
 }
 
@@ -587,7 +611,8 @@ class Engine {
  private:
   struct LaidBand {
     double height = 0;
-    std::vector<PreparedText> texts;  // tops relative to the band
+    std::vector<PreparedText> texts;  // tops relative to the band, text starts within lines
+    Cp1251String lines;
   };
 
   static Cp1251String FieldName(const TemplateField& field) {
@@ -663,9 +688,10 @@ class Engine {
     return order >= 0;
   }
 
-  Cp1251String FieldText(const CompiledField& compiled) {
+  // The field's text into text (cleared first).
+  void FieldText(const CompiledField& compiled, Cp1251String& text) {
     const TemplateField& field = *compiled.field;
-    Cp1251String text;
+    text.clear();
     bool firstLine = true;
     for (const auto& line : compiled.lines) {
       if (!firstLine) text += '\n';
@@ -679,11 +705,13 @@ class Engine {
         text += FormatValue(value, field.format, field.hideZeros);
       }
     }
-    return text;
   }
 
   LaidBand LayOut(const CompiledBand& compiled) {
-    LaidBand laid;
+    // the buffers of a band placed before, kept for their room
+    LaidBand laid = std::move(spare_);
+    laid.texts.clear();
+    laid.lines.clear();
     const TemplateBand& band = *compiled.band;
     laid.height = band.height;
     laid.texts.reserve(compiled.fields.size());
@@ -693,14 +721,14 @@ class Engine {
     bool grew = false;
     for (const auto& compiledField : compiled.fields) {
       const TemplateField& field = *compiledField.field;
-      Cp1251String text;
+      Cp1251String& text = fieldText_;
       try {
         if (compiledField.script) {
           const Script& script = *compiledField.script;
           if (AsLogical(Evaluate(*script.condition, ValueKind::Text)) && data_.variables)
             data_.variables->Set(script.variable, Evaluate(*script.value, ValueKind::Text));
         }
-        text = FieldText(compiledField);
+        FieldText(compiledField, text);
       } catch (const ExpressionError& error) {
         throw SirtaError(Win1251("Отчет ") + report_.name + Win1251(": неизвестное выражение «") + error.what() +
                          Win1251("» в поле «") + FieldName(field) + Win1251("»"));
@@ -721,18 +749,19 @@ class Engine {
       out.frames = static_cast<std::uint8_t>(field.frames);
       out.padding = static_cast<float>(kTextPadding);
       size_t lineCount = 0;
+      const size_t textStart = laid.lines.size();
       const bool oneLine = text.find('\n') == std::string::npos && (text.empty() || text.back() != '\r');
       const double textWidth = oneLine && field.rotation == 0 ? metrics_->TextWidth(text, field.fontSize, field.bold) : 0;
       if (oneLine && (field.rotation != 0 || textWidth <= field.width - 2 * kTextPadding + 1e-9)) {
-        // the common case, one line that fits: no copies
+        // the common case, one line that fits
         lineCount = text.empty() ? 0 : 1;
-        out.text = std::move(text);
+        laid.lines += text;
       } else if (oneLine && textWidth <= field.width - 2 * kLeastTextPadding + 1e-9) {
         // A line that fits the field's own width stays one line: it takes
         // some of the free space kept inside the box.
         out.padding = static_cast<float>(std::max(kLeastTextPadding, (field.width - textWidth) / 2));
         lineCount = 1;
-        out.text = std::move(text);
+        laid.lines += text;
       } else if (oneLine && compiledField.runningNumber) {
         // A running number never takes a second line: a smaller font (in
         // quarter points) makes it fit its column.
@@ -743,20 +772,21 @@ class Engine {
         out.padding = static_cast<float>(
             std::max(kLeastTextPadding, (field.width - metrics_->TextWidth(text, size, field.bold)) / 2));
         lineCount = 1;
-        out.text = std::move(text);
+        laid.lines += text;
       } else {
         // A field too narrow for one of its words (the heads of narrow
         // columns) gives up most of its padding before words are broken.
         bool brokeWord = false;
-        WrapField(text, field, field.width - 2 * kTextPadding, out, lineCount, &brokeWord);
+        WrapField(text, field, field.width - 2 * kTextPadding, laid.lines, lineCount, &brokeWord);
         if (brokeWord && field.rotation == 0) {
-          out.text.clear();
+          laid.lines.resize(textStart);
           lineCount = 0;
-          WrapField(text, field, field.width - 2 * kLeastTextPadding, out, lineCount, nullptr);
+          WrapField(text, field, field.width - 2 * kLeastTextPadding, laid.lines, lineCount, nullptr);
           out.padding = static_cast<float>(kLeastTextPadding);
         }
-        out.text.shrink_to_fit();
       }
+      out.textStart = static_cast<std::uint32_t>(textStart);
+      out.textSize = static_cast<std::uint32_t>(laid.lines.size() - textStart);
       const double lineHeight = metrics_->LineHeight(out.fontSize, field.bold);
       out.lineHeight = static_cast<float>(lineHeight);
       if (field.rotation == 0) {
@@ -769,7 +799,7 @@ class Engine {
         }
       }
       laid.height = std::max<double>(laid.height, out.top + out.height);
-      if (out.text.empty() && out.frames == kFrameNone) continue;
+      if (!out.HasText() && out.frames == kFrameNone) continue;
       laid.texts.push_back(std::move(out));
       fieldsOf_.push_back(&field);
     }
@@ -786,29 +816,30 @@ class Engine {
     return laid;
   }
 
-  // The text's lines (each of its own lines wrapped to room) into out.
-  void WrapField(const Cp1251String& text, const TemplateField& field, double room, PreparedText& out,
+  // The text's lines (each of its own lines wrapped to room) appended to out.
+  void WrapField(const Cp1251String& text, const TemplateField& field, double room, Cp1251String& out,
                  size_t& lineCount, bool* brokeWord) {
-    auto addLine = [&](const Cp1251String& line) {
-      if (lineCount++) out.text += '\n';
-      out.text += line;
+    const size_t textStart = out.size();
+    auto addLine = [&](std::string_view line) {
+      if (lineCount++) out += '\n';
+      out += line;
     };
     size_t start = 0;
     while (start <= text.size()) {
       size_t end = text.find('\n', start);
       if (end == std::string::npos) end = text.size();
-      Cp1251String part = text.substr(start, end - start);
-      if (!part.empty() && part.back() == '\r') part.pop_back();
+      std::string_view part = std::string_view(text).substr(start, end - start);
+      if (!part.empty() && part.back() == '\r') part.remove_suffix(1);
       if (field.rotation != 0) {
         addLine(part);
       } else {
         bool broke = false;
-        for (const auto& line : WrapText(part, room, field.fontSize, field.bold, *metrics_, &broke)) addLine(line);
+        WrapLines(part, room, field.fontSize, field.bold, *metrics_, &broke, addLine);
         if (brokeWord) *brokeWord = *brokeWord || broke;
       }
       start = end + 1;
     }
-    if (lineCount == 1 && out.text.empty()) lineCount = 0;
+    if (lineCount == 1 && out.size() == textStart) lineCount = 0;
   }
 
   // A field that grew pushes down what starts at or below its design bottom
@@ -855,12 +886,16 @@ class Engine {
 
   void Place(BandKind kind, LaidBand&& laid) {
     cursor_ += GapBefore(kind);
-    auto& texts = pages_.back().texts;
+    PreparedPage& page = pages_.back();
+    const size_t base = page.lines.size();
+    page.lines += laid.lines;
     for (auto& text : laid.texts) {
       text.top = static_cast<float>(text.top + cursor_);
-      texts.push_back(std::move(text));
+      text.textStart = static_cast<std::uint32_t>(text.textStart + base);
+      page.texts.push_back(text);
     }
     cursor_ += laid.height;
+    spare_ = std::move(laid);
     previous_ = kind;
     freshPage_ = false;
   }
@@ -871,7 +906,10 @@ class Engine {
     page.paperHeight = report_.paperHeight;
     // pages of a long register hold about as many boxes as the one before:
     // no room left over from doubling
-    if (!pages_.empty()) page.texts.reserve(pages_.back().texts.size());
+    if (!pages_.empty()) {
+      page.texts.reserve(pages_.back().texts.size());
+      page.lines.reserve(pages_.back().lines.size());
+    }
     pages_.push_back(std::move(page));
     cursor_ = topMargin_;
     previous_.reset();
@@ -907,6 +945,8 @@ class Engine {
   std::optional<BandKind> previous_;
   bool freshPage_ = false;
   std::vector<const TemplateField*> fieldsOf_;
+  LaidBand spare_;
+  Cp1251String fieldText_;
 };
 
 PreparedReport Engine::Run() {

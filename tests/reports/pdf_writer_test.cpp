@@ -3,6 +3,8 @@
 // the first page renders, and failures leave nothing under the file's name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -196,6 +198,38 @@ TEST_F(PdfWriterTest, SubsetFontsCompressedStreamsAndTheDocumentsTitle) {
     EXPECT_EQ(value("Title"), c.title) << info;
     EXPECT_EQ(value("Author"), "ООО «Ромашка»") << info;
     EXPECT_EQ(value("Creator"), "Сирта XML") << info;
+  }
+}
+
+// A register of many pages (its contents compressed beside the drawing, in
+// several batches): every row on the page the engine put it on, in order,
+// with and without embedded fonts.
+TEST_F(PdfWriterTest, EveryRowOfALongRegisterOnItsOwnPage) {
+  if (!HasTool("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  const PreparedReport report = Prepare(RegisterTemplate(), 300);
+  ASSERT_GT(report.pages.size(), 20u);
+  std::vector<size_t> pageOfRow{0};  // by row number
+  for (size_t p = 0; p < report.pages.size(); ++p) {
+    const PreparedPage& page = report.pages[p];
+    for (const auto& box : page.texts)
+      if (box.left == 72 && box.width == 40 && box.HasText() && std::isdigit(static_cast<unsigned char>(page.Text(box)[0])))
+        pageOfRow.push_back(p);
+  }
+  ASSERT_EQ(pageOfRow.size(), 901u);
+  for (const bool embedded : {true, false}) {
+    SCOPED_TRACE(embedded ? "embedded" : "named");
+    const std::string pdf = dir_.File(embedded ? "long.pdf" : "long-named.pdf");
+    WritePdf(report, pdf, embedded ? fonts_ : ReportFontFiles{});
+    const std::string text = Output("pdftotext -raw -enc UTF-8 '" + pdf + "' -");
+    size_t at = 0, pagesBefore = 0;  // pdftotext ends each page with a form feed
+    for (size_t row = 1; row < pageOfRow.size(); ++row) {
+      const size_t next = text.find("\n" + std::to_string(row) + " ", at);
+      ASSERT_NE(next, std::string::npos) << row;
+      pagesBefore += static_cast<size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                                    text.begin() + static_cast<std::ptrdiff_t>(next), '\f'));
+      EXPECT_EQ(pagesBefore, pageOfRow[row]) << row;
+      at = next;
+    }
   }
 }
 

@@ -46,7 +46,7 @@ struct Forms {
 const PreparedText* Starting(const PreparedPage& page, const char* utf8) {
   const Cp1251String text = Win1251(utf8);
   for (const auto& box : page.texts)
-    if (box.text.compare(0, text.size(), text) == 0) return &box;
+    if (page.Text(box).substr(0, text.size()) == text) return &box;
   return nullptr;
 }
 
@@ -73,11 +73,12 @@ TEST(PrintedForms, DatesOfEveryMonthPrintOnOneLine) {
       SCOPED_TRACE(AnsiToUtf8(printed) + " " + c.variable);
       size_t found = 0;
       FixedFontMetrics metrics;
-      for (const auto& box : report.pages[0].texts) {
-        if (box.text != printed) continue;
+      const PreparedPage& page = report.pages[0];
+      for (const auto& box : page.texts) {
+        if (page.Text(box) != printed) continue;
         ++found;
-        EXPECT_EQ(box.LineCount(), 1u);
-        EXPECT_LE(metrics.TextWidth(box.text, box.fontSize, box.bold), box.width - 2 * box.padding + 1e-3);
+        EXPECT_EQ(page.LineCount(box), 1u);
+        EXPECT_LE(metrics.TextWidth(printed, box.fontSize, box.bold), box.width - 2 * box.padding + 1e-3);
         EXPECT_GE(box.padding, kLeastTextPadding);
       }
       // a date broken onto two lines would not be found whole: register, the
@@ -123,10 +124,10 @@ TEST(PrintedForms, LongOrganisationNamePushesDownWhatLiesBelow) {
       for (const auto& box : page.texts)
         if (box.left == c.nameLeft && box.bold) name = &box;
       ASSERT_TRUE(name);
-      if (c.registerForm) EXPECT_EQ(name->LineCount(), lines) << AnsiToUtf8(name->text);
-      else EXPECT_GE(name->LineCount(), lines) << AnsiToUtf8(name->text);
+      if (c.registerForm) EXPECT_EQ(page.LineCount(*name), lines) << AnsiToUtf8(page.Text(*name));
+      else EXPECT_GE(page.LineCount(*name), lines) << AnsiToUtf8(page.Text(*name));
       const double growth = name->height - (c.registerForm ? 16 : 20);
-      EXPECT_EQ(growth > 0, name->LineCount() > 1);
+      EXPECT_EQ(growth > 0, page.LineCount(*name) > 1);
       double previousBottom = Bottom(*name);
       for (const char* text : c.below) {
         const PreparedText* box = Starting(page, text);
@@ -157,11 +158,11 @@ TEST(PrintedForms, RowNumbersOfALargeRegisterKeepOneLine) {
   ReportData data = forms.Data();
   data.onRecord = nullptr;
   const PreparedReport report = PrepareReport(form, data);
-  std::map<int, const PreparedText*> rows;
+  std::map<int, std::pair<const PreparedPage*, const PreparedText*>> rows;
   for (const auto& page : report.pages)
     for (const auto& box : page.texts) {
-      const int number = std::atoi(box.text.c_str());
-      if (number == 99999 || number == 100000 || number == 999999 || number == 1000000) rows[number] = &box;
+      const int number = std::atoi(Cp1251String(page.Text(box)).c_str());
+      if (number == 99999 || number == 100000 || number == 999999 || number == 1000000) rows[number] = {&page, &box};
     }
   const struct {
     int number;
@@ -170,11 +171,13 @@ TEST(PrintedForms, RowNumbersOfALargeRegisterKeepOneLine) {
   FixedFontMetrics metrics;
   for (const auto& c : cases) {
     ASSERT_TRUE(rows.count(c.number)) << c.number;
-    const PreparedText& box = *rows[c.number];
-    EXPECT_EQ(box.LineCount(), 1u) << c.number;
+    const PreparedPage& page = *rows[c.number].first;
+    const PreparedText& box = *rows[c.number].second;
+    EXPECT_EQ(page.LineCount(box), 1u) << c.number;
     EXPECT_EQ(box.height, 24) << c.number;
     EXPECT_EQ(box.fontSize < 10, c.smaller) << c.number;
-    EXPECT_LE(metrics.TextWidth(box.text, box.fontSize, false), box.width - 2 * box.padding + 1e-3) << c.number;
+    EXPECT_LE(metrics.TextWidth(Cp1251String(page.Text(box)), box.fontSize, false), box.width - 2 * box.padding + 1e-3)
+        << c.number;
   }
 }
 
@@ -192,7 +195,7 @@ TEST(PrintedForms, AMegabyteValueIsLaidOut) {
     for (const auto& box : report.pages[0].texts)
       if (box.left == 72 && box.top == 116 + 72) name = &box;
     ASSERT_TRUE(name);
-    EXPECT_GT(name->LineCount(), 1000u);
+    EXPECT_GT(report.pages[0].LineCount(*name), 1000u);
     EXPECT_NEAR(Starting(report.pages[0], "(Полное наименование")->top, Bottom(*name), 0.01);
   }
 }

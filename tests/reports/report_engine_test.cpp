@@ -65,7 +65,7 @@ struct Employees {
 std::vector<const PreparedText*> Find(const PreparedPage& page, const Cp1251String& text) {
   std::vector<const PreparedText*> found;
   for (const auto& box : page.texts)
-    if (!box.text.empty() && box.Lines().front() == text) found.push_back(&box);
+    if (box.HasText() && page.Lines(box).front() == text) found.push_back(&box);
   return found;
 }
 
@@ -79,9 +79,9 @@ const PreparedText& One(const PreparedPage& page, const char* utf8) {
 std::vector<int> RowNumbers(const PreparedPage& page) {
   std::vector<int> numbers;
   for (const auto& box : page.texts)
-    if (box.left == 72 && box.width == 40 && box.frames == kFrameBox && !box.text.empty() &&
-        std::isdigit(static_cast<unsigned char>(box.text[0])))
-      numbers.push_back(std::stoi(box.text));
+    if (box.left == 72 && box.width == 40 && box.frames == kFrameBox && box.HasText() &&
+        std::isdigit(static_cast<unsigned char>(page.Text(box)[0])))
+      numbers.push_back(std::stoi(Cp1251String(page.Text(box))));
   return numbers;
 }
 
@@ -140,7 +140,7 @@ TEST(ReportLayout, TitleHeaderRowsAndSummaryStandWhereTheFormPutsThem) {
   // the page header keeps its design gap below the title
   EXPECT_EQ(One(page, "№ №").top, 356);
   EXPECT_EQ(One(page, "Сумма").left, 556);  // wrapped: "Сумма" / "перечислений"
-  EXPECT_EQ(One(page, "Сумма").LineCount(), 2u);
+  EXPECT_EQ(page.LineCount(One(page, "Сумма")), 2u);
   // rows one under the other, hanging right under the column heads
   EXPECT_EQ(One(page, "Иванов Иван Петрович").top, 396);
   EXPECT_EQ(One(page, "Петров Иван Петрович").top, 420);
@@ -236,9 +236,9 @@ TEST(ReportLayout, LongNameGrowsItsRowAndTheWholeRowKeepsOneHeight) {
   for (const auto& box : page.texts)
     if (box.left == 112 && box.top == 396) name = &box;
   ASSERT_NE(name, nullptr);
-  ASSERT_GE(name->LineCount(), 2u);
+  ASSERT_GE(page.LineCount(*name), 2u);
   // the grown box keeps air above and below its lines
-  EXPECT_GE(name->height, name->lineHeight * static_cast<double>(name->LineCount()) + 2);
+  EXPECT_GE(name->height, name->lineHeight * static_cast<double>(page.LineCount(*name)) + 2);
   for (const auto& box : page.texts)
     if (box.top == 396) {
       EXPECT_EQ(box.height, name->height);
@@ -280,7 +280,8 @@ TEST(ReportExpressions, ProgramValuesOverTemplateDefaults) {
   employees.variables.Set("RECCOUNT", std::int32_t{5});
   PreparedReport prepared = PrepareReport(report, employees.Data());
   std::vector<Cp1251String> printed;
-  for (const auto& box : prepared.pages.at(0).texts) printed.push_back(box.Lines().at(0));
+  const PreparedPage& page = prepared.pages.at(0);
+  for (const auto& box : page.texts) printed.push_back(page.Lines(box).at(0));
   EXPECT_EQ(printed, (std::vector<Cp1251String>{"0", "<>", "40817", Win1251("да"), "3"}));
 }
 
@@ -329,7 +330,7 @@ TEST(ReportExpressions, ReportFunctionsOfTheModule) {
   employees.variables.Set("Total", Money::FromKopecks(250));
   ReportData data = employees.Data([&module](auto&&... arguments) { module.frRepPlBankUserFunction(arguments...); });
   PreparedReport prepared = PrepareReport(report, data);
-  const auto lines = prepared.pages.at(0).texts.at(0).Lines();
+  const auto lines = prepared.pages.at(0).Lines(prepared.pages.at(0).texts.at(0));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], Win1251("Одна тысяча руб. 00 коп."));
   EXPECT_EQ(lines[1].substr(lines[1].size() - 7), Win1251("50 коп."));
@@ -365,7 +366,7 @@ TEST(ReportLayout, AccountOpeningListCells) {
     for (const auto& box : page.texts)
       if (box.left == left && box.top == top) {
         Cp1251String joined;
-        for (const auto& line : box.Lines()) joined += (joined.empty() ? "" : "|") + line;
+        for (const auto& line : page.Lines(box)) joined += (joined.empty() ? "" : "|") + line;
         return joined;
       }
     return "<none>";

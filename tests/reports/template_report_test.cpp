@@ -90,7 +90,7 @@ class FormsOverTables : public ::testing::Test {
       for (const auto& box : report.pages[p].texts) {
         if (box.frames != kFrameBox || (p == 0 && box.top < dataTop)) continue;
         std::string joined;
-        for (const auto& line : box.Lines()) joined += (joined.empty() ? "" : " ") + line;
+        for (const auto& line : report.pages[p].Lines(box)) joined += (joined.empty() ? "" : " ") + line;
         byTop[box.top][static_cast<int>(box.left)] = joined;
       }
       for (auto& [top, cells] : byTop)
@@ -138,10 +138,11 @@ TEST_F(FormsOverTables, RegisterPrintsEveryEmployeeOfTheTable) {
   // the organisation's name from FIRMA.DBF in the title, the total at the end
   const std::string firm = TrimRight(installation_.firma.Get(0, "NAME"));
   bool titled = false, summed = false;
-  for (const auto& box : report.pages.front().texts)
-    titled = titled || (!box.text.empty() && box.Lines().front() == firm && box.bold);
-  for (const auto& box : report.pages.back().texts)
-    summed = summed || (!box.text.empty() && box.Lines().front() == FormatValue(total, DisplayFormat::Number, false) &&
+  const PreparedPage& first = report.pages.front();
+  for (const auto& box : first.texts) titled = titled || (box.HasText() && first.Lines(box).front() == firm && box.bold);
+  const PreparedPage& last = report.pages.back();
+  for (const auto& box : last.texts)
+    summed = summed || (box.HasText() && last.Lines(box).front() == FormatValue(total, DisplayFormat::Number, false) &&
                         box.left == 112);
   EXPECT_TRUE(titled) << firm;
   EXPECT_TRUE(summed);

@@ -27,8 +27,9 @@ QString FromAnsi(std::string_view text) { return QString::fromUtf8(AnsiToUtf8(te
 
 // The lines of a box in local coordinates: width along the text, height
 // across it.
-void DrawLines(QPainter& painter, const PreparedText& text, double boxWidth, double boxHeight, double scale) {
-  const size_t count = text.LineCount();
+void DrawLines(QPainter& painter, const PreparedPage& page, const PreparedText& text, double boxWidth, double boxHeight,
+               double scale) {
+  const size_t count = page.LineCount(text);
   if (count == 0) return;
   const double lineHeight = text.lineHeight * scale;
   const double block = lineHeight * static_cast<double>(count);
@@ -42,7 +43,7 @@ void DrawLines(QPainter& painter, const PreparedText& text, double boxWidth, dou
                              : text.horizontal == HorizontalAlignment::Right ? Qt::AlignRight
                                                                                : Qt::AlignHCenter;
   const double padding = text.padding * scale;
-  text.ForEachLine([&](std::string_view line) {
+  page.ForEachLine(text, [&](std::string_view line) {
     QRectF rect(padding, y, boxWidth - 2 * padding, lineHeight);
     painter.drawText(rect, static_cast<int>(horizontal | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextSingleLine),
                      FromAnsi(line));
@@ -71,7 +72,7 @@ void RenderReportPage(QPainter& painter, const PreparedPage& page, double pixels
       if (text.frames & kFrameBottom)
         painter.drawLine(QPointF(left, top + height), QPointF(left + width, top + height));
     }
-    if (text.text.empty()) continue;
+    if (!text.HasText()) continue;
     QFont font(ReportFontFamily());
     // points on the page -> pixels on this device at this scale
     font.setPointSizeF(text.fontSize * pixelsPerUnit * kTemplateUnitsPerInch / dpi);
@@ -83,10 +84,10 @@ void RenderReportPage(QPainter& painter, const PreparedPage& page, double pixels
     if (text.rotation == 90) {
       painter.translate(left, top + height);
       painter.rotate(-90);
-      DrawLines(painter, text, height, width, pixelsPerUnit);
+      DrawLines(painter, page, text, height, width, pixelsPerUnit);
     } else {
       painter.translate(left, top);
-      DrawLines(painter, text, width, height, pixelsPerUnit);
+      DrawLines(painter, page, text, width, height, pixelsPerUnit);
     }
     painter.restore();
   }

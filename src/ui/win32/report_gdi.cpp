@@ -27,9 +27,9 @@ HFONT ReportFont(const PreparedText& text, double pixelsPerUnit, bool turned) {
 
 // The lines of a box in its own frame: `along` the reading direction,
 // `across` down the lines.
-void DrawLines(HDC device, const PreparedText& text, double boxAlong, double boxAcross, double pixelsPerUnit,
-               int originAlong, int originAcross, bool turned, std::vector<DrawnLine>* drawn) {
-  const size_t count = text.LineCount();
+void DrawLines(HDC device, const PreparedPage& page, const PreparedText& text, double boxAlong, double boxAcross,
+               double pixelsPerUnit, int originAlong, int originAcross, bool turned, std::vector<DrawnLine>* drawn) {
+  const size_t count = page.LineCount(text);
   if (count == 0) return;
   const double lineHeight = text.lineHeight * pixelsPerUnit;
   const double block = lineHeight * static_cast<double>(count);
@@ -43,7 +43,7 @@ void DrawLines(HDC device, const PreparedText& text, double boxAlong, double box
   GetTextMetricsW(device, &metrics);
   const double cellHeight = metrics.tmAscent + metrics.tmDescent;
   const double padding = text.padding * pixelsPerUnit;
-  text.ForEachLine([&](std::string_view line) {
+  page.ForEachLine(text, [&](std::string_view line) {
     const std::wstring wide = Wide(Cp1251String(line));
     SIZE size{};
     GetTextExtentPoint32W(device, wide.c_str(), static_cast<int>(wide.size()), &size);
@@ -90,15 +90,15 @@ void DrawReportPage(HDC device, const PreparedPage& page, double pixelsPerUnit, 
     if (text.frames & kFrameTop) line(left, top, right, top);
     if (text.frames & kFrameRight) line(right, top, right, bottom);
     if (text.frames & kFrameBottom) line(left, bottom, right, bottom);
-    if (text.text.empty()) continue;
+    if (!text.HasText()) continue;
     const bool turned = text.rotation == 90;
     HFONT font = ReportFont(text, pixelsPerUnit, turned);
     HGDIOBJ previous = SelectObject(device, font);
     const double width = text.width * pixelsPerUnit, height = text.height * pixelsPerUnit;
     if (turned)
-      DrawLines(device, text, height, width, pixelsPerUnit, left, bottom, true, drawn);
+      DrawLines(device, page, text, height, width, pixelsPerUnit, left, bottom, true, drawn);
     else
-      DrawLines(device, text, width, height, pixelsPerUnit, left, top, false, drawn);
+      DrawLines(device, page, text, width, height, pixelsPerUnit, left, top, false, drawn);
     SelectObject(device, previous);
     DeleteObject(font);
   }

@@ -481,8 +481,7 @@ PreparedReport LandscapeReport() {
     text.width = 900;
     text.height = 20;
     text.lineHeight = 14.6;
-    text.text = Win1251("Реестр № 12, лист ") + std::to_string(number);
-    page.texts.push_back(text);
+    page.Add(text, Win1251("Реестр № 12, лист ") + std::to_string(number));
     report.pages.push_back(page);
   }
   return report;

@@ -40,8 +40,7 @@ TEST(ReportViewer, ShowsAPreparedReportAndRefusesBadFiles) {
   text.width = 300;
   text.height = 20;
   text.lineHeight = 14.6;
-  text.text = Win1251("Реестр № 12");
-  page.texts.push_back(text);
+  page.Add(text, Win1251("Реестр № 12"));
   report.pages.push_back(page);
   WritePreparedReport(report, (dir / "ved.frp").string());
   { std::ofstream(dir / "bad.frp") << "sirta-prepared-report 1\nreport \"x\" pages=1\n"; }

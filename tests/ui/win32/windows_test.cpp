@@ -406,26 +406,22 @@ PreparedReport SampleReport() {
     title.left = 60, title.top = 60, title.width = 500, title.height = 30;
     title.fontSize = 14, title.lineHeight = 20, title.bold = true;
     title.horizontal = HorizontalAlignment::Centre, title.vertical = VerticalAlignment::Centre;
-    title.text = Win1251("Реестр перечисления № ") + std::to_string(number);
-    page.texts.push_back(title);
+    page.Add(title, Win1251("Реестр перечисления № ") + std::to_string(number));
     for (int row = 0; row < 5; ++row) {
       PreparedText cell;
       cell.left = 60, cell.top = 120 + 24.0f * row, cell.width = 300, cell.height = 24;
       cell.fontSize = 10, cell.lineHeight = 14, cell.padding = 3, cell.frames = kFrameBox;
       cell.vertical = VerticalAlignment::Centre;
-      cell.text = Win1251("Иванов Иван Иванович ") + std::to_string(row + 1);
-      page.texts.push_back(cell);
+      page.Add(cell, Win1251("Иванов Иван Иванович ") + std::to_string(row + 1));
       PreparedText amount = cell;
       amount.left = 360, amount.width = 140, amount.horizontal = HorizontalAlignment::Right;
-      amount.text = std::to_string(1000 * (row + 1)) + ",00";
-      page.texts.push_back(amount);
+      page.Add(amount, std::to_string(1000 * (row + 1)) + ",00");
     }
     PreparedText turned;
     turned.left = 20, turned.top = 120, turned.width = 24, turned.height = 200;
     turned.fontSize = 9, turned.lineHeight = 12, turned.rotation = 90, turned.frames = kFrameBox;
     turned.vertical = VerticalAlignment::Centre, turned.horizontal = HorizontalAlignment::Centre;
-    turned.text = Win1251("Линия отреза");
-    page.texts.push_back(turned);
+    page.Add(turned, Win1251("Линия отреза"));
     report.pages.push_back(page);
   }
   return report;
