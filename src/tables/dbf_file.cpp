@@ -212,10 +212,11 @@ const char* DbfFile::Record(long recordNumber) {
   const long index = recordNumber - 1;
   if (view_.IsMapped()) {
     const char* bytes = CopyFromView(index);
-    // A record always starts with its deletion flag, a blank or "*". Zeros
-    // there are what a view gives past the end of a file cut short under
-    // it (or a fault refused the copy): the file itself tells which.
-    if (bytes && bytes[0] != '\0') return bytes;
+    // Past the end of a file cut short under it, a view reads zeros up to
+    // the end of the page. A record starts with its deletion flag, a blank
+    // or "*", and seldom ends in a zero: where it does, or where the copy
+    // was refused, the file itself tells whether the record is there.
+    if (bytes && bytes[0] != '\0' && bytes[recordLength_ - 1] != '\0') return bytes;
   }
   const bool sequential = index == lastIndex_ + 1;
   lastIndex_ = index;
