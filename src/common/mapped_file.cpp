@@ -63,7 +63,15 @@ bool MappedFile::Map(const ReadOnlyFile& file, unsigned long long size) {
   Unmap();
   if (!file.IsOpen() || size == 0 || size > SIZE_MAX) return false;
   InstallBusErrorHandler();
-  void* view = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, file.handle_, 0);
+  int flags = MAP_SHARED;
+#ifdef MAP_POPULATE
+  // The pages are entered into the view at once, in one pass of the system
+  // over the file, rather than one fault at a time as records all over the
+  // file are first read (and a file not yet in the cache is read in order
+  // rather than in jumps).
+  flags |= MAP_POPULATE;
+#endif
+  void* view = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, flags, file.handle_, 0);
   if (view == MAP_FAILED) return false;
   data_ = static_cast<const char*>(view);
   size_ = size;

@@ -21,8 +21,10 @@ class MappedFile {
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
 
-  // Maps the first `size` bytes of the open file (its size as last read).
-  // False when there is no view; nothing is kept then.
+  // Maps the first `size` bytes of the open file (its size as last read),
+  // for files that are going to be read through: the whole view is made
+  // present at once where the system can. False when there is no view;
+  // nothing is kept then.
   bool Map(const ReadOnlyFile& file, unsigned long long size);
   void Unmap();
   bool IsMapped() const { return data_ != nullptr; }

@@ -19,6 +19,11 @@ std::optional<std::uint64_t> ShortKey(const Cp1251String& unic) {
   return key;
 }
 
+size_t SlotOf(std::uint64_t key, size_t mask) {
+  const std::uint64_t hash = key * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(hash ^ (hash >> 32)) & mask;
+}
+
 }  // namespace
 
 void LedgerStore::Clear() {
@@ -29,6 +34,8 @@ void LedgerStore::Clear() {
   keys_.shrink_to_fit();
   spans_.clear();
   spans_.shrink_to_fit();
+  slots_.clear();
+  slots_.shrink_to_fit();
   longKeys_.clear();
   rows_.clear();
   rows_.shrink_to_fit();
@@ -126,6 +133,14 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
     spans_.push_back(span);
   }
   std::vector<Loose>().swap(loose);
+  size_t slotCount = 16;
+  while (slotCount < 2 * keys_.size()) slotCount *= 2;
+  slots_.assign(slotCount, 0);
+  for (size_t i = 0; i < keys_.size(); ++i) {
+    size_t slot = SlotOf(keys_[i], slotCount - 1);
+    while (slots_[slot] != 0) slot = (slot + 1) & (slotCount - 1);
+    slots_[slot] = static_cast<std::uint32_t>(i + 1);
+  }
   for (auto& [unic, rows] : longRows) {
     Span span{static_cast<std::uint32_t>(rows_.size()), static_cast<std::uint32_t>(rows.size())};
     rows_.insert(rows_.end(), rows.begin(), rows.end());
@@ -139,9 +154,11 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
 
 LedgerStore::Span LedgerStore::Find(const Cp1251String& unic) const {
   if (auto key = ShortKey(unic)) {
-    auto found = std::lower_bound(keys_.begin(), keys_.end(), *key);
-    if (found == keys_.end() || *found != *key) return Span{};
-    return spans_[static_cast<size_t>(found - keys_.begin())];
+    if (slots_.empty()) return Span{};
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = SlotOf(*key, mask); slots_[slot] != 0; slot = (slot + 1) & mask)
+      if (keys_[slots_[slot] - 1] == *key) return spans_[slots_[slot] - 1];
+    return Span{};
   }
   auto found = longKeys_.find(unic);
   return found == longKeys_.end() ? Span{} : found->second;
