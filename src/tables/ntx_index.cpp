@@ -85,6 +85,7 @@ void NtxIndex::Open(const std::string& path) {
     while (!keyExpression_.empty() && keyExpression_.back() == ' ') keyExpression_.pop_back();
     unique_ = header[278] != 0;
     descending_ = header[280] != 0;
+    view_.Map(file_, fileSize_);
   } catch (...) {
     Close();
     throw;
@@ -92,6 +93,7 @@ void NtxIndex::Open(const std::string& path) {
 }
 
 void NtxIndex::Close() {
+  view_.Unmap();
   file_.Close();
   cache_.clear();
   stack_.clear();
@@ -104,9 +106,10 @@ const NtxIndex::Page& NtxIndex::LoadPage(std::uint32_t offset) {
     Damaged("ссылка на страницу вне файла");
   Page page;
   page.bytes.resize(kPageSize);
-  // A page the file no longer holds whole (cut short since it was opened)
-  // reads short.
-  if (file_.ReadAt(offset, page.bytes.data(), kPageSize) != static_cast<long long>(kPageSize))
+  // A view refuses a page the file no longer holds; the file itself says
+  // whether it is there.
+  if (!view_.CopyAt(offset, page.bytes.data(), kPageSize) &&
+      file_.ReadAt(offset, page.bytes.data(), kPageSize) != static_cast<long long>(kPageSize))
     Damaged("не читается страница");
   page.count = static_cast<int>(Le16(page.bytes.data()));
   if (page.count > maxItem_) Damaged("на странице больше ключей, чем допускает заголовок");

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/mapped_file.h"
 #include "common/platform.h"
 
 namespace sirta {
@@ -62,7 +63,8 @@ class NtxIndex {
   [[noreturn]] void Damaged(const char* reason) const;
 
   std::string path_;
-  ReadOnlyFile file_;  // one positioned read per page; pages are cached here
+  ReadOnlyFile file_;
+  MappedFile view_;  // pages are copied from it when the system gives one
   std::uint64_t fileSize_ = 0;
   std::uint32_t root_ = 0;
   int itemSize_ = 0;
