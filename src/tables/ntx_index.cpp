@@ -106,10 +106,12 @@ const NtxIndex::Page& NtxIndex::LoadPage(std::uint32_t offset) {
     Damaged("ссылка на страницу вне файла");
   Page page;
   page.bytes.resize(kPageSize);
-  // A view refuses a page the file no longer holds; the file itself says
-  // whether it is there.
-  if (!view_.CopyAt(offset, page.bytes.data(), kPageSize) &&
-      file_.ReadAt(offset, page.bytes.data(), kPageSize) != static_cast<long long>(kPageSize))
+  // A view refuses a page the file no longer holds, and shows zeros for one
+  // cut off within its last memory page: the offset of a page's first item
+  // is never zero. Then the file itself says whether the page is there.
+  const bool copied = view_.CopyAt(offset, page.bytes.data(), kPageSize) &&
+                      (page.bytes[2] != 0 || page.bytes[3] != 0);
+  if (!copied && file_.ReadAt(offset, page.bytes.data(), kPageSize) != static_cast<long long>(kPageSize))
     Damaged("не читается страница");
   page.count = static_cast<int>(Le16(page.bytes.data()));
   if (page.count > maxItem_) Damaged("на странице больше ключей, чем допускает заголовок");
