@@ -4,9 +4,10 @@
 // sizes, in both modes (salary credit and account opening), with and
 // without the PDF of the register, several repetitions each, medians.
 //
-//   scale_bench [--repeat N] [--installations DIR] [--mode M] [sizes...]
+//   scale_bench [--repeat N] [--installations DIR] [--mode M] [--pdf P] [sizes...]
 //       sizes default to 10000 100000 1000000; N to 3; both modes unless
-//       --mode 0 (salary credit) or --mode 1 (account opening) is given.
+//       --mode 0 (salary credit) or --mode 1 (account opening) is given;
+//       with and without the PDF unless --pdf 0 (without) or 1 (with).
 //       DIR keeps the generated installations (DIR/<size>/) for later runs:
 //       one that is there is used again as it is.
 //
@@ -18,9 +19,13 @@
 // each line on standard error with the seconds since its start and marks the
 // ends of the stages: "Условия подготовки: подтверждаются" (tables opened and
 // indexed), "Условия подготовки приняты" (dialog confirmed), "подготовлен,
-// страниц" (report prepared), "Отчёт записан" / "не записывается" (PDF),
+// страниц" (report prepared), "Отчет записан" / "не записывается" (PDF),
 // and from "Подготовить файл" to the exit (exchange file and hand-over).
-// Peak memory is the child's maximum resident set (getrusage). Wall times
+// Peak memory is the child's maximum resident set (getrusage), which counts
+// the pages of the table files the program maps into memory (the system's
+// file cache, shared and given back under pressure); peak own memory is
+// the largest anonymous resident set (/proc/PID/status "RssAnon", sampled
+// every 50 ms), what the program itself holds. Wall times
 // and CPU times (user and system, the child's from getrusage, the read's
 // from the benchmark's own) are both shown: on a machine shared with other
 // work the CPU times are the steadier measure.
@@ -28,6 +33,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +48,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +63,7 @@ struct Timing {
   double opened = 0, confirmed = 0, prepared = 0, written = 0, asked = 0, total = 0;
   double cpu = 0;  // user and system time of the child
   double peakMib = 0;
+  double privateMib = 0;  // largest anonymous resident set seen (sampled)
   int status = -1;
 };
 
@@ -110,6 +118,17 @@ long long ReadAllTables(const std::string& programDir) {
 }
 
 #ifndef _WIN32
+// The child's resident memory of its own (not the pages of files it maps,
+// which belong to the system's cache), in MiB; 0 where the system does not
+// tell.
+double PrivateMib(pid_t child) {
+  std::ifstream status("/proc/" + std::to_string(child) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("RssAnon:", 0) == 0) return std::atof(line.c_str() + 8) / 1024.0;
+  return 0;
+}
+
 Timing TimeRun(const std::string& programDir, int mode, bool withPdf) {
   Timing timing;
   int pipeFds[2];
@@ -136,7 +155,12 @@ Timing TimeRun(const std::string& programDir, int mode, bool withPdf) {
   close(pipeFds[1]);
   std::string line;
   char c;
-  while (read(pipeFds[0], &c, 1) == 1) {
+  for (;;) {
+    struct pollfd ready {pipeFds[0], POLLIN, 0};
+    const int polled = poll(&ready, 1, 50);
+    timing.privateMib = std::max(timing.privateMib, PrivateMib(child));
+    if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
+    if (polled < 0 || read(pipeFds[0], &c, 1) != 1) break;
     if (c != '\n') {
       line += c;
       continue;
@@ -145,8 +169,7 @@ Timing TimeRun(const std::string& programDir, int mode, bool withPdf) {
     if (line.find("Условия подготовки: подтверждаются") != std::string::npos) timing.opened = stamp;
     if (line.find("Условия подготовки приняты") != std::string::npos) timing.confirmed = stamp;
     if (line.find("подготовлен, страниц") != std::string::npos) timing.prepared = stamp;
-    if (line.find("Отчет записан") != std::string::npos || line.find("Отчёт записан") != std::string::npos ||
-        line.find("не записывается") != std::string::npos)
+    if (line.find("Отчет записан") != std::string::npos || line.find("не записывается") != std::string::npos)
       timing.written = stamp;
     if (line.find("Подготовить файл") != std::string::npos) timing.asked = stamp;
     line.clear();
@@ -167,7 +190,7 @@ struct Row {
   int employees = 0;
   int mode = 0;
   bool pdf = false;
-  double read = 0, run = 0, readCpu = 0, runCpu = 0, report = 0, pdfTime = 0, exchange = 0, peak = 0;
+  double read = 0, run = 0, readCpu = 0, runCpu = 0, report = 0, pdfTime = 0, exchange = 0, peak = 0, privatePeak = 0;
 };
 
 }  // namespace
@@ -181,11 +204,13 @@ int main(int argc, char** argv) {
   int repeat = 3;
   std::string kept;
   std::vector<int> modes = {0, 1};
+  std::vector<bool> pdfChoices = {false, true};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--repeat" && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--mode" && i + 1 < argc) modes = {std::atoi(argv[++i]) == 1 ? 1 : 0};
     else if (arg == "--installations" && i + 1 < argc) kept = argv[++i];
+    else if (arg == "--pdf" && i + 1 < argc) pdfChoices = {std::atoi(argv[++i]) == 1};
     else sizes.push_back(std::atoi(argv[i]));
   }
   if (sizes.empty()) sizes = {10000, 100000, 1000000};
@@ -193,8 +218,9 @@ int main(int argc, char** argv) {
       kept.empty() ? fs::temp_directory_path() / ("sirta-scale-" + std::to_string(getpid())) : fs::path(kept);
 
   std::printf("| employees | mode | PDF | tables read, s | run, s | run / read | tables read, CPU s | run, CPU s | "
-              "run / read, CPU | report, s | PDF, s | exchange file, s | per employee, CPU ms | peak memory, MiB |\n"
-              "|---:|:---:|:---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+              "run / read, CPU | report, s | PDF, s | exchange file, s | per employee, CPU ms | peak memory, MiB | "
+              "peak own memory, MiB |\n"
+              "|---:|:---:|:---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   std::fflush(stdout);
   std::vector<Row> rows;
   int status = 0;
@@ -211,8 +237,8 @@ int main(int argc, char** argv) {
     }
     fs::copy_file(SIRTA_BANK_EXE, dir + "sirta-bank", fs::copy_options::overwrite_existing);
     for (int mode : modes)
-      for (bool withPdf : {false, true}) {
-        std::vector<double> reads, runs, readCpus, runCpus, reports, pdfs, exchanges, peaks;
+      for (bool withPdf : pdfChoices) {
+        std::vector<double> reads, runs, readCpus, runCpus, reports, pdfs, exchanges, peaks, privatePeaks;
         for (int round = 0; round < repeat; ++round) {
           ReadAllTables(dir);  // warms the cache
           const auto start = Clock::now();
@@ -231,15 +257,17 @@ int main(int argc, char** argv) {
           pdfs.push_back(t.written - t.prepared);
           exchanges.push_back(t.total - t.asked);
           peaks.push_back(t.peakMib);
+          privatePeaks.push_back(t.privateMib);
         }
         Row row{employees,       mode,           withPdf,         Median(reads),
                 Median(runs),    Median(readCpus), Median(runCpus), Median(reports),
-                Median(pdfs),    Median(exchanges), *std::max_element(peaks.begin(), peaks.end())};
+                Median(pdfs),    Median(exchanges), *std::max_element(peaks.begin(), peaks.end()),
+                *std::max_element(privatePeaks.begin(), privatePeaks.end())};
         rows.push_back(row);
-        std::printf("| %d | %d | %s | %.2f | %.2f | %.1f | %.2f | %.2f | %.1f | %.2f | %.2f | %.2f | %.4f | %.0f |\n",
+        std::printf("| %d | %d | %s | %.2f | %.2f | %.1f | %.2f | %.2f | %.1f | %.2f | %.2f | %.2f | %.4f | %.0f | %.0f |\n",
                     employees, mode, withPdf ? "yes" : "no", row.read, row.run, row.run / row.read, row.readCpu,
                     row.runCpu, row.runCpu / row.readCpu, row.report, row.pdfTime, row.exchange,
-                    1000.0 * row.runCpu / employees, row.peak);
+                    1000.0 * row.runCpu / employees, row.peak, row.privatePeak);
         std::fflush(stdout);
       }
     if (kept.empty()) {

@@ -106,6 +106,7 @@ class ReadOnlyFile {
   long long Size() const;
 
  private:
+  friend class MappedFile;  // maps the file through the same handle
 #ifdef _WIN32
   static constexpr void* kNoHandle = nullptr;
   void* handle_ = kNoHandle;

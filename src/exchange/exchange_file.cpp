@@ -50,7 +50,7 @@ void ReportNotCreated(AppContext& context, const std::string& exchangePath, cons
 [[noreturn]] void RaiseWriteError(const std::string& path) {
   const int errorCode = LastSystemError();
   throw IoError(Win1251("Ошибка записи в файл ") + PathText1251(path) +
-                (errorCode != 0 ? "\n" + SystemErrorText(errorCode) : Cp1251String()));
+                (errorCode != 0 ? Cp1251String("\n").append(SystemErrorText(errorCode)) : Cp1251String()));
 }
 
 }  // namespace
@@ -69,10 +69,19 @@ Money ExchangeAmount(AppContext& context, const ExchangeSettings& settings) {
 void WriteEmployeeEntries(AppContext& context, const ExchangeSettings& settings, const std::string& entriesPath,
                           int mode, Money& total, int& count) {
   Table& spis = context.catalogue->ApTSpis;
-  // Kept open for the whole walk; one entry is in memory at a time.
+  // Kept open for the whole walk.
   std::ofstream entries(DiskPath(entriesPath), std::ios::binary | std::ios::app);
   if (!entries) RaiseWriteError(entriesPath);
   ProgressCounter progress(context.ui, Win1251("Запись файла с данными"), SelectedCount(context.variables));
+  // Entries are handed to the file a megabyte at a time: an entry of a
+  // kilobyte or more would otherwise go past the stream's buffer in a
+  // system call of its own.
+  constexpr size_t kPendingBytes = 1 << 20;
+  Cp1251String pending;
+  auto flush = [&] {
+    if (!entries.write(pending.data(), static_cast<std::streamsize>(pending.size()))) RaiseWriteError(entriesPath);
+    pending.clear();
+  };
   for (spis.First(); !spis.Eof(); spis.Skip(1)) {
     progress.Step();
     const Money amount = ExchangeAmount(context, settings);
@@ -83,8 +92,8 @@ void WriteEmployeeEntries(AppContext& context, const ExchangeSettings& settings,
       entry = WriteOpeningEntry(context, settings, count);
     }
     if (entry.empty()) continue;
-    if (!entries.write(entry.data(), static_cast<std::streamsize>(entry.size())))
-      RaiseWriteError(entriesPath);
+    pending += entry;
+    if (pending.size() >= kPendingBytes) flush();
     try {
       total += amount;
     } catch (const MoneyOverflow& error) {
@@ -94,6 +103,7 @@ void WriteEmployeeEntries(AppContext& context, const ExchangeSettings& settings,
     }
     ++count;
   }
+  flush();
   entries.close();
   if (entries.fail()) RaiseWriteError(entriesPath);
   spis.SetFilter("");

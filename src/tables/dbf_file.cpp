@@ -53,7 +53,8 @@ std::string Upper(const std::string& text) {
 void DbfFile::Open(const std::string& path) {
   Close();
   path_ = path;
-  // Records are cached here and read with one positioned read each.
+  // Records are copied from a view of the file, or cached here and read
+  // with one positioned read each.
   if (!file_.Open(path)) throw TableError(Win1251("Не удалось открыть файл таблицы ") + path);
   try {
     ReadHeader(true);
@@ -65,6 +66,7 @@ void DbfFile::Open(const std::string& path) {
 }
 
 void DbfFile::Close() {
+  view_.Unmap();
   file_.Close();
   open_ = false;
   fields_.clear();
@@ -188,11 +190,34 @@ void DbfFile::ReadHeader(bool initial) {
   std::uintmax_t present = fileSize > headerLength_ ? (fileSize - headerLength_) / recordLength_ : 0;
   if (initial && count > present) throw damaged("в файле меньше записей, чем указано в заголовке");
   recordCount_ = static_cast<long>(std::min<std::uintmax_t>({count, present, 0x7FFFFFFF}));
+
+  // The view covers the file as it is now; records appended later are read
+  // from a new one, made at the next header read.
+  const unsigned long long needed =
+      headerLength_ + static_cast<unsigned long long>(recordCount_) * static_cast<unsigned>(recordLength_);
+  if (recordCount_ > 0 && view_.Size() < needed) view_.Map(file_, fileSize);
+  viewRecord_.resize(static_cast<size_t>(recordLength_));
+}
+
+const char* DbfFile::CopyFromView(long index) {
+  const unsigned long long at =
+      headerLength_ + static_cast<unsigned long long>(index) * static_cast<unsigned>(recordLength_);
+  if (at + static_cast<unsigned>(recordLength_) > view_.Size()) return nullptr;
+  if (!view_.CopyAt(at, viewRecord_.data(), viewRecord_.size())) return nullptr;
+  return viewRecord_.data();
 }
 
 const char* DbfFile::Record(long recordNumber) {
   if (!open_ || recordNumber < 1 || recordNumber > recordCount_) return nullptr;
   const long index = recordNumber - 1;
+  if (view_.IsMapped()) {
+    const char* bytes = CopyFromView(index);
+    // Past the end of a file cut short under it, a view reads zeros up to
+    // the end of the page. A record starts with its deletion flag, a blank
+    // or "*", and seldom ends in a zero: where it does, or where the copy
+    // was refused, the file itself tells whether the record is there.
+    if (bytes && bytes[0] != '\0' && bytes[recordLength_ - 1] != '\0') return bytes;
+  }
   const bool sequential = index == lastIndex_ + 1;
   lastIndex_ = index;
   for (size_t i = 0; i < cache_.size(); ++i) {

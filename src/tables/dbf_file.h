@@ -1,12 +1,15 @@
 #pragma once
 // Reading a dBASE III / Clipper DBF file (layout in docs/xbase_format.md).
 // Every length and offset taken from the file is checked against the file's
-// size; records are read through a small cache of blocks, never the whole
-// table. The file is opened for reading only and shared with other programs.
+// size; records are copied from a view of the file in memory where the
+// system gives one, otherwise read through a small cache of blocks; the
+// table is never read whole into memory. The file is opened for reading
+// only and shared with other programs.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/mapped_file.h"
 #include "common/platform.h"
 
 namespace sirta {
@@ -49,8 +52,13 @@ class DbfFile {
   };
   void ReadHeader(bool initial);
 
+  // The record asked for, when copied from the view.
+  const char* CopyFromView(long index);
+
   std::string path_;
   ReadOnlyFile file_;
+  MappedFile view_;
+  std::vector<char> viewRecord_;
   bool open_ = false;
   std::vector<DbfField> fields_;
   // Field names packed into two words (a name has at most eleven bytes), in

@@ -19,16 +19,19 @@ std::optional<std::uint64_t> ShortKey(const Cp1251String& unic) {
   return key;
 }
 
+size_t SlotOf(std::uint64_t key, size_t mask) {
+  const std::uint64_t hash = key * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(hash ^ (hash >> 32)) & mask;
+}
+
 }  // namespace
 
 void LedgerStore::Clear() {
   loaded_ = false;
   firstHalf_ = 0;
   lastHalf_ = -1;
-  keys_.clear();
-  keys_.shrink_to_fit();
-  spans_.clear();
-  spans_.shrink_to_fit();
+  slots_.clear();
+  slots_.shrink_to_fit();
   longKeys_.clear();
   rows_.clear();
   rows_.shrink_to_fit();
@@ -72,10 +75,25 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
   table.Open();
   table.SetTranslation(true);
   std::uint32_t order = 0;
+  // Most records of a ledger are kept: room for all of them is taken at
+  // once (what is not used is never touched) instead of copying the rows
+  // over at every doubling.
+  loose.reserve(static_cast<size_t>(table.PhysicalRecordCount()));
+  // The text fields by position, read into buffers used again; a missing
+  // field is named by the look-up by name.
+  auto text = [&table](int field, const char* name, Cp1251String& out) -> const Cp1251String& {
+    if (field < 0) out = table.FieldText(name);
+    else table.FieldTextAt(field, out);
+    return out;
+  };
+  const int typeField = table.FieldIndex("TYPE");
+  const int kodField = table.FieldIndex("KOD");
+  const int unicField = table.FieldIndex("UNIC");
+  Cp1251String typeText, kodText, unicText;
   for (table.First(); !table.Eof(); table.Skip()) {
     const std::int64_t month = table.FieldInteger("MONTH");
     const std::int64_t half = table.FieldInteger("HALF");
-    const Cp1251String type = UpperCase(Trim(table.FieldText("TYPE")));
+    const Cp1251String type = UpperCase(Trim(text(typeField, "TYPE", typeText)));
     if (month < 1 || month > 12 || (half != 1 && half != 2) || (type != "N" && type != "U"))
       throw TableError(Win1251("Неверная запись ") + std::to_string(table.RecNo()) + Win1251(" в таблице ") +
                        table.FilePath() + Win1251(": месяц, половина месяца или вид суммы вне допустимых значений"));
@@ -85,9 +103,9 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
     row.halfIndex = static_cast<std::uint8_t>(halfIndex);
     row.withheld = type == "U";
     // Accrued amounts are only ever summed, whatever their kind.
-    row.kind = row.withheld ? KindNumber(UpperCase(Trim(table.FieldText("KOD")))) : 0;
+    row.kind = row.withheld ? KindNumber(UpperCase(Trim(text(kodField, "KOD", kodText)))) : 0;
     row.amount = table.FieldMoney("SUMMA");
-    const Cp1251String unic = Trim(table.FieldText("UNIC"));
+    const Cp1251String unic = Trim(text(unicField, "UNIC", unicText));
     if (auto key = ShortKey(unic))
       loose.push_back(Loose{*key, order++, static_cast<std::uint32_t>(table.RecNo()), row});
     else
@@ -100,6 +118,7 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
     return a.key != b.key ? a.key < b.key : a.order < b.order;
   });
   rows_.reserve(loose.size());
+  std::vector<Slot> keyed;
   for (size_t i = 0; i < loose.size();) {
     const std::uint64_t key = loose[i].key;
     Span span{static_cast<std::uint32_t>(rows_.size()), 0};
@@ -122,10 +141,17 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
         rows_.push_back(row);
     }
     span.count = static_cast<std::uint32_t>(rows_.size() - span.first);
-    keys_.push_back(key);
-    spans_.push_back(span);
+    keyed.push_back(Slot{key, span});
   }
   std::vector<Loose>().swap(loose);
+  size_t slotCount = 16;
+  while (slotCount < 2 * keyed.size()) slotCount *= 2;
+  slots_.assign(slotCount, Slot{});
+  for (const Slot& entry : keyed) {
+    size_t slot = SlotOf(entry.key, slotCount - 1);
+    while (slots_[slot].span.count != 0) slot = (slot + 1) & (slotCount - 1);
+    slots_[slot] = entry;
+  }
   for (auto& [unic, rows] : longRows) {
     Span span{static_cast<std::uint32_t>(rows_.size()), static_cast<std::uint32_t>(rows.size())};
     rows_.insert(rows_.end(), rows.begin(), rows.end());
@@ -139,9 +165,11 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
 
 LedgerStore::Span LedgerStore::Find(const Cp1251String& unic) const {
   if (auto key = ShortKey(unic)) {
-    auto found = std::lower_bound(keys_.begin(), keys_.end(), *key);
-    if (found == keys_.end() || *found != *key) return Span{};
-    return spans_[static_cast<size_t>(found - keys_.begin())];
+    if (slots_.empty()) return Span{};
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = SlotOf(*key, mask); slots_[slot].span.count != 0; slot = (slot + 1) & mask)
+      if (slots_[slot].key == *key) return slots_[slot].span;
+    return Span{};
   }
   auto found = longKeys_.find(unic);
   return found == longKeys_.end() ? Span{} : found->second;

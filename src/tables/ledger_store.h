@@ -52,8 +52,14 @@ class LedgerStore {
   std::string path_;  // of the ledger file, for messages
   int firstHalf_ = 0;
   int lastHalf_ = -1;
-  std::vector<std::uint64_t> keys_;  // UNIC of up to 8 characters, sorted
-  std::vector<Span> spans_;          // rows of keys_[i]
+  // The rows of each UNIC of up to 8 characters by hash (open addressing;
+  // an empty slot has no rows): a look-up mostly reads one place of memory
+  // instead of halving a million keys.
+  struct Slot {
+    std::uint64_t key = 0;
+    Span span;
+  };
+  std::vector<Slot> slots_;
   std::map<Cp1251String, Span> longKeys_;  // UNIC longer than 8 characters
   std::vector<Row> rows_;
   std::vector<Cp1251String> kinds_{Cp1251String()};

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <ostream>
 
 #include "common/codepage.h"
 #include "common/errors.h"
@@ -56,14 +55,14 @@ void NtxIndex::Damaged(const char* reason) const {
 void NtxIndex::Open(const std::string& path) {
   Close();
   path_ = path;
-  std::error_code error;
-  fileSize_ = std::filesystem::file_size(DiskPath(path), error);
-  if (error) throw TableError(Win1251("Не удалось открыть индексный файл ") + path);
-  stream_.rdbuf()->pubsetbuf(nullptr, 0);  // pages are cached here
-  stream_.open(DiskPath(path), std::ios::binary | std::ios::in);
-  if (!stream_) throw TableError(Win1251("Не удалось открыть индексный файл ") + path);
+  const long long size = file_.Open(path) ? file_.Size() : -1;
+  if (size < 0) {
+    Close();
+    throw TableError(Win1251("Не удалось открыть индексный файл ") + path);
+  }
+  fileSize_ = static_cast<std::uint64_t>(size);
   unsigned char header[kPageSize];
-  if (fileSize_ < kPageSize || !stream_.read(reinterpret_cast<char*>(header), kPageSize)) {
+  if (fileSize_ < kPageSize || file_.ReadAt(0, header, kPageSize) != static_cast<long long>(kPageSize)) {
     Close();
     throw TableError(Win1251("Поврежден индексный файл ") + path + ": " + Win1251("файл короче заголовка"));
   }
@@ -86,6 +85,7 @@ void NtxIndex::Open(const std::string& path) {
     while (!keyExpression_.empty() && keyExpression_.back() == ' ') keyExpression_.pop_back();
     unique_ = header[278] != 0;
     descending_ = header[280] != 0;
+    view_.Map(file_, fileSize_);
   } catch (...) {
     Close();
     throw;
@@ -93,7 +93,8 @@ void NtxIndex::Open(const std::string& path) {
 }
 
 void NtxIndex::Close() {
-  if (stream_.is_open()) stream_.close();
+  view_.Unmap();
+  file_.Close();
   cache_.clear();
   stack_.clear();
 }
@@ -105,9 +106,13 @@ const NtxIndex::Page& NtxIndex::LoadPage(std::uint32_t offset) {
     Damaged("ссылка на страницу вне файла");
   Page page;
   page.bytes.resize(kPageSize);
-  stream_.clear();
-  stream_.seekg(static_cast<std::streamoff>(offset));
-  if (!stream_.read(reinterpret_cast<char*>(page.bytes.data()), kPageSize)) Damaged("не читается страница");
+  // A view refuses a page the file no longer holds, and shows zeros for one
+  // cut off within its last memory page: the offset of a page's first item
+  // is never zero. Then the file itself says whether the page is there.
+  const bool copied = view_.CopyAt(offset, page.bytes.data(), kPageSize) &&
+                      (page.bytes[2] != 0 || page.bytes[3] != 0);
+  if (!copied && file_.ReadAt(offset, page.bytes.data(), kPageSize) != static_cast<long long>(kPageSize))
+    Damaged("не читается страница");
   page.count = static_cast<int>(Le16(page.bytes.data()));
   if (page.count > maxItem_) Damaged("на странице больше ключей, чем допускает заголовок");
   for (int i = 0; i <= page.count; ++i) {

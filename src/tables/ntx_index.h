@@ -6,11 +6,13 @@
 // holds is stopped as a loop. The writer builds a balanced tree from sorted
 // keys in one pass, through a temporary file and a rename.
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "common/mapped_file.h"
+#include "common/platform.h"
 
 namespace sirta {
 
@@ -61,7 +63,8 @@ class NtxIndex {
   [[noreturn]] void Damaged(const char* reason) const;
 
   std::string path_;
-  std::ifstream stream_;
+  ReadOnlyFile file_;
+  MappedFile view_;  // pages are copied from it when the system gives one
   std::uint64_t fileSize_ = 0;
   std::uint32_t root_ = 0;
   int itemSize_ = 0;

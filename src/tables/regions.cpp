@@ -1,5 +1,7 @@
 #include "tables/regions.h"
 
+#include <array>
+
 #include "common/text_utils.h"
 
 namespace sirta {
@@ -121,8 +123,14 @@ Cp1251String RegionNameByCode(const Cp1251String& code) {
     if (c < '0' || c > '9') return Cp1251String();
     number = number * 10 + (c - '0');
   }
-  const char* name = kRegions[number];
-  return name ? Win1251(name) : Cp1251String();
+  // Converted once: an address block asks for a name for every employee.
+  static const auto names = [] {
+    std::array<Cp1251String, 100> converted;
+    for (size_t i = 0; i < converted.size(); ++i)
+      if (kRegions[i]) converted[i] = Win1251(kRegions[i]);
+    return converted;
+  }();
+  return names[static_cast<size_t>(number)];
 }
 
 }  // namespace sirta

@@ -377,6 +377,14 @@ struct Table::State {
     long entries = 0;
     std::string previous;
     std::string expected;
+    // A key made of character fields is copied from the record, as the
+    // index was built, rather than computed by the expression.
+    bool upper = false;
+    std::vector<int> keyFields;
+    bool direct = index.key.IsValid() && index.key.IsFieldConcatenation(upper, keyFields);
+    size_t directSize = 0;
+    for (int field : keyFields) directSize += static_cast<size_t>(dbf.Fields()[static_cast<size_t>(field)].length);
+    direct = direct && directSize == keySize;
     try {
       for (bool valid = file.First(); valid; valid = file.Next()) {
         const std::uint32_t number = file.CurrentRecord();
@@ -392,8 +400,17 @@ struct Table::State {
         if (index.key.IsValid()) {
           const char* bytes = dbf.Record(static_cast<long>(number));
           if (!bytes) return false;
-          expected = KeyOf(index, bytes, static_cast<long>(number));
-          expected.resize(keySize, ' ');
+          if (direct) {
+            expected.clear();
+            for (int field : keyFields) {
+              const DbfField& f = dbf.Fields()[static_cast<size_t>(field)];
+              expected.append(bytes + f.offset, static_cast<size_t>(f.length));
+            }
+            if (upper) xbase::UpperInPlace(expected.data(), expected.size(), true);
+          } else {
+            expected = KeyOf(index, bytes, static_cast<long>(number));
+            expected.resize(keySize, ' ');
+          }
           if (key != expected) return false;
         }
       }
@@ -770,6 +787,8 @@ long Table::RecordCount() {
     if (s.Visible(number)) ++visible;
   return visible;
 }
+
+long Table::PhysicalRecordCount() const { return state_->dbf.IsOpen() ? state_->dbf.RecordCount() : 0; }
 
 void Table::GoTo(long recordNumber) {
   RequireOpen(*this);

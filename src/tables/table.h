@@ -72,6 +72,9 @@ class Table {
   void Skip(int count = 1);
   bool Eof() const;
   long RecordCount();       // records that pass the filter
+  // Records in the file as of its last header read, deleted ones and those
+  // the filter hides included; reads nothing.
+  long PhysicalRecordCount() const;
   void GoTo(long recordNumber);  // a physical record; out of range: end of table
   long RecNo() const;            // the physical record number (0 at end of table)
   // Seek in the controlling index, SET EXACT OFF (the key may be a prefix of

@@ -1,10 +1,12 @@
-// Positioned reads of a file opened for reading only.
+// Positioned reads of a file opened for reading only, and copies from a view
+// of it in memory while another program changes it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "common/mapped_file.h"
 #include "common/platform.h"
 #include "support/temp_dir.h"
 
@@ -39,6 +41,59 @@ TEST(ReadOnlyFile, ReadsAtOffsetsUpToTheEnd) {
 
   EXPECT_FALSE(file.Open(path));
   EXPECT_FALSE(file.Open(dir.Path()));  // a directory
+}
+
+TEST(MappedFile, CopiesRefusedWhereTheFileWasCutShortUnderTheView) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("sirta_mapped_" + std::to_string(std::random_device{}()));
+  std::string bytes(3 * 65536 + 100, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('A' + i % 23);
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ReadOnlyFile file;
+  ASSERT_TRUE(file.Open(path.string()));
+  MappedFile view;
+  if (!view.Map(file, bytes.size())) GTEST_SKIP() << "no views of files on this system";
+  EXPECT_EQ(view.Size(), bytes.size());
+
+  struct Case {
+    unsigned long long offset;
+    size_t size;
+    bool copied;
+    const char* what;
+  };
+  auto check = [&](const Case& c) {
+    std::string out(c.size, '?');
+    EXPECT_EQ(view.CopyAt(c.offset, out.data(), c.size), c.copied) << c.what;
+    if (c.copied) EXPECT_EQ(out, bytes.substr(c.offset, c.size)) << c.what;
+  };
+  const Case whole[] = {
+      {0, 10, true, "start"},
+      {65530, 20, true, "across a page"},
+      {bytes.size() - 7, 7, true, "up to the end"},
+      {bytes.size() - 7, 8, false, "one byte past the view"},
+      {bytes.size() + 1, 1, false, "past the view"},
+      {~0ull - 2, 8, false, "offset that would wrap"},
+  };
+  for (const Case& c : whole) check(c);
+
+  // Another program cuts the file short: pages past its new end fault, and
+  // the copies from them are refused; what is left reads as before.
+  std::filesystem::resize_file(path, 1000);
+  const Case cut[] = {
+      {10, 100, true, "still in the file"},
+      {65536, 10, false, "a page the file no longer holds"},
+      {2 * 65536 + 5, 50, false, "further on"},
+      {65000, 1000, false, "from what is left into what is gone"},
+  };
+  for (const Case& c : cut) check(c);
+  // Refused copies leave the view usable.
+  check({0, 1000, true, "after refusals"});
+
+  view.Unmap();
+  EXPECT_FALSE(view.IsMapped());
+  EXPECT_FALSE(view.CopyAt(0, bytes.data(), 1));
+  file.Close();
+  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -222,6 +222,33 @@ TEST_F(BadInputTest, RecordsAppendedByAnotherProgramAreSeen) {
   EXPECT_LE(Walk().size(), 3u);
 }
 
+TEST_F(BadInputTest, ATableCutShortWhileOpenEndsWhereTheFileEnds) {
+  // Enough records for the table to span several pages of memory.
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) names.push_back("N" + std::to_string(i + 1));
+  sample::WriteDbf(PeopleTable(names), dir.File("PEOPLE.DBF"));
+  const std::string bytes = ReadBytes(dir.File("PEOPLE.DBF"));
+  const size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  const size_t length = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+  table.Open();
+  table.GoTo(2900);
+  EXPECT_EQ(table.FieldText("SURNAME"), "N2900");
+  // Ten records and half of the eleventh are left; the table's count is
+  // still the old one until its header is read again.
+  std::filesystem::resize_file(dir.File("PEOPLE.DBF"), header + 10 * length + length / 2);
+  struct Case {
+    long record;
+    const char* surname;  // nullptr: end of table
+  };
+  const Case cases[] = {{2900, nullptr}, {300, nullptr}, {12, nullptr}, {11, nullptr}, {10, "N10"}, {1, "N1"}};
+  for (const Case& c : cases) {
+    table.GoTo(c.record);
+    EXPECT_EQ(table.Eof(), c.surname == nullptr) << c.record;
+    EXPECT_EQ(table.FieldText("SURNAME"), c.surname ? c.surname : "") << c.record;
+  }
+  EXPECT_EQ(Walk().size(), 10u);
+}
+
 class BadIndexTest : public BadInputTest {
  protected:
   BadIndexTest() {
