@@ -1,7 +1,8 @@
 // Speed of the preparation: one whole preparation run over 100,000 employees
 // (conditions, selection, run-wide values and one pass of the report engine
 // with every per-record value, no rendering; the reference payroll library
-// reading the generated ledger, as in the program) must take less than five
+// reading the generated ledger, as in the program; the exchange file written,
+// as an unattended run answers Yes) must take less than five
 // times one filtered walk of the employee table. A timed run with its own
 // main: prints the medians of three rounds and their ratios in both modes,
 // and ends with status 1 when a ratio is 5 or more.
@@ -51,7 +52,9 @@ class WalkOnly : public ReportComponent {
     }
   }
   void SavePreparedReport(const std::string&) const override {}
-  void ShowReport(const std::string&) override {}
+  // Without an external viewer the engine's own preview prepares the report
+  // as it shows it: the same one walk.
+  void ShowReport(const std::string&) override { PrepareReport(); }
   long records = 0;
 
  private:
@@ -88,8 +91,9 @@ int main(int argc, char** argv) {
     ReportVariables variables;
     AppContext context;
     ReferencePayrollLibrary library(context);
-    // OK in the dialog, No to every question.
-    test::QuietUi ui(kButtonNo, true);
+    // OK in the dialog, Yes to every question, as an unattended run answers
+    // (the exchange file is written too).
+    test::QuietUi ui(kButtonYes, true);
     ui.echoQuestions = false;
     test::FillContextAsStartup(context, shape, root.Path());
     context.FirmIni.WriteString("Main", "sFilSpis", kFilter);
