@@ -44,8 +44,8 @@ TEST(ReadOnlyFile, ReadsAtOffsetsUpToTheEnd) {
 }
 
 TEST(MappedFile, CopiesRefusedWhereTheFileWasCutShortUnderTheView) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("sirta_mapped_" + std::to_string(std::random_device{}()));
+  const test::TempDir dir("mapped");
+  const std::filesystem::path path = dir / "file.bin";
   std::string bytes(3 * 65536 + 100, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('A' + i % 23);
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -93,7 +93,6 @@ TEST(MappedFile, CopiesRefusedWhereTheFileWasCutShortUnderTheView) {
   EXPECT_FALSE(view.IsMapped());
   EXPECT_FALSE(view.CopyAt(0, bytes.data(), 1));
   file.Close();
-  std::filesystem::remove(path);
 }
 
 }  // namespace
