@@ -95,7 +95,7 @@ TEST(Win32Windows, RealWindowsDrivenUnderWine) {
                                "' 2>&1; status=$?; wineserver -k >/dev/null 2>&1; exit $status";
     std::vector<std::string> command = {"/bin/sh", "-c", script, wine, exe, "HKCU\\Control Panel\\Desktop",
                                         "HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts"};
-    if (!haveDisplay) command.insert(command.begin(), {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"});
+    if (!haveDisplay) command.insert(command.begin(), {"xvfb-run", "-a", "-s", "-screen 0 1920x1200x24"});
     const RunResult run = RunChild("/usr/bin/env", command, directory.string(), environment);
     output = ReadBytes(log);
     return run;

@@ -500,8 +500,8 @@ class ConditionsWindow {
     GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
     const int frame = 2 * GetSystemMetrics(SM_CXFIXEDFRAME) + Scaled(8, dpi_);
     const int room = std::max(0, MulDiv(monitor.rcWork.right - monitor.rcWork.left - frame, 96, dpi_) - kDesignWidth);
-    right = std::min(right, room);
-    left = std::min(left, room - right);
+    left = std::min(left, room);
+    right = std::min(right, room - left);
     leftGrowth_ = left;
     rightGrowth_ = right;
   }
