@@ -20,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -169,65 +170,157 @@ std::optional<std::string> ReadFile(const std::string& diskPath) {
 
 // The payroll program rewrites a settings file in place (truncates it and
 // writes it again), so a read can catch it empty or cut off, and on a busy
-// machine it may stay so for a while. A text that does not end with a line
-// end (an empty one included) is taken only once it has stayed the same for
-// a tenth of a second. Before a write, a text is also taken when two reads in
-// a row end with a line end and hold the same number of lines, so that a
-// file another program keeps changing (a counter, say) still settles: a part
-// of the file must never be written back as the whole of it.
-bool LooksComplete(const std::optional<std::string>& content) {
-  return content && !content->empty() && (content->back() == '\n' || content->back() == '\r');
+// machine it may stay so for a while. Only a consistent look counts: the
+// file's size, time of change and identity the same before and after the
+// read, and as many bytes read as the file holds.
+//
+// A text that does not end with a line end (an empty one included) may be
+// cut off. It is taken when the file was last changed long enough ago (more
+// than a coarse file-system clock tick and a settling time), or once the
+// same state (bytes, size, time of change, identity) has been seen for the
+// settling time. Equal bytes alone are not the same state: a writer that
+// keeps truncating the file shows the same empty text again and again.
+//
+// Before a write, a text that ends with a line end is taken from a file
+// changed just now only when two looks in a row end with a line end and hold
+// the same number of lines, so that a file another program keeps changing (a
+// counter, say) still settles: a part of the file must never be written back
+// as the whole of it.
+bool LooksComplete(const std::string& text) {
+  return !text.empty() && (text.back() == '\n' || text.back() == '\r');
 }
 
 size_t LineCount(const std::string& text) {
   return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-// A file that legitimately ends without a line end (or is empty) is waited
-// for once; while it stays the same it is taken at once afterwards.
-struct SettledText {
-  std::string path;
-  std::optional<std::string> content;
+struct Snapshot {
+  std::string text;
+  FileStamp stamp;
+
+  bool SameState(const Snapshot& other) const { return stamp.SameFileState(other.stamp) && text == other.text; }
 };
 
-SettledText& LastSettledIncomplete() {
-  static SettledText settled;
-  return settled;
+enum class LookResult { kMissing, kChanging, kTaken };
+
+LookResult Look(const std::string& diskPath, Snapshot& snapshot) {
+  auto before = StampOfFile(diskPath);
+  if (!before) return LookResult::kMissing;
+  auto text = ReadFile(diskPath);
+  if (!text) return LookResult::kMissing;
+  auto after = StampOfFile(diskPath);
+  if (!after || !before->SameFileState(*after) || static_cast<long long>(text->size()) != after->size)
+    return LookResult::kChanging;
+  snapshot.text = std::move(*text);
+  snapshot.stamp = *after;
+  return LookResult::kTaken;
 }
 
-std::optional<std::string> ReadSettled(const std::string& diskPath, bool beforeWrite) {
-  auto remember = [&](const std::optional<std::string>& text) {
-    if (!LooksComplete(text)) LastSettledIncomplete() = SettledText{diskPath, text};
-    return text;
-  };
-  using Clock = std::chrono::steady_clock;
-  constexpr auto kStable = std::chrono::milliseconds(100);
-  constexpr auto kGiveUp = std::chrono::seconds(2);
-  const auto start = Clock::now();
-  auto content = ReadFile(diskPath);
-  if (!beforeWrite && LooksComplete(content)) return content;
-  if (!LooksComplete(content) && LastSettledIncomplete().path == diskPath &&
-      LastSettledIncomplete().content == content)
-    return content;
-  auto unchangedSince = Clock::now();
-  std::optional<std::string> lastComplete;
-  if (LooksComplete(content)) lastComplete = content;
-  while (Clock::now() - start < kGiveUp) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    auto again = ReadFile(diskPath);
-    if (LooksComplete(again)) {
-      if (!beforeWrite) return again;
-      if (LooksComplete(content) && LineCount(*again) == LineCount(*content)) return again;
-      lastComplete = again;
-    }
-    if (again != content) {
-      content = std::move(again);
-      unchangedSince = Clock::now();
-    } else if (Clock::now() - unchangedSince >= kStable) {
-      return remember(content);
-    }
+std::function<void(IniWriteStage, const std::string&)>& WriteObserver() {
+  static std::function<void(IniWriteStage, const std::string&)> observer;
+  return observer;
+}
+
+void Observe(IniWriteStage stage, const std::string& diskPath) {
+  if (WriteObserver()) WriteObserver()(stage, diskPath);
+}
+
+// What this program knows of each file: the size and identity of the last
+// text it took or wrote whole, and the last state of the file known to be settled (what this
+// program wrote, or a text that settled). A look at the very same settled
+// state (bytes, size, time of change, identity) is taken at once, without
+// waiting again. A look of the same file (same identity) that does not end
+// with a line end and is shorter than the last whole text is taken for a
+// rewrite caught half-way, however long it stays so: only once the file has
+// not changed for longer than a coarse clock tick and the settling time.
+class KnownStates {
+ public:
+  static KnownStates& Instance() {
+    static KnownStates states;
+    return states;
   }
-  return lastComplete ? lastComplete : content;
+  bool Settled(const std::string& diskPath, const Snapshot& look) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = states_.find(diskPath);
+    return found != states_.end() && found->second.settled && found->second.settled->SameState(look);
+  }
+  bool CutShort(const std::string& diskPath, const Snapshot& look) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = states_.find(diskPath);
+    if (found == states_.end()) return false;
+    const FileStamp& whole = found->second.wholeStamp;
+    return whole.identity == look.stamp.identity && whole.size > look.stamp.size;
+  }
+  void Settle(const std::string& diskPath, const Snapshot& look) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    states_[diskPath].settled = look;
+  }
+  void Whole(const std::string& diskPath, const Snapshot& look) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    states_[diskPath].wholeStamp = look.stamp;
+  }
+
+ private:
+  struct Known {
+    std::optional<Snapshot> settled;
+    FileStamp wholeStamp;  // size -1: none yet
+  };
+  std::mutex mutex_;
+  std::map<std::string, Known> states_;
+};
+
+// Nothing when the file is missing or cannot be read. A reader that cannot
+// see the file settle within the time allowed takes the last consistent look
+// (or, failing that, what the file holds now); a writer takes only the last
+// consistent look that ended with a line end, or nothing.
+std::optional<Snapshot> ReadSettled(const std::string& diskPath, bool beforeWrite) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kSettling = std::chrono::milliseconds(500);
+  constexpr long long kOldNanoseconds = 2'500'000'000LL;  // a two-second clock tick and the settling time
+  constexpr auto kGiveUp = std::chrono::seconds(3);
+  const auto start = Clock::now();
+  std::optional<Snapshot> previous;  // the previous consistent look
+  Clock::time_point previousSince;   // when its state was first seen
+  std::optional<Snapshot> lastComplete;
+  std::optional<Snapshot> last;
+  while (true) {
+    const auto lookedAt = Clock::now();
+    Snapshot look;
+    const LookResult result = Look(diskPath, look);
+    if (result == LookResult::kMissing) return std::nullopt;
+    if (beforeWrite) Observe(IniWriteStage::kAfterRead, diskPath);
+    if (result == LookResult::kTaken) {
+      const bool old = look.stamp.ageNanoseconds >= kOldNanoseconds;
+      const bool complete = LooksComplete(look.text);
+      const bool sameAsPrevious = previous && previous->SameState(look);
+      if (!sameAsPrevious) previousSince = lookedAt;
+      KnownStates& known = KnownStates::Instance();
+      if (known.Settled(diskPath, look)) return look;
+      if (complete) {
+        if (!beforeWrite || old ||
+            (previous && LooksComplete(previous->text) && LineCount(previous->text) == LineCount(look.text))) {
+          known.Whole(diskPath, look);
+          return look;
+        }
+        lastComplete = look;
+      } else if (old || (!known.CutShort(diskPath, look) && sameAsPrevious &&
+                         Clock::now() - previousSince >= kSettling)) {
+        known.Settle(diskPath, look);
+        return look;
+      }
+      previous = look;
+      last = std::move(look);
+    } else {
+      previous.reset();
+    }
+    if (Clock::now() - start >= kGiveUp) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (lastComplete) return lastComplete;
+  if (beforeWrite) return std::nullopt;
+  if (last) return last;
+  if (auto text = ReadFile(diskPath)) return Snapshot{std::move(*text), {}};
+  return std::nullopt;
 }
 
 std::optional<int> ParseInteger(const std::string& text) {
@@ -305,12 +398,13 @@ class IniCache {
     }
     if (before && entry.parsed && entry.stamp.SameFileState(*before)) return entry.parsed;
     entry.parsed.reset();
-    auto content = ReadSettled(entry.diskPath, false);
-    if (!content) return nullptr;
-    auto parsed = Parse(*content);
+    auto settled = ReadSettled(entry.diskPath, false);
+    if (!settled) return nullptr;
+    const std::string& content = settled->text;
+    auto parsed = Parse(content);
     auto after = StampOfFile(entry.diskPath);
     if (before && after && before->SameFileState(*after) && after->ageNanoseconds >= kSettledNanoseconds &&
-        static_cast<long long>(content->size()) == after->size) {
+        static_cast<long long>(content.size()) == after->size) {
       entry.stamp = *after;
       entry.parsed = parsed;
     }
@@ -348,13 +442,22 @@ class IniCache {
 // Replaces the file in one step (or, when its owner or its other names would
 // be lost, rewrites it in place through a backup copy). A link stays a link;
 // a file that may not be written is refused. A failure at any point leaves
-// the old file as it was and no temporary file behind.
-void ReplaceFile(const std::string& diskPath, const std::string& content) {
+// the old file as it was and no temporary file behind. False, with nothing
+// changed, when `stillAsRead` says no just before the replacement.
+bool ReplaceFile(const std::string& diskPath, const std::string& content, const std::function<bool()>& stillAsRead) {
   FileWriteOptions options;
   options.followLink = true;
   options.refuseReadOnly = true;
   options.inPlaceWhenOwnerCannotBeKept = true;
-  if (!WriteFileByRename(diskPath, content, options)) RaiseWriteError(diskPath);
+  bool changedMeanwhile = false;
+  options.checkBeforeRename = [&](const Cp1251String&) {
+    Observe(IniWriteStage::kBeforeReplace, diskPath);
+    changedMeanwhile = !stillAsRead();
+    return !changedMeanwhile;
+  };
+  if (WriteFileByRename(diskPath, content, options)) return true;
+  if (changedMeanwhile) return false;
+  RaiseWriteError(diskPath);
 }
 
 // A value must stay on its line: line breaks would add keys or sections.
@@ -365,39 +468,9 @@ std::string OneLine(const std::string& value) {
   return out;
 }
 
-}  // namespace
-
-IniFile::IniFile(std::string path) : path_(std::move(path)) {}
-
-Cp1251String IniFile::ReadString(const Cp1251String& section, const Cp1251String& key,
-                                 const Cp1251String& defaultValue) const {
-  if (path_.empty()) return defaultValue;
-  auto parsed = IniCache::Instance().Read(path_);
-  if (!parsed) return defaultValue;
-  const std::string* value = parsed->Find(section, key);
-  return value ? *value : defaultValue;
-}
-
-int IniFile::ReadInteger(const Cp1251String& section, const Cp1251String& key, int defaultValue) const {
-  auto value = ParseInteger(ReadString(section, key, ""));
-  return value ? *value : defaultValue;
-}
-
-bool IniFile::ReadBool(const Cp1251String& section, const Cp1251String& key, bool defaultValue) const {
-  auto value = ParseInteger(ReadString(section, key, ""));
-  return value ? *value != 0 : defaultValue;
-}
-
-void IniFile::WriteString(const Cp1251String& section, const Cp1251String& key, const Cp1251String& value) {
-  if (path_.empty()) RaiseWriteError(path_);
-  std::string diskPath = SettingsPath(path_);
-  std::string content;
-  std::error_code error;
-  if (fs::exists(DiskPath(diskPath), error)) {
-    auto read = ReadSettled(diskPath, true);
-    if (!read) RaiseWriteError(diskPath);
-    content = std::move(*read);
-  }
+// The text with the key set: every other byte stays as it was.
+std::string WithValue(const std::string& content, const Cp1251String& section, const Cp1251String& key,
+                      const std::string& newValue) {
   auto lines = SplitLines(content);
   // New lines take the ending the file already uses; a new file gets CR LF.
   std::string ending = "\r\n";
@@ -406,7 +479,6 @@ void IniFile::WriteString(const Cp1251String& section, const Cp1251String& key, 
       ending = line.ending;
       break;
     }
-  const std::string newValue = OneLine(value);
 
   auto range = FindSection(lines, section);
   if (range) {
@@ -434,8 +506,71 @@ void IniFile::WriteString(const Cp1251String& section, const Cp1251String& key, 
   std::string output;
   output.reserve(content.size() + key.size() + newValue.size() + section.size() + 8);
   for (const auto& line : lines) output += line.text + line.ending;
-  ReplaceFile(diskPath, output);
-  IniCache::Instance().Written(diskPath, output);
+  return output;
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+
+Cp1251String IniFile::ReadString(const Cp1251String& section, const Cp1251String& key,
+                                 const Cp1251String& defaultValue) const {
+  if (path_.empty()) return defaultValue;
+  auto parsed = IniCache::Instance().Read(path_);
+  if (!parsed) return defaultValue;
+  const std::string* value = parsed->Find(section, key);
+  return value ? *value : defaultValue;
+}
+
+int IniFile::ReadInteger(const Cp1251String& section, const Cp1251String& key, int defaultValue) const {
+  auto value = ParseInteger(ReadString(section, key, ""));
+  return value ? *value : defaultValue;
+}
+
+bool IniFile::ReadBool(const Cp1251String& section, const Cp1251String& key, bool defaultValue) const {
+  auto value = ParseInteger(ReadString(section, key, ""));
+  return value ? *value != 0 : defaultValue;
+}
+
+// A read, the change and the replacement: when the file changed between the
+// read and the replacement (another program wrote it meanwhile), the new text
+// would throw that change away, so it is read and changed again. A file that
+// keeps changing for longer than the time allowed gets the change made on the
+// last settled text, as any writer of such a file without a lock would.
+void IniFile::WriteString(const Cp1251String& section, const Cp1251String& key, const Cp1251String& value) {
+  if (path_.empty()) RaiseWriteError(path_);
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kRetryFor = std::chrono::seconds(3);
+  const auto start = Clock::now();
+  std::string diskPath = SettingsPath(path_);
+  const std::string newValue = OneLine(value);
+  while (true) {
+    std::optional<Snapshot> base;
+    std::error_code error;
+    if (fs::exists(DiskPath(diskPath), error)) {
+      base = ReadSettled(diskPath, true);
+      if (!base) RaiseWriteError(diskPath);
+    }
+    const std::string output = WithValue(base ? base->text : std::string(), section, key, newValue);
+    const auto stillAsRead = [&] {
+      if (Clock::now() - start >= kRetryFor) return true;
+      auto now = StampOfFile(diskPath);
+      return base ? now && now->SameFileState(base->stamp) : !now && !fs::exists(DiskPath(diskPath), error);
+    };
+    if (ReplaceFile(diskPath, output, stillAsRead)) {
+      auto written = StampOfFile(diskPath);
+      if (written && written->size == static_cast<long long>(output.size())) {
+        KnownStates::Instance().Settle(diskPath, Snapshot{output, *written});
+        KnownStates::Instance().Whole(diskPath, Snapshot{output, *written});
+      }
+      IniCache::Instance().Written(diskPath, output);
+      return;
+    }
+  }
+}
+
+void SetIniWriteObserverForTests(std::function<void(IniWriteStage, const std::string&)> observer) {
+  WriteObserver() = std::move(observer);
 }
 
 void IniFile::WriteInteger(const Cp1251String& section, const Cp1251String& key, int value) {

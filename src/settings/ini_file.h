@@ -5,6 +5,10 @@
 // (through a temporary file and a rename), keeping every other section, key,
 // comment, blank line, order and the file's line endings.
 // Section and key names match without regard to letter case.
+// Another program may rewrite the file in place at any moment: a write never
+// takes a text that may be cut off, and is made again on the new text when
+// the file changed between its read and its replacement.
+#include <functional>
 #include <string>
 
 #include "common/codepage.h"
@@ -34,5 +38,12 @@ class IniFile {
  private:
   std::string path_;
 };
+
+// Moments of a write at which tests let another program change the file:
+// after each read of the file about to be written, and just before the new
+// text takes its place.
+enum class IniWriteStage { kAfterRead, kBeforeReplace };
+// Called with the moment and the file's disk path; an empty function ends it.
+void SetIniWriteObserverForTests(std::function<void(IniWriteStage, const std::string& diskPath)> observer);
 
 }  // namespace sirta

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -256,6 +258,70 @@ TEST(IniFileWrite, WrittenValuesReadBack) {
   EXPECT_TRUE(ini.ReadBool("Vedom", "b1Half", false));
   EXPECT_FALSE(ini.ReadBool("Vedom", "bPlatOrd", true));
   EXPECT_EQ(ini.ReadString("Bank", "sPathBank", ""), "C:\\BANK\\");
+}
+
+// Stands in for another program at the moments of a write, until the end of the scope.
+struct WriteObserverScope {
+  explicit WriteObserverScope(std::function<void(IniWriteStage, const std::string&)> observer) {
+    SetIniWriteObserverForTests(std::move(observer));
+  }
+  ~WriteObserverScope() { SetIniWriteObserverForTests({}); }
+};
+
+// The payroll program truncates the file and writes it again. Caught half-
+// way, it shows the same cut-off text over and over, each time as a new
+// change; or it stalls there for longer than any settling time, after this
+// program has seen the whole file. Such a text is never taken for the whole
+// file: the write waits for the whole text and keeps every key of it.
+TEST(IniFileWrite, TextCutOffByAnotherWriterIsNeverWrittenBack) {
+  const std::string whole = "[Main]\r\nk=1\r\n[Firm]\r\nsName=A\r\nsBoss=B\r\n";
+  const std::string midLine = whole.substr(0, whole.find("sName") + 3);
+  const struct {
+    const char* name;
+    std::string cut;
+    bool stalled;  // false: written anew at every look; true: seen whole before, then left cut
+  } cases[] = {{"emptied again and again", "", false},
+               {"cut in the middle of a line again and again", midLine, false},
+               {"emptied and stalled", "", true},
+               {"cut in the middle of a line and stalled", midLine, true}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir / "VELTA.INI";
+    IniFile ini(path);
+    if (c.stalled) {
+      WriteBytes(path, whole);
+      EXPECT_EQ(ini.ReadString("Firm", "sBoss", ""), "B");
+    }
+    WriteBytes(path, c.cut);
+    std::optional<std::chrono::steady_clock::time_point> first;
+    bool finished = false;
+    WriteObserverScope observer([&](IniWriteStage stage, const std::string&) {
+      if (stage != IniWriteStage::kAfterRead || finished) return;
+      if (!first) first = std::chrono::steady_clock::now();
+      // Well past the time a text that stays the same takes to settle.
+      finished = std::chrono::steady_clock::now() - *first > std::chrono::milliseconds(1000);
+      if (finished || !c.stalled) WriteBytes(path, finished ? whole : c.cut);
+    });
+    ini.WriteString("Main", "n", "2");
+    EXPECT_EQ(ReadBytes(path), "[Main]\r\nk=1\r\nn=2\r\n[Firm]\r\nsName=A\r\nsBoss=B\r\n") << c.name;
+  }
+}
+
+// The payroll program changes the file between the read and the
+// replacement: the write is made again on its text, so its change stays.
+TEST(IniFileWrite, ChangeMadeMeanwhileByAnotherProgramIsKept) {
+  TempDir dir;
+  const std::string path = dir / "VELTA.INI";
+  WriteBytes(path, "[Main]\r\nk=1\r\n");
+  int replacements = 0;
+  WriteObserverScope observer([&](IniWriteStage stage, const std::string&) {
+    if (stage == IniWriteStage::kBeforeReplace && replacements++ == 0)
+      WriteBytes(path, "[Main]\r\nk=1\r\n[Payroll]\r\niTick=5\r\n");
+  });
+  IniFile(path).WriteString("Main", "n", "2");
+  EXPECT_EQ(ReadBytes(path), "[Main]\r\nk=1\r\nn=2\r\n[Payroll]\r\niTick=5\r\n");
+  EXPECT_EQ(replacements, 2);
+  EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"VELTA.INI"});
 }
 
 TEST(IniFileWrite, FailureNamesTheFileAndLeavesNothingBehind) {
