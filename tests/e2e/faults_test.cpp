@@ -236,9 +236,14 @@ void ExpectSettingsSurviveAConcurrentWriter(bool writerRenames) {
     }
   });
   std::vector<RunResult> runs;
-  for (int i = 0; i < 4; ++i) runs.push_back(program.Run({i % 2 ? "OPEN_BANK" : "REESTR_BANK", "1"}));
+  for (int i = 0; i < 3; ++i) runs.push_back(program.Run({i % 2 ? "OPEN_BANK" : "REESTR_BANK", "1"}));
   stop = true;
   payroll.join();
+  // Two writers that do not take turns may each replace what the other
+  // wrote just before (the payroll program writes back a copy it read before
+  // our write): a key of ours may be lost to that, a key of the payroll
+  // program never to a text of ours cut short. The last run writes alone.
+  runs.push_back(program.Run({"OPEN_BANK", "1"}));
 
   for (const RunResult& run : runs) EXPECT_EQ(run.status, 0) << run.errorText;
   EXPECT_GT(rewrites.load(), 10);
