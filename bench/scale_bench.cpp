@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "sample/installation.h"
+#include "support/timing.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -67,14 +68,8 @@ struct Timing {
   int status = -1;
 };
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+using sirta::test::Median;
+using sirta::test::SecondsSince;
 
 // The child's own stamp at the start of a line, or -1.
 double Stamp(const std::string& line) {
@@ -165,7 +160,7 @@ Timing TimeRun(const std::string& programDir, int mode, bool withPdf) {
       line += c;
       continue;
     }
-    const double stamp = Stamp(line) >= 0 ? Stamp(line) : Seconds(start);
+    const double stamp = Stamp(line) >= 0 ? Stamp(line) : SecondsSince(start);
     if (line.find("Условия подготовки: подтверждаются") != std::string::npos) timing.opened = stamp;
     if (line.find("Условия подготовки приняты") != std::string::npos) timing.confirmed = stamp;
     if (line.find("подготовлен, страниц") != std::string::npos) timing.prepared = stamp;
@@ -178,7 +173,7 @@ Timing TimeRun(const std::string& programDir, int mode, bool withPdf) {
   int raw = 0;
   struct rusage usage {};
   wait4(child, &raw, 0, &usage);
-  timing.total = Seconds(start);
+  timing.total = SecondsSince(start);
   timing.peakMib = usage.ru_maxrss / 1024.0;
   timing.cpu = CpuSeconds(usage);
   timing.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -244,7 +239,7 @@ int main(int argc, char** argv) {
           const auto start = Clock::now();
           const double cpuBefore = OwnCpuSeconds();
           ReadAllTables(dir);
-          reads.push_back(Seconds(start));
+          reads.push_back(SecondsSince(start));
           readCpus.push_back(OwnCpuSeconds() - cpuBefore);
           const Timing t = TimeRun(dir, mode, withPdf);
           if (t.status != 0) {

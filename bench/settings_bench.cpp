@@ -54,7 +54,7 @@ double TimeRun(const std::string& programDir) {
   }
   int raw = 0;
   waitpid(child, &raw, 0);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = sirta::test::SecondsSince(start);
   return WIFEXITED(raw) && WEXITSTATUS(raw) == 0 ? seconds : -1;
 }
 #endif

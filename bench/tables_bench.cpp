@@ -27,6 +27,7 @@
 
 #include "common/codepage.h"
 #include "sample/installation.h"
+#include "support/timing.h"
 #include "tables/table.h"
 
 #ifdef __linux__
@@ -39,9 +40,7 @@ using namespace sirta;
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using test::SecondsSince;
 
 long PeakMemoryMb() {
 #ifdef __linux__
@@ -138,7 +137,7 @@ double ReadBytesOnce(const std::string& path, unsigned long& checksum) {
   while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
     for (std::streamsize i = 0; i < in.gcount(); i += 512) checksum += static_cast<unsigned char>(chunk[i]);
   }
-  return Seconds(start);
+  return SecondsSince(start);
 }
 
 }  // namespace
@@ -158,7 +157,7 @@ int main(int argc, char** argv) {
   auto start = std::chrono::steady_clock::now();
   WriteSpis(dbf, records);
   std::printf("SPIS.DBF: %ld records, %.0f MB, written in %.2f s\n", records, fs::file_size(dbf) / 1048576.0,
-              Seconds(start));
+              SecondsSince(start));
 
 #ifdef __linux__
   sync();  // let the written table reach the disk before anything is timed
@@ -187,7 +186,7 @@ int main(int argc, char** argv) {
           table.FieldText("SURNAME").size() + table.FieldText("TAB_N").size() + table.FieldText("SHOP").size();
       ++visited;
     }
-    scan = std::min(scan, Seconds(start));
+    scan = std::min(scan, SecondsSince(start));
   }
   table.SetFilter("");
   std::printf("filtered scan, 3 fields: %.3f s (%zu records, %zu characters); file bytes once: %.3f s\n", scan,
@@ -208,7 +207,7 @@ int main(int argc, char** argv) {
     start = std::chrono::steady_clock::now();
     std::string command = "/usr/bin/python3 " + script + " " + dbf + " > " + (directory / "py.txt").string();
     if (std::system(command.c_str()) == 0) {
-      const double pythonTime = Seconds(start);
+      const double pythonTime = SecondsSince(start);
       std::printf("python3-dbfread scan: %.2f s; ratio python / ours: %.1f (goal >= 20)\n", pythonTime,
                   pythonTime / scan);
       ok = ok && pythonTime / scan >= 20;
@@ -242,7 +241,7 @@ int main(int argc, char** argv) {
     std::vector<const std::string*> copy = pointers;
     start = std::chrono::steady_clock::now();
     std::sort(copy.begin(), copy.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
-    sortTime = std::min(sortTime, Seconds(start));
+    sortTime = std::min(sortTime, SecondsSince(start));
   }
   keys.clear();
   keys.shrink_to_fit();
@@ -251,7 +250,7 @@ int main(int argc, char** argv) {
     table.CloseAllIndexes();
     start = std::chrono::steady_clock::now();
     table.CreateIndex("spis_fio.ntx", key, false);
-    createTime = std::min(createTime, Seconds(start));
+    createTime = std::min(createTime, SecondsSince(start));
   }
   std::printf("NTX on %s over %ld keys: %.3f s (%.0f MB); sorting pointers to the keys: %.3f s; ratio %.2f (goal <= 2)\n",
               key.c_str(), records, createTime, fs::file_size(directory / "spis_fio.ntx") / 1048576.0, sortTime,
@@ -262,7 +261,7 @@ int main(int argc, char** argv) {
   start = std::chrono::steady_clock::now();
   visited = 0;
   for (table.First(); !table.Eof(); table.Skip()) ++visited;
-  std::printf("walk in index order: %.3f s (%zu records)\n", Seconds(start), visited);
+  std::printf("walk in index order: %.3f s (%zu records)\n", SecondsSince(start), visited);
   std::printf("peak memory: %ld MB (table file %.0f MB)\n", PeakMemoryMb(), fs::file_size(dbf) / 1048576.0);
   table.Close();
   std::error_code ignored;
