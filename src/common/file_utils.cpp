@@ -15,6 +15,15 @@ namespace fs = std::filesystem;
 
 namespace sirta {
 
+void RaiseIo(const char* whatUtf8, const std::string& fileName, int errorCode) {
+  Cp1251String text = Win1251(whatUtf8) + PathText1251(fileName);
+  if (errorCode != 0) {
+    text += '\n';
+    text += SystemErrorText(errorCode);
+  }
+  throw IoError(text);
+}
+
 namespace {
 
 // The existing file in any letter case, or the native form of the name.
@@ -25,17 +34,6 @@ std::string Existing(const std::string& fileName) { return ResolvePath(fileName)
 bool NameTaken(const std::string& path) {
   std::error_code error;
   return fs::exists(fs::symlink_status(DiskPath(path), error));
-}
-
-// The message names the file and gives the system's reason on a second
-// line: by default that of the call that failed just before.
-[[noreturn]] void RaiseIo(const char* whatUtf8, const std::string& fileName, int errorCode = LastSystemError()) {
-  Cp1251String text = Win1251(whatUtf8) + PathText1251(fileName);
-  if (errorCode != 0) {
-    text += '\n';
-    text += SystemErrorText(errorCode);
-  }
-  throw IoError(text);
 }
 
 // A FILE* that is closed on every path; Close reports a failing close.

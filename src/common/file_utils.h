@@ -4,8 +4,14 @@
 #include <string>
 
 #include "common/codepage.h"
+#include "common/platform.h"
 
 namespace sirta {
+
+// Raises IoError: the text (UTF-8) followed by the file's name, and the
+// system's reason on a second line, by default that of the call that failed
+// just before.
+[[noreturn]] void RaiseIo(const char* whatUtf8, const std::string& fileName, int errorCode = LastSystemError());
 
 // Copies, replacing an existing destination (a read-only one too); false on
 // any failure, never raises. The copy goes through a temporary file in the

@@ -47,11 +47,7 @@ void ReportNotCreated(AppContext& context, const std::string& exchangePath, cons
   context.ui->AskMessage(text, MessageKind::Confirmation, kButtonOk, 0);
 }
 
-[[noreturn]] void RaiseWriteError(const std::string& path) {
-  const int errorCode = LastSystemError();
-  throw IoError(Win1251("Ошибка записи в файл ") + PathText1251(path) +
-                (errorCode != 0 ? Cp1251String("\n").append(SystemErrorText(errorCode)) : Cp1251String()));
-}
+[[noreturn]] void RaiseWriteError(const std::string& path) { RaiseIo("Ошибка записи в файл ", path); }
 
 }  // namespace
 
