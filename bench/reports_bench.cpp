@@ -52,7 +52,8 @@ void PlainTextLines(benchmark::State& state) {
 }
 BENCHMARK(PlainTextLines)->Unit(benchmark::kMillisecond);
 
-PreparedReport PrepareRegister(const ReportTemplate& form, size_t employees = kEmployees) {
+PreparedReport PrepareRegister(const ReportTemplate& form, size_t employees = kEmployees,
+                               PageStorage storage = {}) {
   const Rows& rows = TheRows();
   size_t current = 0;
   ReportVariables variables;
@@ -73,12 +74,13 @@ PreparedReport PrepareRegister(const ReportTemplate& form, size_t employees = kE
     return field == "NAME" ? name : patronymic;
   };
   data.variables = &variables;
+  data.pageStorage = std::move(storage);
   return PrepareReport(form, data);
 }
 
 // The account-opening list of kEmployees: fifteen cells a row, two of them
 // addresses of two lines.
-PreparedReport PrepareList(const ReportTemplate& form) {
+PreparedReport PrepareList(const ReportTemplate& form, PageStorage storage = {}) {
   const Rows& rows = TheRows();
   size_t current = 0;
   ReportVariables variables;
@@ -105,39 +107,70 @@ PreparedReport PrepareList(const ReportTemplate& form) {
     return Cp1251String("1042");
   };
   data.variables = &variables;
+  data.pageStorage = std::move(storage);
   return PrepareReport(form, data);
 }
 
-// Preparation alone: the register (0) and the account-opening list (1).
+// Every page packed into the scratch file, none kept as it is.
+PageStorage AllPacked() {
+  PageStorage storage;
+  storage.memoryBudget = 0;
+  return storage;
+}
+
+// Preparation alone: the register (0) and the account-opening list (1),
+// its pages kept in memory (0) or all packed into the scratch file (1).
 void PrepareOnly(benchmark::State& state) {
   const bool list = state.range(0) == 1;
+  const PageStorage storage = state.range(1) == 1 ? AllPacked() : PageStorage{};
   const ReportTemplate form = list ? AccountOpeningTemplate() : RegisterTemplate();
   size_t pages = 0;
-  for (auto _ : state) pages = (list ? PrepareList(form) : PrepareRegister(form)).pages.size();
+  for (auto _ : state) pages = (list ? PrepareList(form, storage) : PrepareRegister(form, kEmployees, storage)).pages.size();
   state.counters["pages"] = static_cast<double>(pages);
 }
-BENCHMARK(PrepareOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PrepareOnly)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
+
+// Every page read back in order, as the PDF writer and the report file
+// read them: kept in memory (0) or unpacked from the scratch file (1); the
+// account-opening list.
+void ReadAllPages(benchmark::State& state) {
+  const PreparedReport report = PrepareList(AccountOpeningTemplate(), state.range(0) == 1 ? AllPacked() : PageStorage{});
+  size_t boxes = 0;
+  for (auto _ : state)
+    for (size_t i = 0; i < report.pages.size(); ++i) boxes += report.pages.Page(i)->texts.size();
+  benchmark::DoNotOptimize(boxes);
+  state.counters["pages"] = static_cast<double>(report.pages.size());
+}
+BENCHMARK(ReadAllPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // What the prepared report holds in memory per employee (its pages, boxes
-// and texts, as allocated): the register (0) and the account-opening list
-// (1). A run of a million employees keeps the whole report.
+// and texts, as allocated) when all its pages are kept as they are (a
+// report within the memory budget): the register (0) and the
+// account-opening list (1). Also the bytes per employee of the packed form
+// that the pages past the budget take in the scratch file.
 // A heap block as the C library hands it out: a header and a multiple of 16.
 size_t HeapBlock(size_t bytes) { return std::max<size_t>(32, (bytes + 8 + 15) / 16 * 16); }
 
 void PreparedBytesPerEmployee(benchmark::State& state) {
   const bool list = state.range(0) == 1;
   const ReportTemplate form = list ? AccountOpeningTemplate() : RegisterTemplate();
-  double bytes = 0;
+  double bytes = 0, packedBytes = 0;
   for (auto _ : state) {
     const PreparedReport report = list ? PrepareList(form) : PrepareRegister(form);
-    size_t total = HeapBlock(report.pages.capacity() * sizeof(PreparedPage));
-    for (const auto& page : report.pages) {
-      total += HeapBlock(page.texts.capacity() * sizeof(PreparedText));
-      if (page.lines.capacity() > 15) total += HeapBlock(page.lines.capacity() + 1);
+    // the list of pages, and each page with its shared count in one block
+    size_t total = HeapBlock(report.pages.size() * sizeof(std::shared_ptr<const PreparedPage>));
+    for (size_t i = 0; i < report.pages.size(); ++i) {
+      const auto page = report.pages.Page(i);
+      total += HeapBlock(sizeof(PreparedPage) + 16);
+      total += HeapBlock(page->texts.capacity() * sizeof(PreparedText));
+      if (page->lines.capacity() > 15) total += HeapBlock(page->lines.capacity() + 1);
     }
     bytes = static_cast<double>(total);
+    const PreparedReport packed = list ? PrepareList(form, AllPacked()) : PrepareRegister(form, kEmployees, AllPacked());
+    packedBytes = static_cast<double>(packed.pages.PackedBytes());
   }
   state.counters["bytes per employee"] = bytes / kEmployees;
+  state.counters["packed bytes per employee"] = packedBytes / kEmployees;
   state.counters["bytes per box"] = static_cast<double>(sizeof(PreparedText));
 }
 BENCHMARK(PreparedBytesPerEmployee)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -270,6 +270,7 @@ std::string SystemErrorText(int code) {
     case EDQUOT: text = "Превышена дисковая квота."; break;
 #endif
     case EEXIST: text = "Файл уже существует."; break;
+    case EFBIG: text = "Файл превысил допустимый размер."; break;
     case EISDIR: text = "Это папка, а не файл."; break;
     case ENOTDIR: text = "Часть пути не является папкой."; break;
     case ENAMETOOLONG: text = "Слишком длинное имя файла."; break;

@@ -786,7 +786,8 @@ PdfWriteResult WritePdf(const PreparedReport& report, const std::string& path,
       givenPages.clear();
     };
     for (size_t i = 0; i < count; ++i) {
-      const PreparedPage& page = report.pages.empty() ? blank : report.pages[i];
+      const auto held = report.pages.empty() ? nullptr : report.pages.Page(i);
+      const PreparedPage& page = held ? *held : blank;
       const double width = page.paperWidth / 254.0 * 72.0, height = page.paperHeight / 254.0 * 72.0;
       content.SetPageHeight(height);
       drawing.emplace_back();

@@ -87,7 +87,9 @@ void WriteReportText(const PreparedReport& report, Put&& put) {
   if (!report.documentTitle.empty() || !report.documentAuthor.empty())
     out += "document " + textformat::Quote(report.documentTitle) + " " + textformat::Quote(report.documentAuthor) +
            "\r\n";
-  for (const auto& page : report.pages) {
+  for (size_t i = 0; i < report.pages.size(); ++i) {
+    const auto held = report.pages.Page(i);
+    const PreparedPage& page = *held;
     out += "page paper-width=" + std::to_string(page.paperWidth) + " paper-height=" + std::to_string(page.paperHeight) +
            "\r\n";
     for (const auto& text : page.texts) WriteText(out, page, text);
@@ -117,6 +119,14 @@ PreparedReport PreparedReportFromText(const Cp1251String& source) {
   int expectedPages = -1;
   bool ended = false;
   size_t linesOfText = 0;
+  // the page being read; it goes to the report when the next one starts
+  PreparedPage page;
+  bool inPage = false;
+  auto finishPage = [&] {
+    if (inPage) report.pages.push_back(std::move(page));
+    page = PreparedPage();
+    inPage = false;
+  };
   for (size_t i = 1; i < lines.size(); ++i) {
     const auto& line = lines[i];
     textformat::LineReader read(line, what);
@@ -128,12 +138,12 @@ PreparedReport PreparedReportFromText(const Cp1251String& source) {
       report.documentTitle = read.Text(0);
       report.documentAuthor = line.texts.size() > 1 ? read.Text(1) : Cp1251String();
     } else if (line.keyword == "page") {
-      PreparedPage page;
+      finishPage();
+      inPage = true;
       page.paperWidth = read.Integer("paper-width", 1, 100000);
       page.paperHeight = read.Integer("paper-height", 1, 100000);
-      report.pages.push_back(std::move(page));
     } else if (line.keyword == "text") {
-      if (report.pages.empty()) read.Fail(Win1251("текст вне страницы"));
+      if (!inPage) read.Fail(Win1251("текст вне страницы"));
       PreparedText text;
       text.left = static_cast<float>(read.Real("left", -kLimit, kLimit));
       text.top = static_cast<float>(read.Real("top", -kLimit, kLimit));
@@ -151,12 +161,13 @@ PreparedReport PreparedReportFromText(const Cp1251String& source) {
       text.frames = static_cast<std::uint8_t>(read.Integer("frame", 0, kFrameBox));
       text.lineHeight = static_cast<float>(read.Real("line-height", 0, kLimit));
       text.padding = static_cast<float>(read.Real("padding", 0, kLimit));
-      report.pages.back().Add(text, {});
+      page.Add(text, {});
       linesOfText = 0;
     } else if (line.keyword == "line") {
-      if (report.pages.empty() || report.pages.back().texts.empty()) read.Fail(Win1251("строка вне текста"));
-      report.pages.back().AddLineToLast(read.Text(0), linesOfText++ == 0);
+      if (!inPage || page.texts.empty()) read.Fail(Win1251("строка вне текста"));
+      page.AddLineToLast(read.Text(0), linesOfText++ == 0);
     } else if (line.keyword == "end") {
+      finishPage();
       ended = true;
     } else {
       read.Fail(Win1251("неизвестное слово ") + line.keyword);

@@ -573,7 +573,8 @@ ValueKind KindOfFormat(DisplayFormat format) {
 
 class Engine {
  public:
-  Engine(const ReportTemplate& report, const ReportData& data) : report_(report), data_(data) {
+  Engine(const ReportTemplate& report, const ReportData& data)
+      : report_(report), data_(data), pages_(data.pageStorage) {
     metrics_ = data.metrics ? data.metrics : &fixedMetrics_;
     for (const auto& band : report.bands) {
       CompiledBand compiled;
@@ -886,7 +887,7 @@ class Engine {
 
   void Place(BandKind kind, LaidBand&& laid) {
     cursor_ += GapBefore(kind);
-    PreparedPage& page = pages_.back();
+    PreparedPage& page = page_;
     const size_t base = page.lines.size();
     page.lines += laid.lines;
     for (auto& text : laid.texts) {
@@ -901,16 +902,15 @@ class Engine {
   }
 
   void StartPage(bool first) {
-    PreparedPage page;
-    page.paperWidth = report_.paperWidth;
-    page.paperHeight = report_.paperHeight;
     // pages of a long register hold about as many boxes as the one before:
     // no room left over from doubling
-    if (!pages_.empty()) {
-      page.texts.reserve(pages_.back().texts.size());
-      page.lines.reserve(pages_.back().lines.size());
-    }
-    pages_.push_back(std::move(page));
+    const size_t boxes = page_.texts.size(), textBytes = page_.lines.size();
+    if (!first) FinishPage();
+    page_ = PreparedPage();
+    page_.paperWidth = report_.paperWidth;
+    page_.paperHeight = report_.paperHeight;
+    page_.texts.reserve(boxes);
+    page_.lines.reserve(textBytes);
     cursor_ = topMargin_;
     previous_.reset();
     if (!first)
@@ -930,6 +930,9 @@ class Engine {
     Place(BandKind::MasterData, std::move(row));
   }
 
+  // The page filled so far goes to the report's pages.
+  void FinishPage() { pages_.push_back(std::move(page_)); }
+
   const CompiledBand& compiledData() const { return bands_[static_cast<int>(BandKind::MasterData)]; }
 
   const ReportTemplate& report_;
@@ -940,7 +943,8 @@ class Engine {
   std::map<Cp1251String, const Node*> sums_;
   std::map<Cp1251String, Money> totals_;
   long line_ = 0;
-  std::vector<PreparedPage> pages_;
+  PreparedPages pages_;
+  PreparedPage page_;  // the page being filled
   double topMargin_ = 0, bottom_ = 0, cursor_ = 0;
   std::optional<BandKind> previous_;
   bool freshPage_ = false;
@@ -1003,6 +1007,7 @@ PreparedReport Engine::Run() {
     if (!Fits(BandKind::ReportSummary, laidSummary->height) && !freshPage_) StartPage(false);
     Place(BandKind::ReportSummary, std::move(*laidSummary));
   }
+  FinishPage();
   PreparedReport prepared;
   prepared.title = report_.name;
   prepared.documentTitle = std::move(documentTitle);

@@ -50,6 +50,8 @@ struct ReportData {
   ReportVariables* variables = nullptr;
   UserFunctionHandler userFunction;
   const FontMetrics* metrics = nullptr;  // nullptr: FixedFontMetrics
+  // Where the prepared pages are kept.
+  PageStorage pageStorage;
 };
 
 // Layout constants in template units.

@@ -96,7 +96,8 @@ TEST(Unattended, MeasuringRunsMaySkipThePdfAndStampTheirLines) {
   ui.SetOptions({/*writePdf=*/false, /*timings=*/true});
   PreparedReport report;
   report.title = "frRepPlBank";
-  report.pages.resize(2);
+  report.pages.push_back(PreparedPage());
+  report.pages.push_back(PreparedPage());
   ui.ShowReportPreview(report, "Reestr.pdf");
   ui.ShowMessage(Win1251("Готово"), "", MessageKind::Information);
   EXPECT_EQ(calls, 0);

@@ -158,12 +158,14 @@ TEST(PrintedForms, RowNumbersOfALargeRegisterKeepOneLine) {
   ReportData data = forms.Data();
   data.onRecord = nullptr;
   const PreparedReport report = PrepareReport(form, data);
-  std::map<int, std::pair<const PreparedPage*, const PreparedText*>> rows;
-  for (const auto& page : report.pages)
-    for (const auto& box : page.texts) {
-      const int number = std::atoi(Cp1251String(page.Text(box)).c_str());
-      if (number == 99999 || number == 100000 || number == 999999 || number == 1000000) rows[number] = {&page, &box};
+  std::map<int, std::pair<size_t, size_t>> rows;  // the page and the box of a number
+  for (size_t p = 0; p < report.pages.size(); ++p) {
+    const auto page = report.pages.Page(p);
+    for (size_t k = 0; k < page->texts.size(); ++k) {
+      const int number = std::atoi(Cp1251String(page->Text(page->texts[k])).c_str());
+      if (number == 99999 || number == 100000 || number == 999999 || number == 1000000) rows[number] = {p, k};
     }
+  }
   const struct {
     int number;
     bool smaller;
@@ -171,8 +173,9 @@ TEST(PrintedForms, RowNumbersOfALargeRegisterKeepOneLine) {
   FixedFontMetrics metrics;
   for (const auto& c : cases) {
     ASSERT_TRUE(rows.count(c.number)) << c.number;
-    const PreparedPage& page = *rows[c.number].first;
-    const PreparedText& box = *rows[c.number].second;
+    const auto held = report.pages.Page(rows[c.number].first);
+    const PreparedPage& page = *held;
+    const PreparedText& box = page.texts[rows[c.number].second];
     EXPECT_EQ(page.LineCount(box), 1u) << c.number;
     EXPECT_EQ(box.height, 24) << c.number;
     EXPECT_EQ(box.fontSize < 10, c.smaller) << c.number;
@@ -191,12 +194,13 @@ TEST(PrintedForms, AMegabyteValueIsLaidOut) {
     Forms forms;
     forms.organisation = value;
     const PreparedReport report = PrepareReport(RegisterTemplate(), forms.Data());
+    const PreparedPage first = report.pages[0];
     const PreparedText* name = nullptr;
-    for (const auto& box : report.pages[0].texts)
+    for (const auto& box : first.texts)
       if (box.left == 72 && box.top == 116 + 72) name = &box;
     ASSERT_TRUE(name);
-    EXPECT_GT(report.pages[0].LineCount(*name), 1000u);
-    EXPECT_NEAR(Starting(report.pages[0], "(Полное наименование")->top, Bottom(*name), 0.01);
+    EXPECT_GT(first.LineCount(*name), 1000u);
+    EXPECT_NEAR(Starting(first, "(Полное наименование")->top, Bottom(*name), 0.01);
   }
 }
 

@@ -33,8 +33,8 @@ constexpr int kFrame = 4;  // the window manager's frame, each side
 class ReportPageView : public QWidget {
  public:
   explicit ReportPageView(QWidget* parent) : QWidget(parent) {}
-  void SetPage(const PreparedPage* page, double pixelsPerUnit) {
-    page_ = page;
+  void SetPage(std::shared_ptr<const PreparedPage> page, double pixelsPerUnit) {
+    page_ = std::move(page);
     pixelsPerUnit_ = pixelsPerUnit;
     if (page_)
       setFixedSize(static_cast<int>(TenthsOfMillimetreToUnits(page_->paperWidth) * pixelsPerUnit_) + 1,
@@ -50,7 +50,7 @@ class ReportPageView : public QWidget {
   }
 
  private:
-  const PreparedPage* page_ = nullptr;
+  std::shared_ptr<const PreparedPage> page_;
   double pixelsPerUnit_ = 1;
 };
 
@@ -127,7 +127,9 @@ void ReportPreviewDialog::SetZoom(double zoom) {
 
 void ReportPreviewDialog::FitWidth() {
   if (report_.pages.empty()) return;
-  const double paper = TenthsOfMillimetreToUnits(report_.pages[static_cast<size_t>(state_.PageIndex())].paperWidth);
+  const auto page = CurrentPage();
+  if (!page) return;
+  const double paper = TenthsOfMillimetreToUnits(page->paperWidth);
   // Room for the vertical scroll bar a page taller than the view brings.
   const int scrollBar = scroll_->verticalScrollBar()->isVisible() ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   state_.FitWidth(paper, scroll_->viewport()->width() - scrollBar - 8, logicalDpiX());
@@ -142,8 +144,17 @@ void ReportPreviewDialog::UpdateView() {
   next_->setEnabled(state_.CanGoForward());
   print_->setEnabled(state_.CanPrint());
   save_->setEnabled(state_.CanSave());
-  view_->SetPage(state_.PageCount() ? &report_.pages[static_cast<size_t>(state_.PageIndex())] : nullptr,
-                 state_.PixelsPerUnit(logicalDpiX()));
+  view_->SetPage(CurrentPage(), state_.PixelsPerUnit(logicalDpiX()));
+}
+
+std::shared_ptr<const PreparedPage> ReportPreviewDialog::CurrentPage() {
+  if (!state_.PageCount()) return nullptr;
+  try {
+    return report_.pages.Page(static_cast<size_t>(state_.PageIndex()));
+  } catch (const SirtaError& error) {
+    QMessageBox::warning(this, windowTitle(), QString::fromUtf8(AnsiToUtf8(error.what())));
+    return nullptr;
+  }
 }
 
 void ReportPreviewDialog::Print() {
@@ -156,7 +167,11 @@ void ReportPreviewDialog::Print() {
     first = printer.fromPage();
     last = printer.toPage();
   }
-  PrintReport(report_, printer, first, last);
+  try {
+    PrintReport(report_, printer, first, last);
+  } catch (const SirtaError& error) {
+    QMessageBox::warning(this, windowTitle(), QString::fromUtf8(AnsiToUtf8(error.what())));
+  }
 }
 
 bool ReportPreviewDialog::SavePdf() {

@@ -2,6 +2,7 @@
 // The modal preview of a prepared report: zoom, paging, printing through the
 // system's print dialog, saving as PDF, closing.
 #include <QDialog>
+#include <memory>
 
 #include "reports/prepared_report.h"
 #include "ui/model/preview_state.h"
@@ -33,6 +34,8 @@ class ReportPreviewDialog : public QDialog {
 
  private:
   void UpdateView();
+  // The page shown; nothing, after a message, when it cannot be read.
+  std::shared_ptr<const PreparedPage> CurrentPage();
 
   const PreparedReport& report_;
   PreviewState state_;

@@ -103,7 +103,8 @@ void PrintReport(const PreparedReport& report, QPrinter& printer, int firstPage,
   QPainter painter;
   bool started = false;
   for (int number = firstPage; number <= lastPage; ++number) {
-    const PreparedPage& page = report.pages[static_cast<size_t>(number - 1)];
+    const auto held = report.pages.Page(static_cast<size_t>(number - 1));
+    const PreparedPage& page = *held;
     const bool landscape = page.paperWidth > page.paperHeight;
     QPageSize size(QSizeF(std::min(page.paperWidth, page.paperHeight) / 10.0,
                           std::max(page.paperWidth, page.paperHeight) / 10.0),

@@ -17,7 +17,8 @@ QString ReportFontFamily();
 // Draws a page with its top-left paper corner at the painter's origin;
 // pixelsPerUnit device pixels for one template unit.
 void RenderReportPage(QPainter& painter, const PreparedPage& page, double pixelsPerUnit);
-// Prints pages first..last (1-based, 0: all) on a set-up printer.
+// Prints pages first..last (1-based, 0: all) on a set-up printer. Raises
+// IoError when a page kept in the report's scratch file cannot be read.
 void PrintReport(const PreparedReport& report, QPrinter& printer, int firstPage = 0, int lastPage = 0);
 
 }  // namespace sirta

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "common/errors.h"
@@ -177,11 +178,12 @@ class PreviewWindow {
   }
 
   void FitWidth() {
-    if (report_.pages.empty()) return;
+    LoadPage();
+    if (!page_) return;
     RECT client;
     GetClientRect(GetDlgItem(window_, kPreviewPage), &client);
     const int dpi = WindowDpi(window_);
-    const double paper = TenthsOfMillimetreToUnits(report_.pages[static_cast<size_t>(state_.PageIndex())].paperWidth);
+    const double paper = TenthsOfMillimetreToUnits(page_->paperWidth);
     state_.FitWidth(paper, client.right - 2 * Scaled(kMargin, dpi), dpi);
   }
 
@@ -252,8 +254,8 @@ class PreviewWindow {
   }
 
   SIZE PaperPixels() const {
-    if (!state_.PageCount()) return {0, 0};
-    const PreparedPage& page = report_.pages[static_cast<size_t>(state_.PageIndex())];
+    if (!page_) return {0, 0};
+    const PreparedPage& page = *page_;
     const double perUnit = state_.PixelsPerUnit(WindowDpi(window_));
     return {static_cast<LONG>(std::lround(TenthsOfMillimetreToUnits(page.paperWidth) * perUnit)),
             static_cast<LONG>(std::lround(TenthsOfMillimetreToUnits(page.paperHeight) * perUnit))};
@@ -314,7 +316,26 @@ class PreviewWindow {
     InvalidateRect(GetDlgItem(window_, kPreviewPage), nullptr, FALSE);
   }
 
+  // The page shown, read when another is shown; nothing, after a message,
+  // when it cannot be read.
+  void LoadPage() {
+    if (!state_.PageCount()) {
+      page_.reset();
+      return;
+    }
+    const auto index = static_cast<size_t>(state_.PageIndex());
+    if (page_ && pageIndex_ == index) return;
+    try {
+      page_ = report_.pages.Page(index);
+      pageIndex_ = index;
+    } catch (const SirtaError& error) {
+      page_.reset();
+      ShowMessageBox(window_, error.what(), Win1251("Просмотр отчета"), MessageKind::Error, kButtonOk);
+    }
+  }
+
   void Update() {
+    LoadPage();
     SetDlgItemTextW(window_, kPreviewPageLabel, Wide(state_.PageLabel()).c_str());
     SetDlgItemTextW(window_, kPreviewZoomLabel, Wide(state_.ZoomLabel()).c_str());
     const std::pair<int, bool> enabled[] = {
@@ -356,7 +377,7 @@ class PreviewWindow {
       RECT shadow{sheet.left + 3, sheet.top + 3, sheet.right + 3, sheet.bottom + 3};
       FillRect(memory, &shadow, GetSysColorBrush(COLOR_3DDKSHADOW));
       FillRect(memory, &sheet, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-      DrawReportPage(memory, report_.pages[static_cast<size_t>(state_.PageIndex())], state_.PixelsPerUnit(dpi), x, y);
+      DrawReportPage(memory, *page_, state_.PixelsPerUnit(dpi), x, y);
     }
     BitBlt(device, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
     SelectObject(memory, previous);
@@ -367,6 +388,8 @@ class PreviewWindow {
 
   const PreparedReport& report_;
   PreviewState state_;
+  std::shared_ptr<const PreparedPage> page_;
+  size_t pageIndex_ = 0;
   SkinColours colours_;
   HWND window_ = nullptr;
   HFONT font_ = nullptr;

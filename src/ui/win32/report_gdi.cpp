@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/errors.h"
+
 namespace sirta::win32 {
 
 namespace {
@@ -145,7 +147,12 @@ Cp1251String PrintReportWithDialog(HWND owner, const PreparedReport& report) {
         error = Win1251("Печать прервана на странице ") + std::to_string(number) + ".";
         break;
       }
-      DrawReportPage(printer, report.pages[static_cast<size_t>(number - 1)], pixelsPerUnit, offsetX, offsetY);
+      try {
+        DrawReportPage(printer, *report.pages.Page(static_cast<size_t>(number - 1)), pixelsPerUnit, offsetX, offsetY);
+      } catch (const SirtaError& failure) {
+        error = failure.what();
+        break;
+      }
       if (EndPage(printer) <= 0) error = Win1251("Печать прервана на странице ") + std::to_string(number) + ".";
     }
     if (error.empty()) EndDoc(printer);

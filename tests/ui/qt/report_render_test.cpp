@@ -54,7 +54,7 @@ const Person kPeople[] = {
     {"Васильев", "Олег", "Петрович", Money::FromKopecks(99950), true, ToDayNumber(1990, 1, 31)},
 };
 
-PreparedReport Prepare(const ReportTemplate& form, int copies = 1) {
+PreparedReport Prepare(const ReportTemplate& form, int copies = 1, PageStorage storage = {}) {
   size_t current = 0;
   const size_t count = std::size(kPeople) * static_cast<size_t>(copies);
   ReportVariables variables;
@@ -92,6 +92,7 @@ PreparedReport Prepare(const ReportTemplate& form, int copies = 1) {
     return Cp1251String();
   };
   data.variables = &variables;
+  data.pageStorage = std::move(storage);
   return PrepareReport(form, data);
 }
 
@@ -224,6 +225,28 @@ TEST_F(ReportRender, PreviewPagesAndZoomsOffscreen) {
     for (int x = 0; x < image.width(); x += 2)
       if (qGray(image.pixel(x, y)) < 80) ++dark;
   EXPECT_GT(dark, 100);  // the page's text and frames are drawn
+}
+
+// Pages packed into the scratch file (a report past its memory budget)
+// look in the preview as the pages kept in memory do, page after page and
+// back again.
+TEST_F(ReportRender, PreviewOfPackedPagesDrawsTheSamePages) {
+  PageStorage packed;
+  packed.memoryBudget = 0;
+  const PreparedReport kept = Prepare(AccountOpeningTemplate(), 12);
+  const PreparedReport spilled = Prepare(AccountOpeningTemplate(), 12, packed);
+  ASSERT_GE(spilled.pages.size(), 3u);
+  ASSERT_EQ(spilled.pages.PackedCount(), spilled.pages.size());
+  ReportPreviewDialog first(kept), second(spilled);
+  first.show();
+  second.show();
+  for (int page : {0, 2, 1, 2, 0}) {
+    first.ShowPage(page);
+    second.ShowPage(page);
+    first.SetZoom(0.5);
+    second.SetZoom(0.5);
+    EXPECT_EQ(second.grab().toImage(), first.grab().toImage()) << page;
+  }
 }
 
 }  // namespace
