@@ -1,8 +1,9 @@
 #pragma once
 // A scratch file: a file of this process alone, read and written at given
-// offsets, that no other program sees by name and that the system removes
-// when it is closed or the process ends however it ends (Linux: O_TMPFILE,
-// else a name removed at once after opening; Windows: deleted on close).
+// offsets, that no other program can open and that the system removes when
+// it is closed or the process ends however it ends (Linux: O_TMPFILE, a
+// file without a name, else a name removed at once after opening; Windows:
+// opened unshared and deleted on close).
 #include <cstddef>
 #include <string>
 
