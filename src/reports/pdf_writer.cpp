@@ -185,6 +185,21 @@ constexpr size_t kNumberRoom = 24;
 // Writes a number of hundredths at p, with at most two decimals and a blank
 // after it; gives its end. Done by hand, a register writes millions of them.
 char* PutHundredths(char* p, std::int64_t hundredths) {
+  if (hundredths >= 0 && hundredths < 100000) {
+    // a place on a page: written straight on
+    const auto value = static_cast<unsigned>(hundredths);
+    const unsigned whole = value / 100, fraction = value % 100;
+    if (whole >= 100) *p++ = static_cast<char>('0' + whole / 100);
+    if (whole >= 10) *p++ = static_cast<char>('0' + whole / 10 % 10);
+    *p++ = static_cast<char>('0' + whole % 10);
+    if (fraction) {
+      *p++ = '.';
+      *p++ = static_cast<char>('0' + fraction / 10);
+      if (fraction % 10) *p++ = static_cast<char>('0' + fraction % 10);
+    }
+    *p++ = ' ';
+    return p;
+  }
   char buffer[2 * kNumberRoom];
   char* end = buffer + kNumberRoom;
   char* q = end;
