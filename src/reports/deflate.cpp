@@ -1,7 +1,7 @@
 #include "reports/deflate.h"
 
-#include "common/errors.h"
 #include "common/codepage.h"
+#include "common/errors.h"
 
 #if SIRTA_WITH_LIBDEFLATE
 #include <libdeflate.h>
