@@ -197,10 +197,13 @@ void PrepareAndWritePdf(benchmark::State& state) {
   }
   state.counters["fonts embedded"] = fonts ? 1 : 0;
 }
-// The process's CPU time: the page contents are compressed on a second thread.
+// The process's CPU time (of every thread, should a writer start one) and the
+// wall time.
 BENCHMARK(PrepareAndWritePdf)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-// The PDF alone, of a register prepared once.
+// The PDF alone, of a register prepared once. Goal: no more CPU time than
+// the writer took before fonts were subset and streams compressed (measured
+// against it in docs/benchmarks.md).
 void WritePdfOnly(benchmark::State& state) {
   const PreparedReport report = PrepareRegister(RegisterTemplate());
   const auto fonts = FindReportFonts();

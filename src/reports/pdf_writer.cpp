@@ -2,24 +2,19 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <filesystem>
-#include <mutex>
-#include <system_error>
-#include <thread>
+#include <memory>
 #include <utility>
 #include <vector>
-
-#include <zlib.h>
 
 #include "common/errors.h"
 #include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/platform.h"
+#include "reports/deflate.h"
 #include "reports/font_metrics.h"
 #include "reports/report_files.h"
 #include "reports/truetype_subset.h"
@@ -36,126 +31,11 @@ constexpr double kPointsPerUnit = 72.0 / kTemplateUnitsPerInch;
 // Compression of the page contents: the fastest level; page text is
 // repetitive, and a register of a million employees writes gigabytes of it.
 constexpr int kContentLevel = 1;
-// The font subsets are small and written once: the smallest result.
-constexpr int kFontLevel = 9;
+// The font subsets are small and written once: the default level, within a
+// few bytes of the smallest at half its time (and a fraction of its
+// compressor's memory).
+constexpr int kFontLevel = 6;
 
-// Streams compressed with zlib (/FlateDecode); one compressor per level,
-// reset between streams rather than made anew for each page.
-class Compressor {
- public:
-  explicit Compressor(int level, int strategy = Z_DEFAULT_STRATEGY) {
-    if (deflateInit2(&stream_, level, Z_DEFLATED, 15, 8, strategy) != Z_OK) Fail();
-  }
-  ~Compressor() { deflateEnd(&stream_); }
-  Compressor(const Compressor&) = delete;
-  Compressor& operator=(const Compressor&) = delete;
-
-  std::string_view Compress(std::string_view data) {
-    if (deflateReset(&stream_) != Z_OK) Fail();
-    const size_t bound = deflateBound(&stream_, static_cast<uLong>(data.size()));
-    if (out_.size() < bound) out_.resize(bound);
-    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream_.avail_in = static_cast<uInt>(data.size());
-    stream_.next_out = reinterpret_cast<Bytef*>(out_.data());
-    stream_.avail_out = static_cast<uInt>(out_.size());
-    if (deflate(&stream_, Z_FINISH) != Z_STREAM_END) Fail();
-    return std::string_view(out_.data(), stream_.total_out);
-  }
-
- private:
-  [[noreturn]] static void Fail() { throw SirtaError(Win1251("Не удалось сжать данные файла PDF")); }
-  z_stream stream_{};
-  std::string out_;
-};
-
-// Page contents compressed on a second thread while the next pages are
-// drawn: the compression takes about as long as the drawing. Pages go over
-// in batches, so that the two threads meet a few times a document rather
-// than at every page. Without a second thread (a short document, or none
-// could be started) a batch is compressed when it is given.
-class PageCompressor {
- public:
-  PageCompressor(int level, bool onSecondThread) : compressor_(level) {
-    if (!onSecondThread) return;
-    try {
-      worker_ = std::thread([this] { Work(); });
-    } catch (const std::system_error&) {
-      // compressed on the caller's thread
-    }
-  }
-  ~PageCompressor() {
-    if (!worker_.joinable()) return;
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    worker_.join();
-  }
-  PageCompressor(const PageCompressor&) = delete;
-  PageCompressor& operator=(const PageCompressor&) = delete;
-
-  // Takes a batch of drawn contents (batch gets the batch given before, to
-  // be cleared) and starts compressing it; the result of Take() before this
-  // call is no longer valid.
-  void Give(std::vector<std::string>& batch) {
-    if (!worker_.joinable()) {
-      input_.swap(batch);
-      CompressInput();
-      return;
-    }
-    {
-      std::lock_guard lock(mutex_);
-      input_.swap(batch);
-      pending_ = true;
-      done_ = false;
-    }
-    wake_.notify_all();
-  }
-  // The batch given last, each content compressed in its place.
-  std::vector<std::string>& Take() {
-    if (!worker_.joinable()) return input_;
-    std::unique_lock lock(mutex_);
-    finished_.wait(lock, [this] { return done_; });
-    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-    return input_;
-  }
-
- private:
-  void CompressInput() {
-    for (auto& content : input_) {
-      const std::string_view compressed = compressor_.Compress(content);
-      content.assign(compressed.data(), compressed.size());
-    }
-  }
-  void Work() {
-    std::unique_lock lock(mutex_);
-    while (true) {
-      wake_.wait(lock, [this] { return pending_ || stop_; });
-      if (stop_) return;
-      pending_ = false;
-      lock.unlock();
-      std::exception_ptr error;
-      try {
-        CompressInput();
-      } catch (...) {
-        error = std::current_exception();
-      }
-      lock.lock();
-      error_ = error;
-      done_ = true;
-      finished_.notify_all();
-    }
-  }
-
-  Compressor compressor_;
-  std::vector<std::string> input_;
-  std::mutex mutex_;
-  std::condition_variable wake_, finished_;
-  bool pending_ = false, done_ = false, stop_ = false;
-  std::exception_ptr error_;
-  std::thread worker_;
-};
 
 std::optional<std::string> FileIn(const fs::path& directory, std::initializer_list<const char*> names) {
   for (const char* name : names)
@@ -296,30 +176,93 @@ class TrueTypeFont {
 // ---------------------------------------------------------------------------
 // Writing
 
-// A number with at most two decimals and a blank after it; done by hand,
-// a register writes millions of them.
-void AppendNumber(std::string& out, double value) {
-  std::int64_t hundredths = static_cast<std::int64_t>(value * 100 + (value < 0 ? -0.5 : 0.5));
-  char buffer[32];
-  char* end = buffer + sizeof buffer;
-  char* p = end;
-  *--p = ' ';
+// A number as written: in hundredths, rounded half away from zero.
+std::int64_t Hundredths(double value) { return static_cast<std::int64_t>(value * 100 + (value < 0 ? -0.5 : 0.5)); }
+
+// Room a number takes at most in PutHundredths.
+constexpr size_t kNumberRoom = 24;
+
+// Writes a number of hundredths at p, with at most two decimals and a blank
+// after it; gives its end. Done by hand, a register writes millions of them.
+char* PutHundredths(char* p, std::int64_t hundredths) {
+  if (hundredths >= 0 && hundredths < 100000) {
+    // a place on a page: written straight on
+    const auto value = static_cast<unsigned>(hundredths);
+    const unsigned whole = value / 100, fraction = value % 100;
+    if (whole >= 100) *p++ = static_cast<char>('0' + whole / 100);
+    if (whole >= 10) *p++ = static_cast<char>('0' + whole / 10 % 10);
+    *p++ = static_cast<char>('0' + whole % 10);
+    if (fraction) {
+      *p++ = '.';
+      *p++ = static_cast<char>('0' + fraction / 10);
+      if (fraction % 10) *p++ = static_cast<char>('0' + fraction % 10);
+    }
+    *p++ = ' ';
+    return p;
+  }
+  char buffer[2 * kNumberRoom];
+  char* end = buffer + kNumberRoom;
+  char* q = end;
+  *--q = ' ';
   const bool negative = hundredths < 0;
   std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(hundredths) : static_cast<std::uint64_t>(hundredths);
   const unsigned fraction = static_cast<unsigned>(magnitude % 100);
   magnitude /= 100;
   if (fraction) {
-    if (fraction % 10) *--p = static_cast<char>('0' + fraction % 10);
-    *--p = static_cast<char>('0' + fraction / 10);
-    *--p = '.';
+    if (fraction % 10) *--q = static_cast<char>('0' + fraction % 10);
+    *--q = static_cast<char>('0' + fraction / 10);
+    *--q = '.';
   }
   do {
-    *--p = static_cast<char>('0' + magnitude % 10);
+    *--q = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude);
-  if (negative) *--p = '-';
-  out.append(p, end);
+  if (negative) *--q = '-';
+  // copied in one piece of a fixed size, the end decides how much counts
+  std::memcpy(p, q, kNumberRoom);
+  return p + (end - q);
 }
+
+void AppendHundredths(std::string& out, std::int64_t hundredths) {
+  char buffer[kNumberRoom];
+  out.append(buffer, PutHundredths(buffer, hundredths));
+}
+
+void AppendNumber(std::string& out, double value) { AppendHundredths(out, Hundredths(value)); }
+
+// Writes a text that the compiler knows the length of.
+template <size_t N>
+char* Put(char* p, const char (&text)[N]) {
+  std::memcpy(p, text, N - 1);
+  return p + N - 1;
+}
+
+// Page content, written through a pointer: Room(n) makes room for n more
+// bytes and gives where they go, Keep(end) keeps what was written up to end.
+// No call and check for each number or text, as a string's append has; the
+// buffer is kept from page to page.
+class ContentBuffer {
+ public:
+  char* Room(size_t bytes) {
+    if (capacity_ - size_ < bytes) Grow(size_ + bytes);
+    return data_.get() + size_;
+  }
+  void Keep(const char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+  void Clear() { size_ = 0; }
+  size_t Size() const { return size_; }
+  std::string_view View() const { return std::string_view(data_.get(), size_); }
+
+ private:
+  void Grow(size_t needed) {
+    const size_t capacity = std::max({needed, 2 * capacity_, size_t{64 * 1024}});
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0, capacity_ = 0;
+};
 
 const char kHex[] = "0123456789ABCDEF";
 
@@ -328,8 +271,9 @@ void AppendHex16(std::string& out, unsigned value) {
   out.append(digits, 4);
 }
 
-// One face as the page content sees it: embedded (glyph numbers, two bytes
-// a character) or a named simple font (the 1251 byte itself).
+// One face as the page content sees it: embedded or a named simple font;
+// either way a character is its 1251 byte (the embedded font's encoding
+// maps bytes to glyphs), one byte where glyph numbers would take two.
 struct Face {
   const TrueTypeFont* font = nullptr;  // nullptr: not embedded
   bool bold = false;
@@ -341,34 +285,31 @@ struct Face {
     for (unsigned char c : text) sum += advance1000[c];
     return sum / 1000.0;
   }
-  // The codes of each 1251 byte in a PDF literal string, escaped: two bytes
-  // of glyph number (embedded) or the byte itself. Binary bytes take half
-  // the room of hexadecimal, and the stream is compressed anyway.
-  std::array<std::array<char, 4>, 256> code{};
+  // Each 1251 byte as it stands in a PDF literal string, escaped where it
+  // must be. Binary bytes take half the room of hexadecimal, and the stream
+  // is compressed anyway.
+  std::array<std::array<char, 2>, 256> code{};
   std::array<std::uint8_t, 256> codeLength{};
 
-  // "(codes) Tj" of a line; marks the bytes drawn in used.
-  void AppendText(std::string& out, std::string_view text, std::array<bool, 256>& used) const {
-    const size_t start = out.size();
-    out.resize(start + 4 * text.size() + 6);
-    char* p = out.data() + start;
+  // Room a line of a number of bytes takes at most in PutText.
+  static constexpr size_t TextRoom(size_t bytes) { return 2 * bytes + 6; }
+  // Writes "(codes) Tj" of a line at p, gives its end; marks the bytes drawn
+  // in used.
+  char* PutText(char* p, std::string_view text, std::array<bool, 256>& used) const {
     *p++ = '(';
     for (unsigned char c : text) {
-      const auto& bytes = code[c];
-      // up to four bytes copied whole, the length decides how many count
-      std::memcpy(p, bytes.data(), 4);
+      // both bytes copied, the length decides how many count
+      std::memcpy(p, code[c].data(), 2);
       p += codeLength[c];
       used[c] = true;
     }
-    std::memcpy(p, ") Tj\n", 5);
-    p += 5;
-    out.resize(static_cast<size_t>(p - out.data()));
+    return Put(p, ") Tj\n");
   }
 };
 
 // One byte of a literal string; a carriage return would be read as a line
 // feed, so it is escaped with the delimiters and the backslash.
-void AppendEscaped(std::array<char, 4>& code, std::uint8_t& length, unsigned value) {
+void AppendEscaped(std::array<char, 2>& code, std::uint8_t& length, unsigned value) {
   if (value == '(' || value == ')' || value == '\\') {
     code[length++] = '\\';
     code[length++] = static_cast<char>(value);
@@ -386,13 +327,7 @@ Face MakeFace(const TrueTypeFont* font, bool bold) {
   face.bold = bold;
   for (int byte = 0; byte < 256; ++byte) {
     const auto index = static_cast<size_t>(byte);
-    if (font) {
-      const unsigned glyph = font->Glyph(static_cast<unsigned char>(byte));
-      AppendEscaped(face.code[index], face.codeLength[index], glyph >> 8);
-      AppendEscaped(face.code[index], face.codeLength[index], glyph & 0xFF);
-    } else {
-      AppendEscaped(face.code[index], face.codeLength[index], static_cast<unsigned>(byte));
-    }
+    AppendEscaped(face.code[index], face.codeLength[index], static_cast<unsigned>(byte));
   }
   if (font) {
     for (int byte = 0; byte < 256; ++byte) face.advance1000[byte] = font->Advance1000(static_cast<unsigned char>(byte));
@@ -432,7 +367,7 @@ class PdfFile {
     Put("\nendstream\nendobj\n");
   }
   // A stream stored compressed.
-  void CompressedStream(int object, const std::string& dictionary, std::string_view data, Compressor& compressor) {
+  void CompressedStream(int object, const std::string& dictionary, std::string_view data, Deflater& compressor) {
     Stream(object, (dictionary.empty() ? "" : dictionary + " ") + "/Filter /FlateDecode", compressor.Compress(data));
   }
   void Put(std::string_view text) {
@@ -504,6 +439,30 @@ std::string UnicodeMap(const std::array<std::pair<unsigned, char16_t>, 256>& pai
   return map;
 }
 
+constexpr const char* kIdentitySystem = "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>";
+
+// The encoding of an embedded face: each 1251 byte drawn (pairs[].first) to
+// its glyph number, which is its CID. Bytes without a glyph stay unmapped
+// and draw the missing glyph.
+std::string GlyphMap(const std::string& name, const std::array<std::pair<unsigned, char16_t>, 256>& pairs,
+                     size_t count, const TrueTypeFont& font) {
+  std::string map = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n" + std::string(kIdentitySystem) +
+                    " def\n/CMapName /" + name + " def\n/CMapType 1 def\n1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+  for (size_t from = 0; from < count; from += 100) {
+    const size_t upto = std::min(count, from + 100);
+    map += std::to_string(upto - from) + " begincidchar\n";
+    for (size_t i = from; i < upto; ++i) {
+      map += '<';
+      map += kHex[pairs[i].first >> 4];
+      map += kHex[pairs[i].first & 15];
+      map += "> " + std::to_string(font.Glyph(static_cast<unsigned char>(pairs[i].first))) + "\n";
+    }
+    map += "endcidchar\n";
+  }
+  map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  return map;
+}
+
 // The subset's name: six capital letters from the glyphs it holds, a "+"
 // and the font's name, so that a reader tells different subsets apart.
 std::string SubsetName(const std::string& name, const std::vector<std::uint16_t>& glyphs) {
@@ -517,37 +476,45 @@ std::string SubsetName(const std::string& name, const std::vector<std::uint16_t>
 // The objects of one face, the font dictionary under fontObject; only the
 // characters the pages use (used[byte]) are embedded and mapped.
 void WriteFont(PdfFile& pdf, int fontObject, const Face& face, const std::array<bool, 256>& used,
-               Compressor& compressor) {
+               Deflater& compressor) {
   std::array<std::pair<unsigned, char16_t>, 256> pairs{};
   size_t count = 0;
   if (face.font) {
     const TrueTypeFont& font = *face.font;
-    const int cidFont = pdf.Reserve(), descriptor = pdf.Reserve(), file = pdf.Reserve(), toUnicode = pdf.Reserve();
+    const int cidFont = pdf.Reserve(), descriptor = pdf.Reserve(), file = pdf.Reserve(), toUnicode = pdf.Reserve(),
+              encoding = pdf.Reserve();
     std::vector<std::uint16_t> glyphs;
     for (int byte = 0x20; byte < 256; ++byte)
       if (used[static_cast<size_t>(byte)]) glyphs.push_back(font.Glyph(static_cast<unsigned char>(byte)));
     std::sort(glyphs.begin(), glyphs.end());
     glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
     const std::string name = SubsetName(FontName(font.Path()), glyphs);
-    std::vector<bool> seen(65536);
+    // Each glyph's width given once; bytes that draw the same glyph read as
+    // the first of them, as the glyph is one character to a reader.
+    std::array<std::pair<unsigned, char16_t>, 256> firstOfGlyph{};
+    size_t glyphCount = 0;
     std::string widths = "[";
     for (int byte = 0x20; byte < 256; ++byte) {
       if (!used[static_cast<size_t>(byte)]) continue;
       const std::uint16_t glyph = font.Glyph(static_cast<unsigned char>(byte));
-      const char16_t code = AnsiToUnicode(static_cast<unsigned char>(byte));
-      if (glyph == 0 || seen[glyph]) continue;
-      seen[glyph] = true;
-      pairs[count++] = {glyph, code};
-      widths += std::to_string(glyph) + " [";
-      AppendNumber(widths, face.advance1000[static_cast<size_t>(byte)]);
-      widths += "] ";
+      if (glyph == 0) continue;
+      const auto end = firstOfGlyph.begin() + static_cast<std::ptrdiff_t>(glyphCount);
+      auto first = std::find_if(firstOfGlyph.begin(), end, [&](const auto& pair) { return pair.first == glyph; });
+      if (first == end) {
+        *first = {glyph, AnsiToUnicode(static_cast<unsigned char>(byte))};
+        ++glyphCount;
+        widths += std::to_string(glyph) + " [";
+        AppendNumber(widths, face.advance1000[static_cast<size_t>(byte)]);
+        widths += "] ";
+      }
+      pairs[count++] = {static_cast<unsigned>(byte), first->second};
     }
     widths += "]";
-    pdf.Object(fontObject, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
-                               " /Encoding /Identity-H /DescendantFonts [" + Reference(cidFont) +
-                               "] /ToUnicode " + Reference(toUnicode) + " >>");
+    pdf.Object(fontObject, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding " + Reference(encoding) +
+                               " /DescendantFonts [" + Reference(cidFont) + "] /ToUnicode " + Reference(toUnicode) +
+                               " >>");
     pdf.Object(cidFont, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
-                            " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+                            " " + kIdentitySystem + " /FontDescriptor " +
                             Reference(descriptor) + " /CIDToGIDMap /Identity /DW 0 /W " + widths + " >>");
     std::string box;
     for (int value : font.Box()) AppendNumber(box, font.Scaled(value));
@@ -562,7 +529,10 @@ void WriteFont(PdfFile& pdf, int fontObject, const Face& face, const std::array<
     pdf.Object(descriptor, descriptorText);
     const std::string subset = SubsetTrueType(font.Data(), glyphs, font.Path());
     pdf.CompressedStream(file, "/Length1 " + std::to_string(subset.size()), subset, compressor);
-    pdf.CompressedStream(toUnicode, "", UnicodeMap(pairs, count, true), compressor);
+    pdf.CompressedStream(toUnicode, "", UnicodeMap(pairs, count, false), compressor);
+    const std::string encodingName = name + "-1251";
+    pdf.CompressedStream(encoding, "/Type /CMap /CMapName /" + encodingName + " " + kIdentitySystem,
+                         GlyphMap(encodingName, pairs, count, font), compressor);
     return;
   }
   // Not embedded: "Arial" by name, the 1251 bytes named through /Differences.
@@ -601,85 +571,125 @@ class PageContent {
   // The characters drawn so far, regular and bold.
   std::array<bool, 256> usedRegular{}, usedBold{};
 
-  // The page's content into out (cleared first).
-  void Draw(const PreparedPage& page, std::string& out) {
-    out_.swap(out);
-    out_.clear();
-    out_.reserve(lastSize_ + lastSize_ / 8);  // pages of a register are much alike
-    out_ += "0 g 0 G\n";
-    AppendNumber(out_, kPointsPerUnit);
-    out_ += "w 2 J\n";
-    const size_t beforeFrames = out_.size();
+  // Appends the page's content to out.
+  void Draw(const PreparedPage& page, ContentBuffer& out) {
+    out_ = &out;
+    char* p = out.Room(32 + kNumberRoom);
+    p = Put(p, "0 g 0 G\n");
+    p = PutHundredths(p, Hundredths(kPointsPerUnit));
+    out.Keep(Put(p, "w 2 J\n"));
+    const size_t beforeFrames = out.Size();
+    horizontal_.clear();
+    vertical_.clear();
     for (const auto& text : page.texts) Frames(text);
-    if (out_.size() != beforeFrames) out_ += "S\n";
+    PutLines(horizontal_, false);
+    PutLines(vertical_, true);
+    if (out.Size() != beforeFrames) out.Keep(Put(out.Room(2), "S\n"));
     bool inText = false;
     const Face* current = nullptr;
     double currentSize = -1;
     for (const auto& text : page.texts) {
       if (!text.HasText()) continue;
+      p = out.Room(16 + kNumberRoom);
       if (!inText) {
-        out_ += "BT\n";
+        p = Put(p, "BT\n");
         inText = true;
       }
       const Face& face = text.bold ? bold_ : regular_;
       if (&face != current || text.fontSize != currentSize) {
-        out_ += text.bold ? "/F2 " : "/F1 ";
-        AppendNumber(out_, text.fontSize);
-        out_ += "Tf\n";
+        p = Put(p, "/F1 ");
+        p[-2] = text.bold ? '2' : '1';
+        p = PutHundredths(p, Hundredths(text.fontSize));
+        p = Put(p, "Tf\n");
         current = &face;
         currentSize = text.fontSize;
       }
+      out.Keep(p);
       Lines(page, text, face);
     }
-    if (inText) out_ += "ET\n";
-    lastSize_ = out_.size();
-    out_.swap(out);
+    if (inText) out.Keep(Put(out.Room(3), "ET\n"));
+    out_ = nullptr;
   }
 
  private:
   double X(double units) const { return units * kPointsPerUnit; }
   double Y(double units) const { return height_ - units * kPointsPerUnit; }
 
-  void Line(double x1, double y1, double x2, double y2) {
-    AppendNumber(out_, X(x1));
-    AppendNumber(out_, Y(y1));
-    out_ += "m ";
-    AppendNumber(out_, X(x2));
-    AppendNumber(out_, Y(y2));
-    out_ += "l\n";
+  // A frame line across the page (at a height, from x to x) or down it (at
+  // an x, from y to y), in hundredths of a point as written.
+  struct Segment {
+    std::int64_t at, from, to;
+  };
+
+  // Adds a line, joined to one gathered lately on the same row (column)
+  // that it touches or overlaps: stroked with square ends, one line covers
+  // what the two covered. Only the last few are looked at: cells come row
+  // by row, and a line left unjoined is drawn all the same.
+  static void Add(std::vector<Segment>& lines, std::int64_t at, std::int64_t a, std::int64_t b) {
+    const Segment line = a <= b ? Segment{at, a, b} : Segment{at, b, a};
+    constexpr size_t kLookBack = 24;
+    const size_t stop = lines.size() > kLookBack ? lines.size() - kLookBack : 0;
+    for (size_t i = lines.size(); i-- > stop;) {
+      Segment& other = lines[i];
+      if (other.at != line.at || line.from > other.to || line.to < other.from) continue;
+      other.from = std::min(other.from, line.from);
+      other.to = std::max(other.to, line.to);
+      return;
+    }
+    lines.push_back(line);
   }
 
+  // A box's frame lines are gathered, not written: an edge that two
+  // neighbouring cells share is drawn once (Add). A whole frame is the
+  // rectangle of its corner, width and height, each rounded, its far corner
+  // their sum, as a reader computes a rectangle ("re") of the same numbers.
   void Frames(const PreparedText& text) {
     if (!text.frames) return;
     const double left = text.left, top = text.top, right = left + text.width, bottom = top + text.height;
     if (text.frames == kFrameBox) {
-      // one closed rectangle: its mitred corners cover what square ends do
-      AppendNumber(out_, X(left));
-      AppendNumber(out_, Y(bottom));
-      AppendNumber(out_, text.width * kPointsPerUnit);
-      AppendNumber(out_, text.height * kPointsPerUnit);
-      out_ += "re\n";
+      const std::int64_t x = Hundredths(X(left)), y = Hundredths(Y(bottom));
+      const std::int64_t width = Hundredths(text.width * kPointsPerUnit), height = Hundredths(text.height * kPointsPerUnit);
+      if (width <= 0 || height <= 0) {
+        // a rectangle without inside stays one: its turns are not a
+        // line's square ends
+        char* p = out_->Room(4 * kNumberRoom + 3);
+        for (const std::int64_t value : {x, y, width, height}) p = PutHundredths(p, value);
+        out_->Keep(Put(p, "re\n"));
+        return;
+      }
+      Add(horizontal_, y, x, x + width);
+      Add(horizontal_, y + height, x, x + width);
+      Add(vertical_, x, y, y + height);
+      Add(vertical_, x + width, y, y + height);
       return;
     }
-    if (text.frames & kFrameLeft) Line(left, top, left, bottom);
-    if (text.frames & kFrameTop) Line(left, top, right, top);
-    if (text.frames & kFrameRight) Line(right, top, right, bottom);
-    if (text.frames & kFrameBottom) Line(left, bottom, right, bottom);
+    const std::int64_t x1 = Hundredths(X(left)), x2 = Hundredths(X(right));
+    const std::int64_t y1 = Hundredths(Y(top)), y2 = Hundredths(Y(bottom));
+    if (text.frames & kFrameLeft) Add(vertical_, x1, y1, y2);
+    if (text.frames & kFrameTop) Add(horizontal_, y1, x1, x2);
+    if (text.frames & kFrameRight) Add(vertical_, x2, y1, y2);
+    if (text.frames & kFrameBottom) Add(horizontal_, y2, x1, x2);
   }
 
-  // Places the next line's start at (x, y) points by a whole text matrix.
-  // (An offset from the line before, Td, would be shorter, but a reader
-  // adds the offsets up in floating point, and lines of one row would then
-  // differ in the last bits of their baselines.)
-  void Place(bool turned, double x, double y) {
-    out_ += turned ? "0 1 -1 0 " : "1 0 0 1 ";
-    AppendNumber(out_, x);
-    AppendNumber(out_, y);
-    out_ += "Tm ";
+  void PutLines(const std::vector<Segment>& lines, bool down) {
+    char* p = out_->Room(lines.size() * (4 * kNumberRoom + 4));
+    for (const Segment& line : lines) {
+      p = PutHundredths(p, down ? line.at : line.from);
+      p = PutHundredths(p, down ? line.from : line.at);
+      p = Put(p, "m ");
+      p = PutHundredths(p, down ? line.at : line.to);
+      p = PutHundredths(p, down ? line.to : line.at);
+      p = Put(p, "l\n");
+    }
+    out_->Keep(p);
   }
 
   // Lines stacked in the box's own frame: along the text boxWidth, across it
   // boxHeight; each line centred on its line height, as Qt's AlignVCenter.
+  // Each line's start is placed by a whole text matrix. (An offset from the
+  // line before, Td, would be shorter, but a reader adds the offsets up in
+  // floating point, and lines of one row would then differ in the last bits
+  // of their baselines.)
   void Lines(const PreparedPage& page, const PreparedText& text, const Face& face) {
     const bool turned = text.rotation == 90;
     const double boxWidth = turned ? text.height : text.width, boxHeight = turned ? text.width : text.height;
@@ -702,12 +712,19 @@ class PageContent {
         x += text.horizontal == HorizontalAlignment::Right ? room - width : (room - width) / 2;
       }
       const double along = x, across = y + baseline;
+      char* p = out_->Room(16 + 2 * kNumberRoom + Face::TextRoom(line.size()));
       // turned: local x runs up the page from the box's bottom, local y rightwards
-      if (turned)
-        Place(true, X(text.left + across), Y(text.top + text.height - along));
-      else
-        Place(false, X(text.left + along), Y(text.top + across));
-      face.AppendText(out_, line, used);
+      if (turned) {
+        p = Put(p, "0 1 -1 0 ");
+        p = PutHundredths(p, Hundredths(X(text.left + across)));
+        p = PutHundredths(p, Hundredths(Y(text.top + text.height - along)));
+      } else {
+        p = Put(p, "1 0 0 1 ");
+        p = PutHundredths(p, Hundredths(X(text.left + along)));
+        p = PutHundredths(p, Hundredths(Y(text.top + across)));
+      }
+      p = Put(p, "Tm ");
+      out_->Keep(face.PutText(p, line, used));
       y += lineHeight;
     });
   }
@@ -715,8 +732,8 @@ class PageContent {
   const Face& regular_;
   const Face& bold_;
   double height_;
-  std::string out_;
-  size_t lastSize_ = 0;
+  std::vector<Segment> horizontal_, vertical_;
+  ContentBuffer* out_ = nullptr;
 };
 
 }  // namespace
@@ -761,52 +778,29 @@ PdfWriteResult WritePdf(const PreparedReport& report, const std::string& path,
     const PreparedPage blank;
     const size_t count = std::max<size_t>(report.pages.size(), 1);
     PageContent content(regular, bold, 0);
-    // Pages are drawn in batches of about this many bytes of content; a
-    // batch's objects are written once it is compressed, while the next
-    // batch is drawn.
-    constexpr size_t kBatchBytes = 256 * 1024;
-    PageCompressor compressor(kContentLevel, count >= 8);
-    struct DrawnPage {
-      int pageObject, contentObject;
-      std::string mediaBox;
-    };
-    std::vector<std::string> drawing;
-    std::vector<DrawnPage> drawnPages, givenPages;
-    size_t drawnBytes = 0;
-    auto writeGiven = [&] {
-      if (givenPages.empty()) return;
-      std::vector<std::string>& compressed = compressor.Take();
-      for (size_t k = 0; k < givenPages.size(); ++k) {
-        const DrawnPage& drawn = givenPages[k];
-        pdf.Object(drawn.pageObject, "<< /Type /Page /Parent " + Reference(pages) + " /MediaBox " + drawn.mediaBox +
-                                         " /Resources " + Reference(resources) + " /Contents " +
-                                         Reference(drawn.contentObject) + " >>");
-        pdf.Stream(drawn.contentObject, "/Filter /FlateDecode", compressed[k]);
-      }
-      givenPages.clear();
-    };
+    // Each page is drawn, compressed and written before the next: its
+    // content stays in the processor's cache, and the buffers are the same
+    // for every page. (Compressing on a second thread while the next pages
+    // were drawn saved less time than handing the pages over cost.)
+    ContentBuffer drawn;
+    Deflater deflater(kContentLevel);
+    std::string pageText;
     for (size_t i = 0; i < count; ++i) {
       const auto held = report.pages.empty() ? nullptr : report.pages.Page(i);
       const PreparedPage& page = held ? *held : blank;
       const double width = page.paperWidth / 254.0 * 72.0, height = page.paperHeight / 254.0 * 72.0;
       content.SetPageHeight(height);
-      drawing.emplace_back();
-      content.Draw(page, drawing.back());
-      drawnBytes += drawing.back().size();
-      DrawnPage drawn{pdf.Reserve(), pdf.Reserve(), "[0 0 "};
-      AppendNumber(drawn.mediaBox, width);
-      AppendNumber(drawn.mediaBox, height);
-      drawn.mediaBox += "]";
-      kids += Reference(drawn.pageObject) + " ";
-      drawnPages.push_back(std::move(drawn));
-      if (drawnBytes < kBatchBytes && i + 1 < count) continue;
-      writeGiven();
-      compressor.Give(drawing);
-      drawing.clear();
-      givenPages.swap(drawnPages);
-      drawnBytes = 0;
+      drawn.Clear();
+      content.Draw(page, drawn);
+      const int pageObject = pdf.Reserve(), contentObject = pdf.Reserve();
+      kids += Reference(pageObject) + " ";
+      pageText = "<< /Type /Page /Parent " + Reference(pages) + " /MediaBox [0 0 ";
+      AppendNumber(pageText, width);
+      AppendNumber(pageText, height);
+      pageText += "] /Resources " + Reference(resources) + " /Contents " + Reference(contentObject) + " >>";
+      pdf.Object(pageObject, pageText);
+      pdf.Stream(contentObject, "/Filter /FlateDecode", deflater.Compress(drawn.View()));
     }
-    writeGiven();
     pdf.Object(pages, "<< /Type /Pages /Count " + std::to_string(count) + " /Kids [" + kids + "] >>");
     pdf.Object(resources, "<< /ProcSet [/PDF /Text] /Font << /F1 " + Reference(regularObject) + " /F2 " +
                               Reference(boldObject) + " >> >>");
@@ -814,7 +808,7 @@ PdfWriteResult WritePdf(const PreparedReport& report, const std::string& path,
     if (!report.documentAuthor.empty()) info += " /Author " + InfoText(report.documentAuthor);
     info += " /Creator " + InfoText(Win1251("Сирта XML")) + " /Producer (sirta-bank) >>";
     pdf.Object(information, info);
-    Compressor fontCompressor(kFontLevel);
+    Deflater fontCompressor(kFontLevel);
     WriteFont(pdf, regularObject, regular, content.usedRegular, fontCompressor);
     WriteFont(pdf, boldObject, bold, content.usedBold, fontCompressor);
     pdf.Object(catalog, "<< /Type /Catalog /Pages " + Reference(pages) + " >>");

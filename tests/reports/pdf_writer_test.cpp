@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 
 #include "common/codepage.h"
 #include "common/errors.h"
@@ -243,6 +245,108 @@ TEST(PdfWriter, WithoutFontFilesTheTextStaysReadable) {
   const std::string text = Output("pdftotext -raw -enc UTF-8 '" + pdf + "' -");
   EXPECT_NE(text.find("Ёлкин Эдуард Юрьевич"), std::string::npos) << text;
   EXPECT_NE(text.find("42 450,17"), std::string::npos) << text;
+}
+
+// A frame edge: across the page at a height (or down it at an x), from one
+// end to the other, in points.
+struct Edge {
+  bool down;
+  double at, from, to;
+};
+
+// What a set of edges covers: edges less than a rounding step (0.02 pt)
+// apart are on one line, and pieces of a line that touch are one piece.
+std::vector<Edge> Covered(std::vector<Edge> edges) {
+  constexpr double kStep = 0.02;
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
+    return a.down != b.down ? a.down < b.down : a.at < b.at;
+  });
+  for (size_t i = 1; i < edges.size(); ++i)  // one height (x) for each line
+    if (edges[i].down == edges[i - 1].down && edges[i].at - edges[i - 1].at <= kStep) edges[i].at = edges[i - 1].at;
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
+    return a.down != b.down ? a.down < b.down : a.at != b.at ? a.at < b.at : a.from < b.from;
+  });
+  std::vector<Edge> covered;
+  for (const Edge& edge : edges) {
+    if (!covered.empty() && covered.back().down == edge.down && covered.back().at == edge.at &&
+        edge.from <= covered.back().to + kStep)
+      covered.back().to = std::max(covered.back().to, edge.to);
+    else
+      covered.push_back(edge);
+  }
+  return covered;
+}
+
+// A table's frames: edges that neighbouring cells share are drawn as one
+// line, and the lines cover exactly what the cells' own frames cover: no
+// edge missing, no gap between cells bridged.
+TEST(PdfWriter, FramesOfNeighbouringCellsAreJoinedLinesCoveringEveryCellEdge) {
+  if (!HasTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  struct Box {
+    float left, top, width, height;
+    unsigned frames;
+  };
+  const Box boxes[] = {
+      // two rows of three cells side by side
+      {100, 100, 50, 20, kFrameBox}, {150, 100, 50, 20, kFrameBox}, {200, 100, 60, 20, kFrameBox},
+      {100, 120, 50, 20, kFrameBox}, {150, 120, 50, 20, kFrameBox}, {200, 120, 60, 20, kFrameBox},
+      // two cells with a gap between them
+      {100, 200, 50, 20, kFrameBox}, {160, 200, 50, 20, kFrameBox},
+      // cells with some sides only, one of them beside a whole frame
+      {100, 300, 50, 20, kFrameLeft | kFrameBottom}, {150, 300, 50, 20, kFrameBox}, {200, 300, 50, 20, kFrameTop},
+      {100, 330, 50, 20, kFrameRight}, {150, 330, 50, 20, kFrameNone},
+      // a cell inside another's frame, and one across two rows of them
+      {300, 100, 80, 40, kFrameBox}, {310, 110, 20, 20, kFrameBox}, {400, 100, 30, 20, kFrameBox},
+      {400, 120, 30, 20, kFrameBox}, {430, 100, 30, 40, kFrameBox},
+  };
+  PreparedReport report;
+  report.pages.emplace_back();
+  PreparedPage& page = report.pages.back();
+  const double height = page.paperHeight / 254.0 * 72.0, points = 72.0 / kTemplateUnitsPerInch;
+  std::vector<Edge> expected;
+  size_t cellSides = 0;
+  for (const Box& box : boxes) {
+    PreparedText text;
+    text.left = box.left, text.top = box.top, text.width = box.width, text.height = box.height;
+    text.frames = static_cast<std::uint8_t>(box.frames);
+    page.Add(text, "");
+    const double left = box.left * points, right = (box.left + box.width) * points;
+    const double top = height - box.top * points, bottom = height - (box.top + box.height) * points;
+    if (box.frames & kFrameLeft) expected.push_back({true, left, bottom, top});
+    if (box.frames & kFrameTop) expected.push_back({false, top, left, right});
+    if (box.frames & kFrameRight) expected.push_back({true, right, bottom, top});
+    if (box.frames & kFrameBottom) expected.push_back({false, bottom, left, right});
+    cellSides += static_cast<size_t>(std::popcount(box.frames));
+  }
+  TempDir dir;
+  const std::string pdf = dir.File("frames.pdf"), plain = dir.File("frames-plain.pdf");
+  WritePdf(report, pdf, ReportFontFiles{});
+  ASSERT_EQ(std::system(("qpdf --qdf --object-streams=disable '" + pdf + "' '" + plain + "'").c_str()), 0);
+  std::ifstream in(plain, std::ios::binary);
+  std::vector<Edge> drawn;
+  size_t pieces = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    double a, b, c, d;
+    std::string first, second;
+    if ((words >> a >> b >> first >> c >> d >> second) && first == "m" && second == "l") {
+      ASSERT_TRUE(a == c || b == d) << line;
+      drawn.push_back(a == c ? Edge{true, a, std::min(b, d), std::max(b, d)} : Edge{false, b, std::min(a, c), std::max(a, c)});
+      ++pieces;
+    }
+  }
+  const std::vector<Edge> want = Covered(expected), got = Covered(drawn);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(std::string(want[i].down ? "down at " : "across at ") + std::to_string(want[i].at));
+    EXPECT_EQ(got[i].down, want[i].down);
+    EXPECT_NEAR(got[i].at, want[i].at, 0.02);
+    EXPECT_NEAR(got[i].from, want[i].from, 0.02);
+    EXPECT_NEAR(got[i].to, want[i].to, 0.02);
+  }
+  // shared edges drawn once: fewer lines than the cells have sides (the
+  // rounded ends of neighbours meet only mostly)
+  EXPECT_LT(pieces, cellSides * 3 / 4);
 }
 
 TEST(PdfWriter, FailuresNameTheFileAndLeaveNothingBehind) {
