@@ -299,9 +299,7 @@ TEST(PdfWriter, FramesOfNeighbouringCellsAreJoinedLinesCoveringEveryCellEdge) {
       {300, 100, 80, 40, kFrameBox}, {310, 110, 20, 20, kFrameBox}, {400, 100, 30, 20, kFrameBox},
       {400, 120, 30, 20, kFrameBox}, {430, 100, 30, 40, kFrameBox},
   };
-  PreparedReport report;
-  report.pages.emplace_back();
-  PreparedPage& page = report.pages.back();
+  PreparedPage page;
   const double height = page.paperHeight / 254.0 * 72.0, points = 72.0 / kTemplateUnitsPerInch;
   std::vector<Edge> expected;
   size_t cellSides = 0;
@@ -318,6 +316,8 @@ TEST(PdfWriter, FramesOfNeighbouringCellsAreJoinedLinesCoveringEveryCellEdge) {
     if (box.frames & kFrameBottom) expected.push_back({false, bottom, left, right});
     cellSides += static_cast<size_t>(std::popcount(box.frames));
   }
+  PreparedReport report;
+  report.pages.push_back(std::move(page));
   TempDir dir;
   const std::string pdf = dir.File("frames.pdf"), plain = dir.File("frames-plain.pdf");
   WritePdf(report, pdf, ReportFontFiles{});
