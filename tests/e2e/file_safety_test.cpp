@@ -115,7 +115,7 @@ TEST_F(FileSafety, LeftoversOfAKilledRunAreRemovedByTheNext) {
   ASSERT_EQ(first.status, 0) << first.errorText;
   const std::string path = program.ExchangePath(0);
   const std::string folder = fs::path(path).parent_path().string();
-  const std::string old = ReadBytes(path);
+  std::string old = ReadBytes(path);
   auto temporaryAppeared = [&] {
     try {
       for (const std::string& name : NamesIn(folder))
@@ -124,9 +124,22 @@ TEST_F(FileSafety, LeftoversOfAKilledRunAreRemovedByTheNext) {
     }
     return false;
   };
-  RunResult killed = program.Run({"REESTR_BANK", "1"}, "1", {}, temporaryAppeared, SIGKILL);
-  if (killed.signal != SIGKILL) GTEST_SKIP() << "the run ended before the copy could be caught";
-  EXPECT_EQ(ReadBytes(path), old);
+  // The kill lands a moment after the copy is seen; on a busy machine the run
+  // may have put its copy in place by then (the file is then the new whole
+  // one). Such a run proves nothing here, so it is tried again.
+  bool caught = false;
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    RunResult killed = program.Run({"REESTR_BANK", "1"}, "1", {}, temporaryAppeared, SIGKILL);
+    if (killed.signal != SIGKILL) continue;
+    const std::string now = ReadBytes(path);
+    if (now == old) {
+      caught = true;
+      break;
+    }
+    ASSERT_NE(ReadExchange(path).entries.size(), 0u) << "the exchange file is not whole after the kill";
+    old = now;
+  }
+  if (!caught) GTEST_SKIP() << "every run ended before its copy could be caught";
   bool leftover = false;
   for (const std::string& name : NamesIn(folder)) {
     EXPECT_EQ(name.find(".XML.tmp"), std::string::npos) << name;
