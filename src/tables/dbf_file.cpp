@@ -199,25 +199,70 @@ void DbfFile::ReadHeader(bool initial) {
   viewRecord_.resize(static_cast<size_t>(recordLength_));
 }
 
-const char* DbfFile::CopyFromView(long index) {
+bool DbfFile::CopyFromView(long index, char* out) {
+  if (!view_.IsMapped()) return false;
   const unsigned long long at =
       headerLength_ + static_cast<unsigned long long>(index) * static_cast<unsigned>(recordLength_);
-  if (at + static_cast<unsigned>(recordLength_) > view_.Size()) return nullptr;
-  if (!view_.CopyAt(at, viewRecord_.data(), viewRecord_.size())) return nullptr;
-  return viewRecord_.data();
+  if (at + static_cast<unsigned>(recordLength_) > view_.Size()) return false;
+  if (!view_.CopyAt(at, out, static_cast<size_t>(recordLength_))) return false;
+  // Past the end of a file cut short under it, a view reads zeros up to
+  // the end of the page. A record starts with its deletion flag, a blank
+  // or "*", and seldom ends in a zero: where it does, or where the copy
+  // was refused, the file itself tells whether the record is there.
+  return out[0] != '\0' && out[recordLength_ - 1] != '\0';
 }
 
 const char* DbfFile::Record(long recordNumber) {
   if (!open_ || recordNumber < 1 || recordNumber > recordCount_) return nullptr;
   const long index = recordNumber - 1;
+  if (CopyFromView(index, viewRecord_.data())) return viewRecord_.data();
+  return FromFile(index);
+}
+
+bool DbfFile::CopyRecord(long recordNumber, std::string& out) {
+  if (!open_ || recordNumber < 1 || recordNumber > recordCount_) return false;
+  const long index = recordNumber - 1;
+  out.resize(static_cast<size_t>(recordLength_));
+  if (CopyFromView(index, out.data())) return true;
+  const char* bytes = FromFile(index);
+  if (!bytes) return false;
+  std::memcpy(out.data(), bytes, static_cast<size_t>(recordLength_));
+  return true;
+}
+
+bool DbfFile::CopyFieldBytes(long recordNumber, const std::vector<int>& fields, std::string& out) {
+  out.clear();
+  if (!open_ || recordNumber < 1 || recordNumber > recordCount_) return false;
+  const long index = recordNumber - 1;
   if (view_.IsMapped()) {
-    const char* bytes = CopyFromView(index);
-    // Past the end of a file cut short under it, a view reads zeros up to
-    // the end of the page. A record starts with its deletion flag, a blank
-    // or "*", and seldom ends in a zero: where it does, or where the copy
-    // was refused, the file itself tells whether the record is there.
-    if (bytes && bytes[0] != '\0' && bytes[recordLength_ - 1] != '\0') return bytes;
+    const unsigned long long at =
+        headerLength_ + static_cast<unsigned long long>(index) * static_cast<unsigned>(recordLength_);
+    // As for a whole record: its first and last bytes tell a record that is
+    // there from the zeros past the end of a file cut short.
+    char ends[2] = {0, 0};
+    bool copied = at + static_cast<unsigned>(recordLength_) <= view_.Size() && view_.CopyAt(at, ends, 1) &&
+                  view_.CopyAt(at + static_cast<unsigned>(recordLength_) - 1, ends + 1, 1) && ends[0] != '\0' &&
+                  ends[1] != '\0';
+    for (size_t i = 0; copied && i < fields.size(); ++i) {
+      const DbfField& field = fields_[static_cast<size_t>(fields[i])];
+      const size_t start = out.size();
+      out.resize(start + static_cast<size_t>(field.length));
+      copied = view_.CopyAt(at + static_cast<unsigned>(field.offset), out.data() + start,
+                            static_cast<size_t>(field.length));
+    }
+    if (copied) return true;
+    out.clear();
   }
+  const char* bytes = FromFile(index);
+  if (!bytes) return false;
+  for (int position : fields) {
+    const DbfField& field = fields_[static_cast<size_t>(position)];
+    out.append(bytes + field.offset, static_cast<size_t>(field.length));
+  }
+  return true;
+}
+
+const char* DbfFile::FromFile(long index) {
   const bool sequential = index == lastIndex_ + 1;
   lastIndex_ = index;
   for (size_t i = 0; i < cache_.size(); ++i) {

@@ -19,6 +19,25 @@ std::optional<std::uint64_t> ShortKey(const Cp1251String& unic) {
   return key;
 }
 
+// Trim and UpperCase of the text itself, without a copy.
+void TrimInPlace(Cp1251String& text) {
+  auto blankOrControl = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  size_t last = text.size();
+  while (last > 0 && blankOrControl(text[last - 1])) --last;
+  size_t first = 0;
+  while (first < last && blankOrControl(text[first])) ++first;
+  text.erase(last);
+  text.erase(0, first);
+}
+
+void UpperCaseInPlace(Cp1251String& text) {
+  for (char c : text)
+    if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80) {
+      text = UpperCase(text);
+      return;
+    }
+}
+
 size_t SlotOf(std::uint64_t key, size_t mask) {
   const std::uint64_t hash = key * 0x9E3779B97F4A7C15ull;
   return static_cast<size_t>(hash ^ (hash >> 32)) & mask;
@@ -79,37 +98,49 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
   // once (what is not used is never touched) instead of copying the rows
   // over at every doubling.
   loose.reserve(static_cast<size_t>(table.PhysicalRecordCount()));
-  // The text fields by position, read into buffers used again; a missing
-  // field is named by the look-up by name.
-  auto text = [&table](int field, const char* name, Cp1251String& out) -> const Cp1251String& {
+  // Fields by position, text read into buffers used again and trimmed in
+  // place: a ledger has several records per employee. A missing field is
+  // named by the look-up by name when it is read.
+  auto text = [&table](int field, const char* name, Cp1251String& out) {
     if (field < 0) out = table.FieldText(name);
     else table.FieldTextAt(field, out);
-    return out;
+    TrimInPlace(out);
   };
+  auto integer = [&table](int field, const char* name) {
+    return field < 0 ? table.FieldInteger(name) : table.FieldIntegerAt(field);
+  };
+  const int monthField = table.FieldIndex("MONTH");
+  const int halfField = table.FieldIndex("HALF");
   const int typeField = table.FieldIndex("TYPE");
   const int kodField = table.FieldIndex("KOD");
+  const int summaField = table.FieldIndex("SUMMA");
   const int unicField = table.FieldIndex("UNIC");
   Cp1251String typeText, kodText, unicText;
   for (table.First(); !table.Eof(); table.Skip()) {
-    const std::int64_t month = table.FieldInteger("MONTH");
-    const std::int64_t half = table.FieldInteger("HALF");
-    const Cp1251String type = UpperCase(Trim(text(typeField, "TYPE", typeText)));
-    if (month < 1 || month > 12 || (half != 1 && half != 2) || (type != "N" && type != "U"))
+    const std::int64_t month = integer(monthField, "MONTH");
+    const std::int64_t half = integer(halfField, "HALF");
+    text(typeField, "TYPE", typeText);
+    UpperCaseInPlace(typeText);
+    if (month < 1 || month > 12 || (half != 1 && half != 2) || (typeText != "N" && typeText != "U"))
       throw TableError(Win1251("Неверная запись ") + std::to_string(table.RecNo()) + Win1251(" в таблице ") +
                        table.FilePath() + Win1251(": месяц, половина месяца или вид суммы вне допустимых значений"));
     const int halfIndex = static_cast<int>(2 * month - (half == 1 ? 1 : 0));
     if (halfIndex < firstHalf || halfIndex > lastHalf) continue;
     Row row;
     row.halfIndex = static_cast<std::uint8_t>(halfIndex);
-    row.withheld = type == "U";
+    row.withheld = typeText == "U";
     // Accrued amounts are only ever summed, whatever their kind.
-    row.kind = row.withheld ? KindNumber(UpperCase(Trim(text(kodField, "KOD", kodText)))) : 0;
-    row.amount = table.FieldMoney("SUMMA");
-    const Cp1251String unic = Trim(text(unicField, "UNIC", unicText));
-    if (auto key = ShortKey(unic))
+    if (row.withheld) {
+      text(kodField, "KOD", kodText);
+      UpperCaseInPlace(kodText);
+      row.kind = KindNumber(kodText);
+    }
+    row.amount = summaField < 0 ? table.FieldMoney("SUMMA") : table.FieldMoneyAt(summaField);
+    text(unicField, "UNIC", unicText);
+    if (auto key = ShortKey(unicText))
       loose.push_back(Loose{*key, order++, static_cast<std::uint32_t>(table.RecNo()), row});
     else
-      longRows[unic].push_back(row);
+      longRows[unicText].push_back(row);
   }
   path_ = table.FilePath();
   table.Close();

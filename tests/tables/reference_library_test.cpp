@@ -10,6 +10,7 @@
 #include "sample/installation.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "tables/catalogue.h"
 
 namespace fs = std::filesystem;
 
@@ -143,6 +144,29 @@ TEST_F(ReferenceLibraryTest, AmountsOfTheCurrentEmployee) {
   WriteFileAtomically(context_.FirmIni.Path(), "");
   library.SpisGoTo(1);
   EXPECT_EQ(library.SumInHand(""), Money());
+}
+
+// The program asks for the employee its walk stands on; the amounts are
+// the same whether the run's employee table or the library's own reads the
+// record.
+TEST_F(ReferenceLibraryTest, TheEmployeeWhereverTheRunsTableStands) {
+  fs::create_directories(dir_ / "work");  // where the catalogue makes the year's folder
+  TDModSpis catalogue(context_);
+  context_.catalogue = &catalogue;
+  catalogue.ApTSpis.beforeOpen = nullptr;  // the year's folder of this test instead
+  catalogue.ApTSpis.SetDirectory((dir_ / "org" / "work" / "year").string());
+  catalogue.ApTSpis.Open();
+  ReferencePayrollLibrary library(context_);
+  library.VeltaDataModCreat();
+  const std::pair<std::int32_t, const char*> cases[] = {{1, "8375.3159"}, {2, "4849.75"}, {3, "0"}, {99, "0"}};
+  for (bool onTheRecord : {true, false}) {
+    for (const auto& [record, inHand] : cases) {
+      catalogue.ApTSpis.GoTo(onTheRecord ? record : (record == 1 ? 2 : 1));
+      library.SpisGoTo(record);
+      EXPECT_EQ(library.SumInHand(""), M(inHand)) << record << (onTheRecord ? " on it" : " elsewhere");
+    }
+  }
+  context_.catalogue = nullptr;
 }
 
 TEST_F(ReferenceLibraryTest, TheAnswerDoesNotDependOnTheHalfMonthList) {

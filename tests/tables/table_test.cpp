@@ -138,6 +138,40 @@ TEST_F(TableTest, FieldsReadByPositionMatchFieldsReadByName) {
   EXPECT_THROW(table.FieldTextAt(0, buffer), TableError);
 }
 
+TEST_F(TableTest, AFieldOfARecordReadAloneReadsAsAfterGoTo) {
+  auto data = PeopleTable({Win1251("Ёлкина"), "B", Win1251("Щукин"), ""});
+  data.rows[1].deleted = true;  // GoTo reaches deleted records too
+  Write(data);
+  Table walked("ApTPeople");
+  Table jumped("ApTPeople2");
+  OpenPeople(walked);
+  OpenPeople(jumped);
+  walked.GoTo(2);
+  const int surname = walked.FieldIndex("SURNAME");
+  std::string text = "left over";
+  for (bool translate : {true, false}) {
+    walked.SetTranslation(translate);
+    jumped.SetTranslation(translate);
+    for (long record : {1L, 2L, 3L, 4L, 5L, 0L, -1L}) {
+      jumped.GoTo(record);
+      EXPECT_EQ(walked.FieldTextOfRecord(record, surname, text), !jumped.Eof()) << record;
+      EXPECT_EQ(text, jumped.FieldText("SURNAME")) << record << " " << translate;
+    }
+    EXPECT_EQ(walked.RecNo(), 2);  // the table stays where it stood
+  }
+  EXPECT_THROW(walked.FieldTextOfRecord(1, 99, text), TableError);
+  // Numbers by position read as by name, errors and end of table included.
+  const int summa = walked.FieldIndex("SUMMA");
+  for (long record : {1L, 3L, 5L}) {
+    walked.GoTo(record);
+    EXPECT_EQ(walked.FieldMoneyAt(summa), walked.FieldMoney("SUMMA")) << record;
+    EXPECT_EQ(walked.FieldIntegerAt(summa), walked.FieldInteger("SUMMA")) << record;
+  }
+  EXPECT_THROW(walked.FieldMoneyAt(-1), TableError);
+  walked.Close();
+  EXPECT_THROW(walked.FieldIntegerAt(summa), TableError);
+}
+
 TEST_F(TableTest, GoToAndEndOfTableReadBlank) {
   Write(PeopleTable({"A", "B", "C"}));
   Table table("ApTPeople");
