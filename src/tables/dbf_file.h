@@ -64,7 +64,12 @@ class DbfFile {
   // (RecordLength() bytes); false when it is to be read from the file.
   bool CopyFromView(long index, char* out);
   // The record at `index` from the cached blocks or read from the file.
-  const char* FromFile(long index);
+  const char* FromFile(long index, bool sequential);
+  // The record at `index` of a walk in file order, from a block of records
+  // copied from the view at once; nullptr when it is to be read otherwise.
+  const char* FromViewBlock(long index);
+  // Whether the read of `index` goes on a walk in file order.
+  bool Sequential(long index);
 
   std::string path_;
   ReadOnlyFile file_;
@@ -86,6 +91,8 @@ class DbfFile {
   long recordCount_ = 0;
   long recordsPerBlock_ = 1;
   std::vector<Block> cache_;
+  Block viewBlock_;  // records of a walk in file order, copied from the view
+  int sequentialRun_ = 0;
   size_t nextSlot_ = 0;
   size_t lastHit_ = 0;
   long lastIndex_ = -2;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "common/errors.h"
 #include "common/text_utils.h"
@@ -38,6 +39,31 @@ void UpperCaseInPlace(Cp1251String& text) {
     }
 }
 
+// The value of a field of blanks around one to nine digits; nothing for
+// any other text.
+std::optional<std::int64_t> PlainDigits(std::string_view raw) {
+  size_t begin = 0;
+  size_t end = raw.size();
+  while (begin < end && raw[begin] == ' ') ++begin;
+  while (end > begin && raw[end - 1] == ' ') --end;
+  if (begin == end || end - begin > 9) return std::nullopt;
+  std::int64_t value = 0;
+  for (size_t i = begin; i < end; ++i) {
+    if (raw[i] < '0' || raw[i] > '9') return std::nullopt;
+    value = value * 10 + (raw[i] - '0');
+  }
+  return value;
+}
+
+// The one character of a field between blanks, or '\0'.
+char SingleLetter(std::string_view raw) {
+  size_t begin = 0;
+  size_t end = raw.size();
+  while (begin < end && raw[begin] == ' ') ++begin;
+  while (end > begin && raw[end - 1] == ' ') --end;
+  return end - begin == 1 ? raw[begin] : '\0';
+}
+
 size_t SlotOf(std::uint64_t key, size_t mask) {
   const std::uint64_t hash = key * 0x9E3779B97F4A7C15ull;
   return static_cast<size_t>(hash ^ (hash >> 32)) & mask;
@@ -47,6 +73,8 @@ size_t SlotOf(std::uint64_t key, size_t mask) {
 
 void LedgerStore::Clear() {
   loaded_ = false;
+  lastKindCodes_.clear();
+  lastKindNumbers_.clear();
   firstHalf_ = 0;
   lastHalf_ = -1;
   slots_.clear();
@@ -106,8 +134,14 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
     else table.FieldTextAt(field, out);
     TrimInPlace(out);
   };
+  // Month and half are mostly plain digits, read straight from the field's
+  // bytes; anything else (and every error) goes through the table's reading.
   auto integer = [&table](int field, const char* name) {
-    return field < 0 ? table.FieldInteger(name) : table.FieldIntegerAt(field);
+    if (field >= 0) {
+      if (auto plain = PlainDigits(table.FieldBytesAt(field))) return *plain;
+      return table.FieldIntegerAt(field);
+    }
+    return table.FieldInteger(name);
   };
   const int monthField = table.FieldIndex("MONTH");
   const int halfField = table.FieldIndex("HALF");
@@ -119,8 +153,15 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
   for (table.First(); !table.Eof(); table.Skip()) {
     const std::int64_t month = integer(monthField, "MONTH");
     const std::int64_t half = integer(halfField, "HALF");
-    text(typeField, "TYPE", typeText);
-    UpperCaseInPlace(typeText);
+    // The kind is one letter: read from the byte itself when it is one of
+    // the four letters that make a valid kind, as the text would read.
+    if (const char letter = typeField >= 0 ? SingleLetter(table.FieldBytesAt(typeField)) : '\0';
+        letter == 'N' || letter == 'n' || letter == 'U' || letter == 'u') {
+      typeText.assign(1, letter == 'n' || letter == 'N' ? 'N' : 'U');
+    } else {
+      text(typeField, "TYPE", typeText);
+      UpperCaseInPlace(typeText);
+    }
     if (month < 1 || month > 12 || (half != 1 && half != 2) || (typeText != "N" && typeText != "U"))
       throw TableError(Win1251("Неверная запись ") + std::to_string(table.RecNo()) + Win1251(" в таблице ") +
                        table.FilePath() + Win1251(": месяц, половина месяца или вид суммы вне допустимых значений"));
@@ -210,14 +251,16 @@ Money LedgerStore::Sum(const Cp1251String& unic, int firstHalf, int lastHalf,
                        const std::vector<Cp1251String>* withheldKinds) const {
   Money total;
   if (unic.empty()) return total;
-  std::vector<std::uint16_t> kinds;
-  if (withheldKinds) {
+  std::vector<std::uint16_t>& kinds = lastKindNumbers_;
+  if (withheldKinds && *withheldKinds != lastKindCodes_) {
+    kinds.clear();
     for (const auto& code : *withheldKinds) {
       auto found = kindNumbers_.find(code);
       if (found != kindNumbers_.end()) kinds.push_back(found->second);
     }
-    if (kinds.empty()) return total;
+    lastKindCodes_ = *withheldKinds;
   }
+  if (withheldKinds && kinds.empty()) return total;
   const Span span = Find(unic);
   try {
     SumRows(span, firstHalf, lastHalf, withheldKinds ? &kinds : nullptr, total);
