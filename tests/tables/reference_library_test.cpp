@@ -262,6 +262,42 @@ TEST_F(ReferenceLibraryTest, ALedgerThatCannotBeReadIsAnError) {
   }
 }
 
+// Month, half and kind read as the table reads them, whatever the fields'
+// kinds and however the numbers are written: plain digits, blanks around,
+// decimals (rounded half away from zero), kinds in lower case.
+TEST_F(ReferenceLibraryTest, LedgerFieldsReadAsTheTableReadsThem) {
+  sample::TableData ledger;
+  ledger.fileName = "LEDGER.DBF";
+  ledger.fields = {{"UNIC", 'C', 8, 0}, {"MONTH", 'N', 4, 1}, {"HALF", 'C', 3, 0},
+                   {"TYPE", 'C', 3, 0}, {"KOD", 'C', 8, 0},   {"SUMMA", 'N', 15, 4}};
+  struct Row {
+    const char* month;
+    const char* half;
+    const char* type;
+    const char* kind;
+    const char* amount;
+  };
+  const Row rows[] = {
+      {"3.0", "2", "n", "ОКЛАД", "100"},    // March, second half
+      {"2.6", " 2", " N ", "ОКЛАД", "10"},  // rounds to March
+      {"2.4", "2", "N", "ОКЛАД", "5000"},   // rounds to February
+      {"3", "1", "N", "ОКЛАД", "1000"},     // March, first half
+      {" 3", "2 ", "u", "алим", "7"},
+  };
+  for (const Row& r : rows) {
+    auto& row = ledger.AddRow();
+    row.values = {{"UNIC", "00000001"}, {"MONTH", r.month}, {"HALF", r.half},
+                  {"TYPE", r.type},     {"KOD", Win1251(r.kind)}, {"SUMMA", r.amount}};
+  }
+  sample::WriteDbf(ledger, (dir_ / "org" / "work" / "year" / "LEDGER.DBF").string());
+  ReferencePayrollLibrary library(context_);
+  library.VeltaDataModCreat();
+  SetPeriod(3, false);
+  library.SpisGoTo(1);
+  EXPECT_EQ(library.SumInHand(""), M("1103"));
+  EXPECT_EQ(library.SumInHandVid(Win1251("АЛИМ"), 1), M("7"));
+}
+
 // An amount the program cannot read or hold, or a sum of amounts beyond
 // what it holds, is an error naming the ledger file and the record (or the
 // employee), never a wrapped or zero amount.

@@ -7,6 +7,7 @@
 
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "support/temp_dir.h"
 #include "tables/support/table_fixture.h"
 #include "tables/table.h"
 
@@ -170,6 +171,32 @@ TEST_F(TableTest, AFieldOfARecordReadAloneReadsAsAfterGoTo) {
   EXPECT_THROW(walked.FieldMoneyAt(-1), TableError);
   walked.Close();
   EXPECT_THROW(walked.FieldIntegerAt(summa), TableError);
+}
+
+// A walk in file order reads its records in blocks; a record that ends in a
+// zero byte (as the zeros past the end of a file cut short would) is read
+// from the file itself, and the walk goes on.
+TEST_F(TableTest, WalkInFileOrderReadsEveryRecordAsStored) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 500; ++i) names.push_back("N" + std::to_string(i));
+  auto data = PeopleTable(names);
+  data.rows[299].deleted = true;
+  Write(data);
+  std::string bytes = test::ReadBytes(dir.File(data.fileName));
+  const size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  const size_t length = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+  for (size_t record : {2u, 150u, 151u, 499u}) bytes[header + record * length - 1] = '\0';  // 1-based
+  test::WriteBytes(dir.File(data.fileName), bytes);
+  names.erase(names.begin() + 299);  // deleted
+  Table table("ApTPeople");
+  OpenPeople(table);
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<std::string> read;
+    for (table.First(); !table.Eof(); table.Skip()) read.push_back(table.FieldText("SURNAME"));
+    EXPECT_EQ(read, names) << pass;
+  }
+  table.GoTo(150);
+  EXPECT_EQ(table.FieldText("SURNAME"), "N150");
 }
 
 TEST_F(TableTest, GoToAndEndOfTableReadBlank) {
