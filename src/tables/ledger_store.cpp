@@ -229,7 +229,9 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
     rows_.insert(rows_.end(), rows.begin(), rows.end());
     longKeys_.emplace(unic, span);
   }
-  rows_.shrink_to_fit();
+  // The room taken for the rows before merging stays: its unused end was
+  // never written, so the system has given it no memory, and handing it
+  // back would copy every row.
   loaded_ = true;
   firstHalf_ = firstHalf;
   lastHalf_ = lastHalf;
