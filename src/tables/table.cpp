@@ -281,6 +281,7 @@ struct Table::State {
   // A record being looked at before it becomes the current one: copied
   // here once, then swapped with `record`.
   std::string candidate;
+  std::vector<int> oneField;  // the field FieldTextOfRecord copies
   std::uint64_t openSerial = 0;
   // After a GoTo the controlling index's cursor is put on the record only
   // when a step in index order needs it: a look-up by record number does
@@ -953,9 +954,8 @@ bool Table::FieldTextOfRecord(long recordNumber, int index, std::string& out) {
   out.clear();
   if (recordNumber < 1) return false;
   if (recordNumber > s.dbf.RecordCount()) s.dbf.RefreshHeader();
-  thread_local std::vector<int> one(1);
-  one[0] = index;
-  if (!s.dbf.CopyFieldBytes(recordNumber, one, s.candidate)) return false;
+  s.oneField.assign(1, index);
+  if (!s.dbf.CopyFieldBytes(recordNumber, s.oneField, s.candidate)) return false;
   TextOfFieldBytes(s.candidate, field.type, s.translate, out);
   return true;
 }
