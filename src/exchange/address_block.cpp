@@ -45,13 +45,14 @@ Cp1251String WriteAddressBlock(PayrollLibrary& library, const Cp1251String& regi
   // writes the federal cities as districts or towns of themselves; the bank
   // wants each level once. The order of these steps matters.
   if (locality == district || locality == town) locality.clear();
+  // Converted once: an address block is written for every employee.
+  static const Cp1251String moscow = Win1251("Москва г");
+  static const Cp1251String petersburg = Win1251("Санкт-Петербург г");
   if (regionCode == "77") {
-    const Cp1251String moscow = Win1251("Москва г");
     if (district == moscow) district.clear();
     if (town == moscow) town.clear();
   }
   if (regionCode == "78") {
-    const Cp1251String petersburg = Win1251("Санкт-Петербург г");
     if (district == petersburg) district.clear();
     if (town == petersburg) town.clear();
   }

@@ -162,7 +162,9 @@ class FieldPositions {
 
 // Keys of one width kept in one text and found through an open-addressed
 // table of their numbers: no node and no string per key, so that a large
-// register is read and searched without an allocation per employee.
+// register is read and searched without an allocation per employee. A key
+// of up to eight bytes (a UNIC) is kept in its slot too, so that a look-up
+// reads one place of memory rather than the slot and then the key.
 class KeyTable {
  public:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -179,7 +181,8 @@ class KeyTable {
   // The number of the key, which is added when new (`added` tells).
   std::size_t Insert(std::string_view key, bool& added) {
     const std::uint32_t hash = Hash(key);
-    Slot& slot = slots_[FindSlot(key, hash)];
+    const std::uint64_t packed = Packed(key);
+    Slot& slot = slots_[FindSlot(key, hash, packed)];
     if (slot.number != 0) {
       added = false;
       return slot.number - 1;
@@ -187,35 +190,44 @@ class KeyTable {
     added = true;
     const std::size_t number = count_++;
     keys_.append(key);
-    slot = {static_cast<std::uint32_t>(number + 1), hash};
+    slot = {static_cast<std::uint32_t>(number + 1), hash, packed};
     if (count_ * 2 > slots_.size()) Grow();
     return number;
   }
   // The number of the key, or kNone.
   std::size_t Find(std::string_view key) const {
     if (key.size() != width_ || slots_.empty()) return kNone;
-    const Slot& slot = slots_[FindSlot(key, Hash(key))];
+    const Slot& slot = slots_[FindSlot(key, Hash(key), Packed(key))];
     return slot.number == 0 ? kNone : slot.number - 1;
   }
 
  private:
   // The hash is kept beside the number: a probe reads the key itself only
-  // when the hashes agree.
+  // when the hashes agree (and not at all for a key kept in the slot).
   struct Slot {
     std::uint32_t number = 0;  // 0: empty, else the key's number + 1
     std::uint32_t hash = 0;
+    std::uint64_t packed = 0;  // the key's bytes, for keys of up to 8 bytes
   };
   static std::uint32_t Hash(std::string_view key) {
     std::uint64_t hash = 14695981039346656037ull;
     for (char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     return static_cast<std::uint32_t>(hash ^ (hash >> 32));
   }
-  std::size_t FindSlot(std::string_view key, std::uint32_t hash) const {
+  // All keys have the table's width, so the bytes alone tell them apart.
+  std::uint64_t Packed(std::string_view key) const {
+    if (width_ > 8) return 0;
+    std::uint64_t packed = 0;
+    for (char c : key) packed = (packed << 8) | static_cast<unsigned char>(c);
+    return packed;
+  }
+  std::size_t FindSlot(std::string_view key, std::uint32_t hash, std::uint64_t packed) const {
     const std::size_t mask = slots_.size() - 1;
+    const bool inSlot = width_ <= 8;
     for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
       const Slot& slot = slots_[index];
       if (slot.number == 0) return index;
-      if (slot.hash == hash && KeyAt(slot.number - 1) == key) return index;
+      if (slot.hash == hash && (inSlot ? slot.packed == packed : KeyAt(slot.number - 1) == key)) return index;
     }
   }
   void Grow() {
@@ -263,7 +275,7 @@ std::size_t SeekKey(const KeyTable& keys, std::size_t width, std::vector<std::ui
 enum CardField { kBik1, kAccount, kCard, kBik2, kCard2, kBik3, kCard3, kCardFieldCount };
 
 struct CardRecord {
-  std::size_t start = 0;
+  std::size_t start = 0;  // of its fields in the cache's text
 };
 
 const char* const kCardFieldNames[kCardFieldCount] = {"BIK_1", "BNK_SCHET", "BNK_CARD", "BIK_2",
@@ -277,10 +289,10 @@ struct CardCache {
   std::string indexPath;
   FileStamp indexStamp;
   int keyWidth = 0;
-  // The first visible record of every key at the key's full width; the
-  // records by the keys' numbers.
+  // The first visible record of every key at the key's full width; the card
+  // fields of the key numbered i are at i * rowWidth of `text`.
   KeyTable keys;
-  std::vector<CardRecord> records;
+  std::size_t rowWidth = 0;
   std::string text;  // the card fields of every record
   std::array<std::size_t, kCardFieldCount> offsets{}, widths{};  // within a record's bytes
   std::array<char, kCardFieldCount> types{};
@@ -289,7 +301,8 @@ struct CardCache {
   // The account and the card of one employee are asked for one after the
   // other: the last answer is kept.
   std::string lastKey;
-  const CardRecord* lastRecord = nullptr;
+  CardRecord lastRecord;
+  bool lastFound = false;
   bool hasLast = false;
 };
 
@@ -336,6 +349,11 @@ bool RebuildCardCache(Table& table, CardCache& cache, const std::string& tablePa
   // keys the first record is the one a seek in a UNIC index finds.
   const int order = table.Order();
   table.SetOrder(0);
+  // Room for every record at once: the text of a large organisation's cards
+  // is a hundred megabytes, copied over at every doubling otherwise.
+  const auto physical = static_cast<std::size_t>(table.PhysicalRecordCount());
+  cache.text.reserve(physical * rowWidth);
+  cache.rowWidth = rowWidth;
   std::string key;
   for (table.First(); !table.Eof(); table.Skip()) {
     ReadRecordKey(table, unicField, cache.keyWidth, key);
@@ -343,7 +361,6 @@ bool RebuildCardCache(Table& table, CardCache& cache, const std::string& tablePa
     bool added = false;
     cache.keys.Insert(key, added);
     if (!added) continue;
-    cache.records.push_back({cache.text.size()});
     for (int i = 0; i < kCardFieldCount; ++i) cache.text += table.FieldBytesAt(fields[i]);
   }
   table.SetOrder(order);
@@ -353,9 +370,11 @@ bool RebuildCardCache(Table& table, CardCache& cache, const std::string& tablePa
 
 // The record a seek of the key would find (SET EXACT OFF: a shorter key
 // finds the least key that begins with it); nothing when none.
-const CardRecord* FindCardRecord(CardCache& cache, const std::string& key) {
+bool FindCardRecord(CardCache& cache, const std::string& key, CardRecord& record) {
   const std::size_t found = SeekKey(cache.keys, static_cast<std::size_t>(cache.keyWidth), cache.sorted, key);
-  return found == KeyTable::kNone ? nullptr : &cache.records[found];
+  if (found == KeyTable::kNone) return false;
+  record.start = found * cache.rowWidth;
+  return true;
 }
 
 // The text of a card field as the table gives it.
@@ -365,6 +384,22 @@ Cp1251String CardText(const CardRecord& record, CardField field) {
   Table::TextOfFieldBytes(std::string_view(cache.text).substr(record.start + cache.offsets[field], cache.widths[field]),
                           cache.types[field], cache.translate, text);
   return text;
+}
+
+// Whether a card field reads as `text` (as CardText would give it), without
+// making its text: the bank's code is compared with three fields per
+// employee.
+bool CardTextIs(const CardRecord& record, CardField field, const Cp1251String& text) {
+  const CardCache& cache = TheCardCache();
+  if (cache.types[field] == 'N' || cache.types[field] == 'F') return CardText(record, field) == text;
+  std::string_view raw = std::string_view(cache.text).substr(record.start + cache.offsets[field], cache.widths[field]);
+  while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.remove_suffix(1);
+  if (raw.size() != text.size()) return false;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const auto stored = static_cast<unsigned char>(raw[i]);
+    if ((cache.translate ? OemToAnsiByte(stored) : stored) != static_cast<unsigned char>(text[i])) return false;
+  }
+  return true;
 }
 
 // The employee's EXT_SPIS record, or nothing. Leaves EXT_SPIS closed.
@@ -394,11 +429,12 @@ const CardRecord* CurrentCardRecord(AppContext& context) {
   }
   if (table.IsOpen()) table.Close();  // mostly closed already: the cache answers
   if (!ready || IsBlank(key)) return nullptr;
-  if (cache.hasLast && cache.lastKey == key) return cache.lastRecord;
-  cache.lastRecord = FindCardRecord(cache, key);
-  cache.lastKey = key;
-  cache.hasLast = true;
-  return cache.lastRecord;
+  if (!(cache.hasLast && cache.lastKey == key)) {
+    cache.lastFound = FindCardRecord(cache, key, cache.lastRecord);
+    cache.lastKey = key;
+    cache.hasLast = true;
+  }
+  return cache.lastFound ? &cache.lastRecord : nullptr;
 }
 
 // --- ANK ------------------------------------------------------------------
@@ -487,9 +523,9 @@ Cp1251String FindCardAccountFor(AppContext& context, int filBik, const Cp1251Str
   if (filBik == 0) return SalaryAccount(context);
   const CardRecord* record = CurrentCardRecord(context);
   if (!record) return {};
-  if (bikMan == CardText(*record, kBik1)) return CardText(*record, kAccount);
-  if (bikMan == CardText(*record, kBik2)) return CardText(*record, kCard2);
-  if (bikMan == CardText(*record, kBik3)) return CardText(*record, kCard3);
+  if (CardTextIs(*record, kBik1, bikMan)) return CardText(*record, kAccount);
+  if (CardTextIs(*record, kBik2, bikMan)) return CardText(*record, kCard2);
+  if (CardTextIs(*record, kBik3, bikMan)) return CardText(*record, kCard3);
   return {};
 }
 

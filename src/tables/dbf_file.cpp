@@ -72,6 +72,7 @@ void DbfFile::Close() {
   fields_.clear();
   nameSlots_.clear();
   cache_.clear();
+  viewBlock_ = Block{};
   recordCount_ = 0;
 }
 
@@ -105,7 +106,9 @@ void DbfFile::ReadHeader(bool initial) {
   if (size < 0) throw TableError(Win1251("Не удалось прочитать файл таблицы ") + path_);
   const auto fileSize = static_cast<std::uintmax_t>(size);
   cache_.clear();
+  viewBlock_ = Block{};
   lastIndex_ = -2;
+  sequentialRun_ = 0;
 
   unsigned char head[32];
   if (fileSize < 32) throw damaged("файл короче заголовка");
@@ -199,27 +202,120 @@ void DbfFile::ReadHeader(bool initial) {
   viewRecord_.resize(static_cast<size_t>(recordLength_));
 }
 
-const char* DbfFile::CopyFromView(long index) {
+bool DbfFile::CopyFromView(long index, char* out) {
+  if (!view_.IsMapped()) return false;
   const unsigned long long at =
       headerLength_ + static_cast<unsigned long long>(index) * static_cast<unsigned>(recordLength_);
-  if (at + static_cast<unsigned>(recordLength_) > view_.Size()) return nullptr;
-  if (!view_.CopyAt(at, viewRecord_.data(), viewRecord_.size())) return nullptr;
-  return viewRecord_.data();
+  if (at + static_cast<unsigned>(recordLength_) > view_.Size()) return false;
+  if (!view_.CopyAt(at, out, static_cast<size_t>(recordLength_))) return false;
+  // Past the end of a file cut short under it, a view reads zeros up to
+  // the end of the page. A record starts with its deletion flag, a blank
+  // or "*", and seldom ends in a zero: where it does, or where the copy
+  // was refused, the file itself tells whether the record is there.
+  return out[0] != '\0' && out[recordLength_ - 1] != '\0';
+}
+
+bool DbfFile::Sequential(long index) {
+  sequentialRun_ = index == lastIndex_ + 1 ? sequentialRun_ + 1 : 0;
+  lastIndex_ = index;
+  return sequentialRun_ > 0;
+}
+
+const char* DbfFile::FromViewBlock(long index) {
+  Block& block = viewBlock_;
+  if (block.first >= 0 && index >= block.first && index < block.first + block.count)
+    return block.bytes.data() + static_cast<size_t>(index - block.first) * recordLength_;
+  // Only a walk that has gone on for a few records gets blocks: a walk in
+  // index order meets neighbours now and then and wants one record alone.
+  if (sequentialRun_ < 2) return nullptr;
+  const unsigned long long at =
+      headerLength_ + static_cast<unsigned long long>(index) * static_cast<unsigned>(recordLength_);
+  long wanted = std::min(recordsPerBlock_, recordCount_ - index);
+  if (at < view_.Size())
+    wanted = std::min<long>(wanted, static_cast<long>((view_.Size() - at) / static_cast<unsigned>(recordLength_)));
+  else
+    wanted = 0;
+  block.first = -1;
+  block.count = 0;
+  if (wanted <= 0) return nullptr;
+  block.bytes.resize(static_cast<size_t>(wanted) * recordLength_);
+  if (!view_.CopyAt(at, block.bytes.data(), block.bytes.size())) return nullptr;
+  // As for one record: a record with a zero at either end (past the end of
+  // a file cut short, or seldom a record of its own) ends the block, and
+  // the file itself is asked for it.
+  long good = 0;
+  for (; good < wanted; ++good) {
+    const char* record = block.bytes.data() + static_cast<size_t>(good) * recordLength_;
+    if (record[0] == '\0' || record[recordLength_ - 1] == '\0') break;
+  }
+  if (good == 0) return nullptr;
+  block.first = index;
+  block.count = good;
+  return block.bytes.data();
 }
 
 const char* DbfFile::Record(long recordNumber) {
   if (!open_ || recordNumber < 1 || recordNumber > recordCount_) return nullptr;
   const long index = recordNumber - 1;
+  const bool sequential = Sequential(index);
   if (view_.IsMapped()) {
-    const char* bytes = CopyFromView(index);
-    // Past the end of a file cut short under it, a view reads zeros up to
-    // the end of the page. A record starts with its deletion flag, a blank
-    // or "*", and seldom ends in a zero: where it does, or where the copy
-    // was refused, the file itself tells whether the record is there.
-    if (bytes && bytes[0] != '\0' && bytes[recordLength_ - 1] != '\0') return bytes;
+    if (sequential) {
+      if (const char* bytes = FromViewBlock(index)) return bytes;
+    }
+    if (CopyFromView(index, viewRecord_.data())) return viewRecord_.data();
   }
-  const bool sequential = index == lastIndex_ + 1;
-  lastIndex_ = index;
+  return FromFile(index, sequential);
+}
+
+bool DbfFile::CopyRecord(long recordNumber, std::string& out) {
+  if (!open_ || recordNumber < 1 || recordNumber > recordCount_) return false;
+  const long index = recordNumber - 1;
+  const bool sequential = Sequential(index);
+  out.resize(static_cast<size_t>(recordLength_));
+  const char* bytes = nullptr;
+  if (view_.IsMapped()) {
+    if (sequential) bytes = FromViewBlock(index);
+    if (!bytes && CopyFromView(index, out.data())) return true;
+  }
+  if (!bytes) bytes = FromFile(index, sequential);
+  if (!bytes) return false;
+  std::memcpy(out.data(), bytes, static_cast<size_t>(recordLength_));
+  return true;
+}
+
+bool DbfFile::CopyFieldBytes(long recordNumber, const std::vector<int>& fields, std::string& out) {
+  out.clear();
+  if (!open_ || recordNumber < 1 || recordNumber > recordCount_) return false;
+  const long index = recordNumber - 1;
+  if (view_.IsMapped()) {
+    const unsigned long long at =
+        headerLength_ + static_cast<unsigned long long>(index) * static_cast<unsigned>(recordLength_);
+    // As for a whole record: its first and last bytes tell a record that is
+    // there from the zeros past the end of a file cut short.
+    char ends[2] = {0, 0};
+    bool copied = at + static_cast<unsigned>(recordLength_) <= view_.Size() && view_.CopyAt(at, ends, 1) &&
+                  view_.CopyAt(at + static_cast<unsigned>(recordLength_) - 1, ends + 1, 1) && ends[0] != '\0' &&
+                  ends[1] != '\0';
+    for (size_t i = 0; copied && i < fields.size(); ++i) {
+      const DbfField& field = fields_[static_cast<size_t>(fields[i])];
+      const size_t start = out.size();
+      out.resize(start + static_cast<size_t>(field.length));
+      copied = view_.CopyAt(at + static_cast<unsigned>(field.offset), out.data() + start,
+                            static_cast<size_t>(field.length));
+    }
+    if (copied) return true;
+    out.clear();
+  }
+  const char* bytes = FromFile(index, index == lastIndex_ + 1);
+  if (!bytes) return false;
+  for (int position : fields) {
+    const DbfField& field = fields_[static_cast<size_t>(position)];
+    out.append(bytes + field.offset, static_cast<size_t>(field.length));
+  }
+  return true;
+}
+
+const char* DbfFile::FromFile(long index, bool sequential) {
   for (size_t i = 0; i < cache_.size(); ++i) {
     size_t slot = (lastHit_ + i) % cache_.size();
     const Block& block = cache_[slot];

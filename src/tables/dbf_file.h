@@ -43,6 +43,14 @@ class DbfFile {
   // The bytes of a record (1-based), deletion flag first; nullptr when the
   // file does not hold it. Valid until the next call.
   const char* Record(long recordNumber);
+  // The same bytes copied into `out` (resized to the record's length); false
+  // when the file does not hold the record. A walk keeps its record this way
+  // with one copy of it instead of two.
+  bool CopyRecord(long recordNumber, std::string& out);
+  // The stored bytes of the given fields (positions in Fields()) of a
+  // record, one after the other, into `out`; false when the file does not
+  // hold the record. Copies a few fields instead of a long record.
+  bool CopyFieldBytes(long recordNumber, const std::vector<int>& fields, std::string& out);
 
  private:
   struct Block {
@@ -52,8 +60,16 @@ class DbfFile {
   };
   void ReadHeader(bool initial);
 
-  // The record asked for, when copied from the view.
-  const char* CopyFromView(long index);
+  // Copies the record at `index` (0-based) from the view into `out`
+  // (RecordLength() bytes); false when it is to be read from the file.
+  bool CopyFromView(long index, char* out);
+  // The record at `index` from the cached blocks or read from the file.
+  const char* FromFile(long index, bool sequential);
+  // The record at `index` of a walk in file order, from a block of records
+  // copied from the view at once; nullptr when it is to be read otherwise.
+  const char* FromViewBlock(long index);
+  // Whether the read of `index` goes on a walk in file order.
+  bool Sequential(long index);
 
   std::string path_;
   ReadOnlyFile file_;
@@ -75,6 +91,8 @@ class DbfFile {
   long recordCount_ = 0;
   long recordsPerBlock_ = 1;
   std::vector<Block> cache_;
+  Block viewBlock_;  // records of a walk in file order, copied from the view
+  int sequentialRun_ = 0;
   size_t nextSlot_ = 0;
   size_t lastHit_ = 0;
   long lastIndex_ = -2;

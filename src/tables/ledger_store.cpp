@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "common/errors.h"
 #include "common/text_utils.h"
@@ -19,6 +20,50 @@ std::optional<std::uint64_t> ShortKey(const Cp1251String& unic) {
   return key;
 }
 
+// Trim and UpperCase of the text itself, without a copy.
+void TrimInPlace(Cp1251String& text) {
+  auto blankOrControl = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  size_t last = text.size();
+  while (last > 0 && blankOrControl(text[last - 1])) --last;
+  size_t first = 0;
+  while (first < last && blankOrControl(text[first])) ++first;
+  text.erase(last);
+  text.erase(0, first);
+}
+
+void UpperCaseInPlace(Cp1251String& text) {
+  for (char c : text)
+    if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80) {
+      text = UpperCase(text);
+      return;
+    }
+}
+
+// The value of a field of blanks around one to nine digits; nothing for
+// any other text.
+std::optional<std::int64_t> PlainDigits(std::string_view raw) {
+  size_t begin = 0;
+  size_t end = raw.size();
+  while (begin < end && raw[begin] == ' ') ++begin;
+  while (end > begin && raw[end - 1] == ' ') --end;
+  if (begin == end || end - begin > 9) return std::nullopt;
+  std::int64_t value = 0;
+  for (size_t i = begin; i < end; ++i) {
+    if (raw[i] < '0' || raw[i] > '9') return std::nullopt;
+    value = value * 10 + (raw[i] - '0');
+  }
+  return value;
+}
+
+// The one character of a field between blanks, or '\0'.
+char SingleLetter(std::string_view raw) {
+  size_t begin = 0;
+  size_t end = raw.size();
+  while (begin < end && raw[begin] == ' ') ++begin;
+  while (end > begin && raw[end - 1] == ' ') --end;
+  return end - begin == 1 ? raw[begin] : '\0';
+}
+
 size_t SlotOf(std::uint64_t key, size_t mask) {
   const std::uint64_t hash = key * 0x9E3779B97F4A7C15ull;
   return static_cast<size_t>(hash ^ (hash >> 32)) & mask;
@@ -28,6 +73,8 @@ size_t SlotOf(std::uint64_t key, size_t mask) {
 
 void LedgerStore::Clear() {
   loaded_ = false;
+  lastKindCodes_.clear();
+  lastKindNumbers_.clear();
   firstHalf_ = 0;
   lastHalf_ = -1;
   slots_.clear();
@@ -79,37 +126,62 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
   // once (what is not used is never touched) instead of copying the rows
   // over at every doubling.
   loose.reserve(static_cast<size_t>(table.PhysicalRecordCount()));
-  // The text fields by position, read into buffers used again; a missing
-  // field is named by the look-up by name.
-  auto text = [&table](int field, const char* name, Cp1251String& out) -> const Cp1251String& {
+  // Fields by position, text read into buffers used again and trimmed in
+  // place: a ledger has several records per employee. A missing field is
+  // named by the look-up by name when it is read.
+  auto text = [&table](int field, const char* name, Cp1251String& out) {
     if (field < 0) out = table.FieldText(name);
     else table.FieldTextAt(field, out);
-    return out;
+    TrimInPlace(out);
   };
+  // Month and half are mostly plain digits, read straight from the field's
+  // bytes; anything else (and every error) goes through the table's reading.
+  auto integer = [&table](int field, const char* name) {
+    if (field >= 0) {
+      if (auto plain = PlainDigits(table.FieldBytesAt(field))) return *plain;
+      return table.FieldIntegerAt(field);
+    }
+    return table.FieldInteger(name);
+  };
+  const int monthField = table.FieldIndex("MONTH");
+  const int halfField = table.FieldIndex("HALF");
   const int typeField = table.FieldIndex("TYPE");
   const int kodField = table.FieldIndex("KOD");
+  const int summaField = table.FieldIndex("SUMMA");
   const int unicField = table.FieldIndex("UNIC");
   Cp1251String typeText, kodText, unicText;
   for (table.First(); !table.Eof(); table.Skip()) {
-    const std::int64_t month = table.FieldInteger("MONTH");
-    const std::int64_t half = table.FieldInteger("HALF");
-    const Cp1251String type = UpperCase(Trim(text(typeField, "TYPE", typeText)));
-    if (month < 1 || month > 12 || (half != 1 && half != 2) || (type != "N" && type != "U"))
+    const std::int64_t month = integer(monthField, "MONTH");
+    const std::int64_t half = integer(halfField, "HALF");
+    // The kind is one letter: read from the byte itself when it is one of
+    // the four letters that make a valid kind, as the text would read.
+    if (const char letter = typeField >= 0 ? SingleLetter(table.FieldBytesAt(typeField)) : '\0';
+        letter == 'N' || letter == 'n' || letter == 'U' || letter == 'u') {
+      typeText.assign(1, letter == 'n' || letter == 'N' ? 'N' : 'U');
+    } else {
+      text(typeField, "TYPE", typeText);
+      UpperCaseInPlace(typeText);
+    }
+    if (month < 1 || month > 12 || (half != 1 && half != 2) || (typeText != "N" && typeText != "U"))
       throw TableError(Win1251("Неверная запись ") + std::to_string(table.RecNo()) + Win1251(" в таблице ") +
                        table.FilePath() + Win1251(": месяц, половина месяца или вид суммы вне допустимых значений"));
     const int halfIndex = static_cast<int>(2 * month - (half == 1 ? 1 : 0));
     if (halfIndex < firstHalf || halfIndex > lastHalf) continue;
     Row row;
     row.halfIndex = static_cast<std::uint8_t>(halfIndex);
-    row.withheld = type == "U";
+    row.withheld = typeText == "U";
     // Accrued amounts are only ever summed, whatever their kind.
-    row.kind = row.withheld ? KindNumber(UpperCase(Trim(text(kodField, "KOD", kodText)))) : 0;
-    row.amount = table.FieldMoney("SUMMA");
-    const Cp1251String unic = Trim(text(unicField, "UNIC", unicText));
-    if (auto key = ShortKey(unic))
+    if (row.withheld) {
+      text(kodField, "KOD", kodText);
+      UpperCaseInPlace(kodText);
+      row.kind = KindNumber(kodText);
+    }
+    row.amount = summaField < 0 ? table.FieldMoney("SUMMA") : table.FieldMoneyAt(summaField);
+    text(unicField, "UNIC", unicText);
+    if (auto key = ShortKey(unicText))
       loose.push_back(Loose{*key, order++, static_cast<std::uint32_t>(table.RecNo()), row});
     else
-      longRows[unic].push_back(row);
+      longRows[unicText].push_back(row);
   }
   path_ = table.FilePath();
   table.Close();
@@ -157,7 +229,9 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
     rows_.insert(rows_.end(), rows.begin(), rows.end());
     longKeys_.emplace(unic, span);
   }
-  rows_.shrink_to_fit();
+  // The room taken for the rows before merging stays: its unused end was
+  // never written, so the system has given it no memory, and handing it
+  // back would copy every row.
   loaded_ = true;
   firstHalf_ = firstHalf;
   lastHalf_ = lastHalf;
@@ -179,14 +253,16 @@ Money LedgerStore::Sum(const Cp1251String& unic, int firstHalf, int lastHalf,
                        const std::vector<Cp1251String>* withheldKinds) const {
   Money total;
   if (unic.empty()) return total;
-  std::vector<std::uint16_t> kinds;
-  if (withheldKinds) {
+  std::vector<std::uint16_t>& kinds = lastKindNumbers_;
+  if (withheldKinds && *withheldKinds != lastKindCodes_) {
+    kinds.clear();
     for (const auto& code : *withheldKinds) {
       auto found = kindNumbers_.find(code);
       if (found != kindNumbers_.end()) kinds.push_back(found->second);
     }
-    if (kinds.empty()) return total;
+    lastKindCodes_ = *withheldKinds;
   }
+  if (withheldKinds && kinds.empty()) return total;
   const Span span = Find(unic);
   try {
     SumRows(span, firstHalf, lastHalf, withheldKinds ? &kinds : nullptr, total);

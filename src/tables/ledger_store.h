@@ -64,6 +64,10 @@ class LedgerStore {
   std::vector<Row> rows_;
   std::vector<Cp1251String> kinds_{Cp1251String()};
   std::unordered_map<Cp1251String, std::uint16_t> kindNumbers_;
+  // The numbers of the kind codes last asked for: the same list is asked
+  // for every employee.
+  mutable std::vector<Cp1251String> lastKindCodes_;
+  mutable std::vector<std::uint16_t> lastKindNumbers_;
 };
 
 }  // namespace sirta

@@ -55,6 +55,19 @@ struct ReferencePayrollLibrary::State {
   bool created = false;
   std::unique_ptr<Table> spis;  // SPIS.DBF, for SpisGoTo
   Cp1251String currentUnic;     // empty: no employee
+  // Whether the run's employee table, as opened at sameFileSerial, is the
+  // file SpisGoTo reads.
+  std::uint64_t sameFileSerial = 0;
+  bool sameFile = false;
+  // The kind lists asked for, parsed once: the same few lists are asked for
+  // every employee.
+  std::map<Cp1251String, std::vector<Cp1251String>> kindLists;
+  const std::vector<Cp1251String>& KindsOf(const Cp1251String& text) {
+    auto found = kindLists.find(text);
+    if (found != kindLists.end()) return found->second;
+    if (kindLists.size() >= 16) kindLists.clear();
+    return kindLists.emplace(text, KindCodes(text)).first->second;
+  }
   LedgerStore ledger;
   std::map<std::int32_t, std::int32_t> listByHandle;
   std::map<std::int32_t, HalfMonthList> lists;
@@ -126,8 +139,32 @@ void ReferencePayrollLibrary::SpisGoTo(std::int32_t recordNumber) {
     state_->spis = std::move(table);
   }
   Table& spis = *state_->spis;
-  spis.GoTo(recordNumber);
-  state_->currentUnic = spis.RecNo() == 0 ? Cp1251String() : Trim(spis.FieldText("UNIC"));
+  const int unicField = spis.FieldIndex("UNIC");
+  if (unicField < 0) {
+    spis.GoTo(recordNumber);  // raises the error naming the missing field below
+    state_->currentUnic = spis.RecNo() == 0 ? Cp1251String() : Trim(spis.FieldText("UNIC"));
+    return;
+  }
+  Cp1251String& unic = state_->currentUnic;
+  // The program asks for the employee its own walk stands on: the run's
+  // employee table, when it is the same file, already holds the record.
+  if (Table* run = context_.catalogue ? &context_.catalogue->ApTSpis : nullptr;
+      run && run->IsOpen() && run->RecNo() == recordNumber && recordNumber > 0) {
+    if (state_->sameFileSerial != run->OpenSerial()) {
+      state_->sameFile = run->FilePath() == spis.FilePath();
+      state_->sameFileSerial = run->OpenSerial();
+    }
+    const int runField = state_->sameFile ? run->FieldIndex("UNIC") : -1;
+    if (runField >= 0) {
+      Table::TextOfFieldBytes(run->FieldBytesAt(runField), run->FieldTypeAt(runField), true, unic);
+      unic = Trim(unic);
+      return;
+    }
+  }
+  // Otherwise only the UNIC of the record is read from the file, not the
+  // whole record.
+  spis.FieldTextOfRecord(recordNumber, unicField, unic);
+  unic = Trim(unic);
 }
 
 // The ledger's amounts of the half-months asked for, read at the first use
@@ -149,14 +186,14 @@ Money ReferencePayrollLibrary::SumInHand(const Cp1251String& kindCodes) {
   // The empty list asks for the net amount; a list of kinds (even one that
   // names none) for the amounts withheld under those kinds.
   if (kindCodes.empty()) return ledger.Sum(state_->currentUnic, period.firstHalfIndex, period.lastHalfIndex, nullptr);
-  const auto kinds = KindCodes(kindCodes);
+  const auto& kinds = state_->KindsOf(kindCodes);
   return ledger.Sum(state_->currentUnic, period.firstHalfIndex, period.lastHalfIndex, &kinds);
 }
 
 Money ReferencePayrollLibrary::SumInHandVid(const Cp1251String& kindCode, std::int32_t) {
   const Period period = CurrentPeriod(context_);
   const auto& ledger = LedgerFor(context_, state_->ledger, period.firstHalfIndex, period.lastHalfIndex);
-  const auto kinds = KindCodes(kindCode);
+  const auto& kinds = state_->KindsOf(kindCode);
   return ledger.Sum(state_->currentUnic, period.firstHalfIndex, period.lastHalfIndex, &kinds);
 }
 
@@ -192,7 +229,7 @@ Money ReferencePayrollLibrary::SumYderHalfForKod(const Cp1251String& kindCodes, 
   if (found == state_->lists.end())
     throw SirtaError(Win1251("Библиотека расчета зарплаты: неизвестный список сумм ") + std::to_string(list));
   const auto& ledger = LedgerFor(context_, state_->ledger, firstHalfIndex, lastHalfIndex);
-  const auto kinds = KindCodes(kindCodes);
+  const auto& kinds = state_->KindsOf(kindCodes);
   return ledger.Sum(found->second.unic, firstHalfIndex, lastHalfIndex, &kinds);
 }
 

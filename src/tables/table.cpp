@@ -278,6 +278,10 @@ struct Table::State {
   xbase::Expression filter;
   long recordNumber = 0;  // 0: end of table
   std::string record;
+  // A record being looked at before it becomes the current one: copied
+  // here once, then swapped with `record`.
+  std::string candidate;
+  std::vector<int> oneField;  // the field FieldTextOfRecord copies
   std::uint64_t openSerial = 0;
   // After a GoTo the controlling index's cursor is put on the record only
   // when a step in index order needs it: a look-up by record number does
@@ -292,8 +296,9 @@ struct Table::State {
     if (recordNumber < 1) return nullptr;
     // The index may know records appended since the header was read.
     if (recordNumber > dbf.RecordCount()) dbf.RefreshHeader();
-    const char* bytes = dbf.Record(recordNumber);
-    if (!bytes || bytes[0] == '*') return nullptr;
+    if (!dbf.CopyRecord(recordNumber, candidate)) return nullptr;
+    const char* bytes = candidate.data();
+    if (bytes[0] == '*') return nullptr;
     if (filter.IsValid() && !filter.Test(RawRecord(bytes, dbf.Fields(), recordNumber, !translate, &dbf.Path())))
       return nullptr;
     return bytes;
@@ -302,8 +307,11 @@ struct Table::State {
   void SetCurrent(long number, const char* bytes) {
     cursorStale = false;
     recordNumber = number;
-    record.assign(bytes, static_cast<size_t>(dbf.RecordLength()));
+    if (bytes == candidate.data()) record.swap(candidate);
+    else record.assign(bytes, static_cast<size_t>(dbf.RecordLength()));
   }
+  // The physical record into `candidate`; nullptr when the file lacks it.
+  const char* Candidate(long number) { return dbf.CopyRecord(number, candidate) ? candidate.data() : nullptr; }
   void SetEnd() {
     cursorStale = false;
     recordNumber = 0;
@@ -397,20 +405,16 @@ struct Table::State {
           if (file.Descending() ? result > 0 : result < 0) return false;
         }
         previous.assign(key);
-        if (index.key.IsValid()) {
+        if (direct) {
+          // Only the key's fields are copied, not the whole record.
+          if (!dbf.CopyFieldBytes(static_cast<long>(number), keyFields, expected)) return false;
+          if (upper) xbase::UpperInPlace(expected.data(), expected.size(), true);
+          if (key != expected) return false;
+        } else if (index.key.IsValid()) {
           const char* bytes = dbf.Record(static_cast<long>(number));
           if (!bytes) return false;
-          if (direct) {
-            expected.clear();
-            for (int field : keyFields) {
-              const DbfField& f = dbf.Fields()[static_cast<size_t>(field)];
-              expected.append(bytes + f.offset, static_cast<size_t>(f.length));
-            }
-            if (upper) xbase::UpperInPlace(expected.data(), expected.size(), true);
-          } else {
-            expected = KeyOf(index, bytes, static_cast<long>(number));
-            expected.resize(keySize, ' ');
-          }
+          expected = KeyOf(index, bytes, static_cast<long>(number));
+          expected.resize(keySize, ' ');
           if (key != expected) return false;
         }
       }
@@ -722,7 +726,7 @@ void Table::Refresh() {
   if (!s.dbf.IsOpen()) return;
   s.dbf.RefreshHeader();
   if (s.recordNumber == 0) return;
-  const char* bytes = s.dbf.Record(s.recordNumber);
+  const char* bytes = s.Candidate(s.recordNumber);
   if (!bytes) {
     s.SetEnd();
     return;
@@ -794,7 +798,7 @@ void Table::GoTo(long recordNumber) {
   RequireOpen(*this);
   State& s = *state_;
   if (recordNumber > s.dbf.RecordCount()) s.dbf.RefreshHeader();
-  const char* bytes = recordNumber >= 1 ? s.dbf.Record(recordNumber) : nullptr;
+  const char* bytes = recordNumber >= 1 ? s.Candidate(recordNumber) : nullptr;
   if (!bytes) {
     s.SetEnd();
     return;
@@ -944,14 +948,44 @@ void Table::FieldTextAt(int index, std::string& out) const {
                    field.type, state_->translate, out);
 }
 
+bool Table::FieldTextOfRecord(long recordNumber, int index, std::string& out) {
+  State& s = *state_;
+  const DbfField& field = FieldAt(*this, s.dbf, index);
+  out.clear();
+  if (recordNumber < 1) return false;
+  if (recordNumber > s.dbf.RecordCount()) s.dbf.RefreshHeader();
+  s.oneField.assign(1, index);
+  if (!s.dbf.CopyFieldBytes(recordNumber, s.oneField, s.candidate)) return false;
+  TextOfFieldBytes(s.candidate, field.type, s.translate, out);
+  return true;
+}
+
 std::uint64_t Table::OpenSerial() const { return state_->openSerial; }
 
-Money Table::FieldMoney(const std::string& name) const {
-  const DbfField& field = FindField(*this, state_->dbf, name);
-  if (state_->recordNumber == 0) return Money();
-  const std::string_view raw(state_->record.data() + field.offset, static_cast<size_t>(field.length));
+namespace {
+
+Money MoneyOfField(const DbfField& field, const std::string& record, long recordNumber, const std::string& path) {
+  if (recordNumber == 0) return Money();
+  const std::string_view raw(record.data() + field.offset, static_cast<size_t>(field.length));
   if (auto money = ParseMoney(raw)) return *money;
-  NotANumber(state_->dbf.Path(), state_->recordNumber, field.name, raw);
+  NotANumber(path, recordNumber, field.name, raw);
+}
+
+std::int64_t RoundedToInteger(Money value) {
+  std::int64_t ticks = value.Ticks();
+  std::int64_t magnitude = ticks < 0 ? -ticks : ticks;
+  std::int64_t whole = magnitude / Money::kScale + (magnitude % Money::kScale >= Money::kScale / 2 ? 1 : 0);
+  return ticks < 0 ? -whole : whole;
+}
+
+}  // namespace
+
+Money Table::FieldMoney(const std::string& name) const {
+  return MoneyOfField(FindField(*this, state_->dbf, name), state_->record, state_->recordNumber, state_->dbf.Path());
+}
+
+Money Table::FieldMoneyAt(int index) const {
+  return MoneyOfField(FieldAt(*this, state_->dbf, index), state_->record, state_->recordNumber, state_->dbf.Path());
 }
 
 double Table::FieldNumber(const std::string& name) const {
@@ -962,13 +996,9 @@ double Table::FieldNumber(const std::string& name) const {
   NotANumber(state_->dbf.Path(), state_->recordNumber, field.name, raw);
 }
 
-std::int64_t Table::FieldInteger(const std::string& name) const {
-  Money value = FieldMoney(name);
-  std::int64_t ticks = value.Ticks();
-  std::int64_t magnitude = ticks < 0 ? -ticks : ticks;
-  std::int64_t whole = magnitude / Money::kScale + (magnitude % Money::kScale >= Money::kScale / 2 ? 1 : 0);
-  return ticks < 0 ? -whole : whole;
-}
+std::int64_t Table::FieldInteger(const std::string& name) const { return RoundedToInteger(FieldMoney(name)); }
+
+std::int64_t Table::FieldIntegerAt(int index) const { return RoundedToInteger(FieldMoneyAt(index)); }
 
 DayNumber Table::FieldDate(const std::string& name) const {
   const DbfField& field = FindField(*this, state_->dbf, name);

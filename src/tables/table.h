@@ -114,6 +114,13 @@ class Table {
   // keep the bytes and make the text later, after the table is closed.
   std::string_view FieldBytesAt(int index) const;
   char FieldTypeAt(int index) const;
+  // The text of the field at a position of a physical record, as GoTo and
+  // FieldTextAt would give it, without moving to the record: only the
+  // field is copied. False (and `out` empty) when the file lacks the record.
+  bool FieldTextOfRecord(long recordNumber, int index, std::string& out);
+  // FieldMoney and FieldInteger of the field at a position (FieldIndex).
+  Money FieldMoneyAt(int index) const;
+  std::int64_t FieldIntegerAt(int index) const;
   bool Translation() const;
   static void TextOfFieldBytes(std::string_view bytes, char type, bool translate, std::string& out);
   // Changes at every Open (of any table): field positions read while it

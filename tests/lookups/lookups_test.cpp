@@ -28,6 +28,9 @@ struct BankCase {
 };
 
 TEST(CardAccounts, ChoiceByBankCode) {
+  // Codes are compared as the table's text reads, translated from OEM.
+  static const std::string cyrillic = Win1251("КБ-Ё2");
+  static const std::string otherCyrillic = Win1251("КБ-Е2");
   const BankCase cases[] = {
       {"salary bank ignores the codes", 0, "222", "111", "222", "333", "ACC", "ACC"},
       {"salary bank without an account", 0, "", "111", "", "", "", ""},
@@ -38,6 +41,8 @@ TEST(CardAccounts, ChoiceByBankCode) {
       {"empty code equals an empty first code", 1, "", "", "222", "333", "ACC", "ACC"},
       {"trailing blank is not equal", 1, "222 ", "111", "222", "333", "ACC", ""},
       {"any non-zero choice is a chosen bank", 2, "333", "111", "222", "333", "ACC", "C3"},
+      {"code in Cyrillic letters", 1, cyrillic.c_str(), otherCyrillic.c_str(), cyrillic.c_str(), "", "ACC", "C2"},
+      {"longer code than the field's text", 1, "2222", "111", "222", "333", "ACC", ""},
   };
   sample::Installation installation = sample::MakeEmptyInstallation(2010);
   int index = 0;

@@ -241,7 +241,12 @@ TEST_F(BadInputTest, ATableCutShortWhileOpenEndsWhereTheFileEnds) {
     const char* surname;  // nullptr: end of table
   };
   const Case cases[] = {{2900, nullptr}, {300, nullptr}, {12, nullptr}, {11, nullptr}, {10, "N10"}, {1, "N1"}};
+  const int surname = table.FieldIndex("SURNAME");
   for (const Case& c : cases) {
+    // One field alone, copied from the view or read from the file.
+    std::string text = "left over";
+    EXPECT_EQ(table.FieldTextOfRecord(c.record, surname, text), c.surname != nullptr) << c.record;
+    EXPECT_EQ(text, c.surname ? c.surname : "") << c.record;
     table.GoTo(c.record);
     EXPECT_EQ(table.Eof(), c.surname == nullptr) << c.record;
     EXPECT_EQ(table.FieldText("SURNAME"), c.surname ? c.surname : "") << c.record;

@@ -10,6 +10,7 @@
 #include "sample/installation.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "tables/catalogue.h"
 
 namespace fs = std::filesystem;
 
@@ -145,6 +146,29 @@ TEST_F(ReferenceLibraryTest, AmountsOfTheCurrentEmployee) {
   EXPECT_EQ(library.SumInHand(""), Money());
 }
 
+// The program asks for the employee its walk stands on; the amounts are
+// the same whether the run's employee table or the library's own reads the
+// record.
+TEST_F(ReferenceLibraryTest, TheEmployeeWhereverTheRunsTableStands) {
+  fs::create_directories(dir_ / "work");  // where the catalogue makes the year's folder
+  TDModSpis catalogue(context_);
+  context_.catalogue = &catalogue;
+  catalogue.ApTSpis.beforeOpen = nullptr;  // the year's folder of this test instead
+  catalogue.ApTSpis.SetDirectory((dir_ / "org" / "work" / "year").string());
+  catalogue.ApTSpis.Open();
+  ReferencePayrollLibrary library(context_);
+  library.VeltaDataModCreat();
+  const std::pair<std::int32_t, const char*> cases[] = {{1, "8375.3159"}, {2, "4849.75"}, {3, "0"}, {99, "0"}};
+  for (bool onTheRecord : {true, false}) {
+    for (const auto& [record, inHand] : cases) {
+      catalogue.ApTSpis.GoTo(onTheRecord ? record : (record == 1 ? 2 : 1));
+      library.SpisGoTo(record);
+      EXPECT_EQ(library.SumInHand(""), M(inHand)) << record << (onTheRecord ? " on it" : " elsewhere");
+    }
+  }
+  context_.catalogue = nullptr;
+}
+
 TEST_F(ReferenceLibraryTest, TheAnswerDoesNotDependOnTheHalfMonthList) {
   ReferencePayrollLibrary library(context_);
   library.VeltaDataModCreat();
@@ -236,6 +260,42 @@ TEST_F(ReferenceLibraryTest, ALedgerThatCannotBeReadIsAnError) {
       EXPECT_NE(std::string(error.what()).find("LEDGER.DBF"), std::string::npos) << error.what();
     }
   }
+}
+
+// Month, half and kind read as the table reads them, whatever the fields'
+// kinds and however the numbers are written: plain digits, blanks around,
+// decimals (rounded half away from zero), kinds in lower case.
+TEST_F(ReferenceLibraryTest, LedgerFieldsReadAsTheTableReadsThem) {
+  sample::TableData ledger;
+  ledger.fileName = "LEDGER.DBF";
+  ledger.fields = {{"UNIC", 'C', 8, 0}, {"MONTH", 'N', 4, 1}, {"HALF", 'C', 3, 0},
+                   {"TYPE", 'C', 3, 0}, {"KOD", 'C', 8, 0},   {"SUMMA", 'N', 15, 4}};
+  struct Row {
+    const char* month;
+    const char* half;
+    const char* type;
+    const char* kind;
+    const char* amount;
+  };
+  const Row rows[] = {
+      {"3.0", "2", "n", "ОКЛАД", "100"},    // March, second half
+      {"2.6", " 2", " N ", "ОКЛАД", "10"},  // rounds to March
+      {"2.4", "2", "N", "ОКЛАД", "5000"},   // rounds to February
+      {"3", "1", "N", "ОКЛАД", "1000"},     // March, first half
+      {" 3", "2 ", "u", "алим", "7"},
+  };
+  for (const Row& r : rows) {
+    auto& row = ledger.AddRow();
+    row.values = {{"UNIC", "00000001"}, {"MONTH", r.month}, {"HALF", r.half},
+                  {"TYPE", r.type},     {"KOD", Win1251(r.kind)}, {"SUMMA", r.amount}};
+  }
+  sample::WriteDbf(ledger, (dir_ / "org" / "work" / "year" / "LEDGER.DBF").string());
+  ReferencePayrollLibrary library(context_);
+  library.VeltaDataModCreat();
+  SetPeriod(3, false);
+  library.SpisGoTo(1);
+  EXPECT_EQ(library.SumInHand(""), M("1103"));
+  EXPECT_EQ(library.SumInHandVid(Win1251("АЛИМ"), 1), M("7"));
 }
 
 // An amount the program cannot read or hold, or a sum of amounts beyond

@@ -7,6 +7,7 @@
 
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "support/temp_dir.h"
 #include "tables/support/table_fixture.h"
 #include "tables/table.h"
 
@@ -136,6 +137,66 @@ TEST_F(TableTest, FieldsReadByPositionMatchFieldsReadByName) {
   table.Close();
   EXPECT_EQ(table.FieldIndex("SURNAME"), -1);
   EXPECT_THROW(table.FieldTextAt(0, buffer), TableError);
+}
+
+TEST_F(TableTest, AFieldOfARecordReadAloneReadsAsAfterGoTo) {
+  auto data = PeopleTable({Win1251("Ёлкина"), "B", Win1251("Щукин"), ""});
+  data.rows[1].deleted = true;  // GoTo reaches deleted records too
+  Write(data);
+  Table walked("ApTPeople");
+  Table jumped("ApTPeople2");
+  OpenPeople(walked);
+  OpenPeople(jumped);
+  walked.GoTo(2);
+  const int surname = walked.FieldIndex("SURNAME");
+  std::string text = "left over";
+  for (bool translate : {true, false}) {
+    walked.SetTranslation(translate);
+    jumped.SetTranslation(translate);
+    for (long record : {1L, 2L, 3L, 4L, 5L, 0L, -1L}) {
+      jumped.GoTo(record);
+      EXPECT_EQ(walked.FieldTextOfRecord(record, surname, text), !jumped.Eof()) << record;
+      EXPECT_EQ(text, jumped.FieldText("SURNAME")) << record << " " << translate;
+    }
+    EXPECT_EQ(walked.RecNo(), 2);  // the table stays where it stood
+  }
+  EXPECT_THROW(walked.FieldTextOfRecord(1, 99, text), TableError);
+  // Numbers by position read as by name, errors and end of table included.
+  const int summa = walked.FieldIndex("SUMMA");
+  for (long record : {1L, 3L, 5L}) {
+    walked.GoTo(record);
+    EXPECT_EQ(walked.FieldMoneyAt(summa), walked.FieldMoney("SUMMA")) << record;
+    EXPECT_EQ(walked.FieldIntegerAt(summa), walked.FieldInteger("SUMMA")) << record;
+  }
+  EXPECT_THROW(walked.FieldMoneyAt(-1), TableError);
+  walked.Close();
+  EXPECT_THROW(walked.FieldIntegerAt(summa), TableError);
+}
+
+// A walk in file order reads its records in blocks; a record that ends in a
+// zero byte (as the zeros past the end of a file cut short would) is read
+// from the file itself, and the walk goes on.
+TEST_F(TableTest, WalkInFileOrderReadsEveryRecordAsStored) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 500; ++i) names.push_back("N" + std::to_string(i));
+  auto data = PeopleTable(names);
+  data.rows[299].deleted = true;
+  Write(data);
+  std::string bytes = test::ReadBytes(dir.File(data.fileName));
+  const size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  const size_t length = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+  for (size_t record : {2u, 150u, 151u, 499u}) bytes[header + record * length - 1] = '\0';  // 1-based
+  test::WriteBytes(dir.File(data.fileName), bytes);
+  names.erase(names.begin() + 299);  // deleted
+  Table table("ApTPeople");
+  OpenPeople(table);
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<std::string> read;
+    for (table.First(); !table.Eof(); table.Skip()) read.push_back(table.FieldText("SURNAME"));
+    EXPECT_EQ(read, names) << pass;
+  }
+  table.GoTo(150);
+  EXPECT_EQ(table.FieldText("SURNAME"), "N150");
 }
 
 TEST_F(TableTest, GoToAndEndOfTableReadBlank) {
