@@ -320,11 +320,11 @@ void ReadOnlyFile::Close() {
   handle_ = kNoHandle;
 }
 
-long long ReadOnlyFile::ReadAt(unsigned long long offset, void* buffer, std::size_t size) {
-  if (!IsOpen()) return -1;
-  char* out = static_cast<char*>(buffer);
+long long TransferAt(NativeFileHandle handle, unsigned long long offset, void* data, std::size_t size, bool write,
+                     int* error) {
+  char* bytes = static_cast<char*>(data);
   std::size_t done = 0;
-  // A read may return less than asked before the end of the file.
+  // A transfer may move less than asked before the end of the file.
   while (done < size) {
 #ifdef _WIN32
     OVERLAPPED at{};
@@ -332,23 +332,34 @@ long long ReadOnlyFile::ReadAt(unsigned long long offset, void* buffer, std::siz
     at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFull);
     at.OffsetHigh = static_cast<DWORD>(position >> 32);
     const std::size_t left = size - done;
-    DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
-    DWORD got = 0;
-    if (!ReadFile(static_cast<HANDLE>(handle_), out + done, chunk, &got, &at)) {
-      if (GetLastError() == ERROR_HANDLE_EOF) break;
+    const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+    DWORD moved = 0;
+    const BOOL ok = write ? WriteFile(static_cast<HANDLE>(handle), bytes + done, chunk, &moved, &at)
+                          : ReadFile(static_cast<HANDLE>(handle), bytes + done, chunk, &moved, &at);
+    if (!ok) {
+      const DWORD code = GetLastError();
+      if (!write && code == ERROR_HANDLE_EOF) break;
+      if (error) *error = static_cast<int>(code);
       return -1;
     }
 #else
-    ssize_t got = ::pread(handle_, out + done, size - done, static_cast<off_t>(offset + done));
-    if (got < 0) {
+    const ssize_t moved = write ? ::pwrite(handle, bytes + done, size - done, static_cast<off_t>(offset + done))
+                                : ::pread(handle, bytes + done, size - done, static_cast<off_t>(offset + done));
+    if (moved < 0) {
       if (errno == EINTR) continue;
+      if (error) *error = errno;
       return -1;
     }
 #endif
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
+    if (moved == 0) break;
+    done += static_cast<std::size_t>(moved);
   }
   return static_cast<long long>(done);
+}
+
+long long ReadOnlyFile::ReadAt(unsigned long long offset, void* buffer, std::size_t size) {
+  if (!IsOpen()) return -1;
+  return TransferAt(handle_, offset, buffer, size, false);
 }
 
 long long ReadOnlyFile::Size() const {

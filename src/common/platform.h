@@ -87,6 +87,19 @@ std::string SystemErrorText(int code);
 // The code of the last failed system call (errno / GetLastError).
 int LastSystemError();
 
+// Reads (write false) or writes (write true) size bytes at the offset
+// through a file handle (a HANDLE on Windows, a descriptor elsewhere),
+// going on after short transfers and interruptions. Returns the bytes moved:
+// fewer when the file ends (reading) or nothing more is taken (writing),
+// -1 on an error with the system's code in *error when given.
+#ifdef _WIN32
+using NativeFileHandle = void*;
+#else
+using NativeFileHandle = int;
+#endif
+long long TransferAt(NativeFileHandle handle, unsigned long long offset, void* data, std::size_t size, bool write,
+                     int* error = nullptr);
+
 // A file opened for reading only and shared with other programs (they may
 // write, append or rename it meanwhile), read at given offsets: one system
 // call per read, no file position kept between reads.

@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "common/file_system.h"
 #include "common/mapped_file.h"
+#include "common/platform.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -90,55 +91,18 @@ void ScratchFile::Close() {
 }
 
 void ScratchFile::WriteAt(unsigned long long offset, const void* data, std::size_t size) {
-  const char* from = static_cast<const char*>(data);
-  std::size_t done = 0;
-  while (done < size) {
-#ifdef _WIN32
-    OVERLAPPED at{};
-    const unsigned long long position = offset + done;
-    at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFull);
-    at.OffsetHigh = static_cast<DWORD>(position >> 32);
-    const std::size_t left = size - done;
-    const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
-    DWORD put = 0;
-    if (!WriteFile(static_cast<HANDLE>(handle_), from + done, chunk, &put, &at))
-      Fail("Не удалось записать временный файл отчета в папке ", static_cast<int>(GetLastError()));
-#else
-    const ssize_t put = ::pwrite(handle_, from + done, size - done, static_cast<off_t>(offset + done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      Fail("Не удалось записать временный файл отчета в папке ", errno);
-    }
-#endif
-    if (put == 0) Fail("Не удалось записать временный файл отчета в папке ", kDiskFull);
-    done += static_cast<std::size_t>(put);
-  }
+  int code = 0;
+  const long long put = TransferAt(handle_, offset, const_cast<void*>(data), size, true, &code);
+  if (put < 0) Fail("Не удалось записать временный файл отчета в папке ", code);
+  if (static_cast<std::size_t>(put) < size) Fail("Не удалось записать временный файл отчета в папке ", kDiskFull);
 }
 
 void ScratchFile::ReadAt(unsigned long long offset, void* buffer, std::size_t size) {
-  char* to = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-#ifdef _WIN32
-    OVERLAPPED at{};
-    const unsigned long long position = offset + done;
-    at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFull);
-    at.OffsetHigh = static_cast<DWORD>(position >> 32);
-    const std::size_t left = size - done;
-    const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
-    DWORD got = 0;
-    if (!ReadFile(static_cast<HANDLE>(handle_), to + done, chunk, &got, &at))
-      Fail("Не удалось прочитать временный файл отчета в папке ", static_cast<int>(GetLastError()));
-#else
-    const ssize_t got = ::pread(handle_, to + done, size - done, static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      Fail("Не удалось прочитать временный файл отчета в папке ", errno);
-    }
-#endif
-    if (got == 0) throw IoError(Win1251("Временный файл отчета в папке ") + directory_ + Win1251(" оборван"));
-    done += static_cast<std::size_t>(got);
-  }
+  int code = 0;
+  const long long got = TransferAt(handle_, offset, buffer, size, false, &code);
+  if (got < 0) Fail("Не удалось прочитать временный файл отчета в папке ", code);
+  if (static_cast<std::size_t>(got) < size)
+    throw IoError(Win1251("Временный файл отчета в папке ") + directory_ + Win1251(" оборван"));
 }
 
 }  // namespace sirta
