@@ -310,15 +310,17 @@ bool ReadOnlyFile::Open(const std::string& path) {
   return true;
 }
 
-void ReadOnlyFile::Close() {
-  if (!IsOpen()) return;
+void CloseFileHandle(NativeFileHandle& handle) {
+  if (handle == kNoFileHandle) return;
 #ifdef _WIN32
-  CloseHandle(static_cast<HANDLE>(handle_));
+  CloseHandle(static_cast<HANDLE>(handle));
 #else
-  ::close(handle_);
+  ::close(handle);
 #endif
-  handle_ = kNoHandle;
+  handle = kNoFileHandle;
 }
+
+void ReadOnlyFile::Close() { CloseFileHandle(handle_); }
 
 long long TransferAt(NativeFileHandle handle, unsigned long long offset, void* data, std::size_t size, bool write,
                      int* error) {

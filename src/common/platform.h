@@ -94,9 +94,13 @@ int LastSystemError();
 // -1 on an error with the system's code in *error when given.
 #ifdef _WIN32
 using NativeFileHandle = void*;
+inline constexpr NativeFileHandle kNoFileHandle = nullptr;
 #else
 using NativeFileHandle = int;
+inline constexpr NativeFileHandle kNoFileHandle = -1;
 #endif
+// Closes the handle when it is open and leaves kNoFileHandle in it.
+void CloseFileHandle(NativeFileHandle& handle);
 long long TransferAt(NativeFileHandle handle, unsigned long long offset, void* data, std::size_t size, bool write,
                      int* error = nullptr);
 
@@ -112,7 +116,7 @@ class ReadOnlyFile {
 
   bool Open(const std::string& path);  // false when it cannot be opened
   void Close();
-  bool IsOpen() const { return handle_ != kNoHandle; }
+  bool IsOpen() const { return handle_ != kNoFileHandle; }
   // Bytes read at the offset: fewer at the end of the file, -1 on an error.
   long long ReadAt(unsigned long long offset, void* buffer, std::size_t size);
   // The file's present size; -1 on an error.
@@ -120,13 +124,7 @@ class ReadOnlyFile {
 
  private:
   friend class MappedFile;  // maps the file through the same handle
-#ifdef _WIN32
-  static constexpr void* kNoHandle = nullptr;
-  void* handle_ = kNoHandle;
-#else
-  static constexpr int kNoHandle = -1;
-  int handle_ = kNoHandle;
-#endif
+  NativeFileHandle handle_ = kNoFileHandle;
 };
 
 }  // namespace sirta

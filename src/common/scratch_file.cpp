@@ -80,15 +80,7 @@ void ScratchFile::Create(const std::string& directory) {
 #endif
 }
 
-void ScratchFile::Close() {
-  if (!IsOpen()) return;
-#ifdef _WIN32
-  CloseHandle(static_cast<HANDLE>(handle_));
-#else
-  ::close(handle_);
-#endif
-  handle_ = kNoHandle;
-}
+void ScratchFile::Close() { CloseFileHandle(handle_); }
 
 void ScratchFile::WriteAt(unsigned long long offset, const void* data, std::size_t size) {
   int code = 0;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "common/platform.h"
+
 namespace sirta {
 
 class ScratchFile {
@@ -20,7 +22,7 @@ class ScratchFile {
   // temporary files). Raises IoError naming the folder.
   void Create(const std::string& directory);
   void Close();
-  bool IsOpen() const { return handle_ != kNoHandle; }
+  bool IsOpen() const { return handle_ != kNoFileHandle; }
   // The folder the file was made in.
   const std::string& Directory() const { return directory_; }
 
@@ -34,13 +36,7 @@ class ScratchFile {
  private:
   [[noreturn]] void Fail(const char* what, int code) const;
   std::string directory_;
-#ifdef _WIN32
-  static constexpr void* kNoHandle = nullptr;
-  void* handle_ = kNoHandle;
-#else
-  static constexpr int kNoHandle = -1;
-  int handle_ = kNoHandle;
-#endif
+  NativeFileHandle handle_ = kNoFileHandle;
 };
 
 }  // namespace sirta
