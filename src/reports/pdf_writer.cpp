@@ -411,32 +411,40 @@ std::string FontName(const std::string& path) {
   return name.empty() ? "Arial" : name;
 }
 
-std::string UnicodeMap(const std::array<std::pair<unsigned, char16_t>, 256>& pairs, size_t count, bool twoBytes) {
-  std::string map =
-      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n";
-  map += twoBytes ? "<0000> <FFFF>\n" : "<00> <FF>\n";
-  map += "endcodespacerange\n";
+void AppendHex8(std::string& out, unsigned value) {
+  out += kHex[(value >> 4) & 15];
+  out += kHex[value & 15];
+}
+
+// A CMap of one-byte codes: what follows "begincmap" (its system, name and
+// type), then its entries in blocks of at most 100, as the format wants,
+// each written by entry(map, i); kind is "bfchar" or "cidchar".
+template <class Entry>
+std::string OneByteCMap(const std::string& head, const char* kind, size_t count, Entry&& entry) {
+  std::string map = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n" + head +
+                    "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
   for (size_t from = 0; from < count; from += 100) {
     const size_t upto = std::min(count, from + 100);
-    map += std::to_string(upto - from) + " beginbfchar\n";
-    for (size_t i = from; i < upto; ++i) {
-      map += '<';
-      if (twoBytes) {
-        AppendHex16(map, pairs[i].first);
-      } else {
-        map += kHex[pairs[i].first >> 4];
-        map += kHex[pairs[i].first & 15];
-      }
-      map += "> <";
-      AppendHex16(map, pairs[i].second);
-      map += ">\n";
-    }
-    map += "endbfchar\n";
+    map += std::to_string(upto - from) + " begin" + kind + "\n";
+    for (size_t i = from; i < upto; ++i) entry(map, i);
+    map += std::string("end") + kind + "\n";
   }
   map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
   return map;
+}
+
+// Each 1251 byte drawn (pairs[].first) to its character (pairs[].second).
+std::string UnicodeMap(const std::array<std::pair<unsigned, char16_t>, 256>& pairs, size_t count) {
+  return OneByteCMap(
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n",
+      "bfchar", count, [&](std::string& map, size_t i) {
+        map += '<';
+        AppendHex8(map, pairs[i].first);
+        map += "> <";
+        AppendHex16(map, pairs[i].second);
+        map += ">\n";
+      });
 }
 
 constexpr const char* kIdentitySystem = "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>";
@@ -446,21 +454,12 @@ constexpr const char* kIdentitySystem = "/CIDSystemInfo << /Registry (Adobe) /Or
 // and draw the missing glyph.
 std::string GlyphMap(const std::string& name, const std::array<std::pair<unsigned, char16_t>, 256>& pairs,
                      size_t count, const TrueTypeFont& font) {
-  std::string map = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n" + std::string(kIdentitySystem) +
-                    " def\n/CMapName /" + name + " def\n/CMapType 1 def\n1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
-  for (size_t from = 0; from < count; from += 100) {
-    const size_t upto = std::min(count, from + 100);
-    map += std::to_string(upto - from) + " begincidchar\n";
-    for (size_t i = from; i < upto; ++i) {
-      map += '<';
-      map += kHex[pairs[i].first >> 4];
-      map += kHex[pairs[i].first & 15];
-      map += "> " + std::to_string(font.Glyph(static_cast<unsigned char>(pairs[i].first))) + "\n";
-    }
-    map += "endcidchar\n";
-  }
-  map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-  return map;
+  return OneByteCMap(std::string(kIdentitySystem) + " def\n/CMapName /" + name + " def\n/CMapType 1 def\n", "cidchar",
+                     count, [&](std::string& map, size_t i) {
+                       map += '<';
+                       AppendHex8(map, pairs[i].first);
+                       map += "> " + std::to_string(font.Glyph(static_cast<unsigned char>(pairs[i].first))) + "\n";
+                     });
 }
 
 // The subset's name: six capital letters from the glyphs it holds, a "+"
@@ -529,7 +528,7 @@ void WriteFont(PdfFile& pdf, int fontObject, const Face& face, const std::array<
     pdf.Object(descriptor, descriptorText);
     const std::string subset = SubsetTrueType(font.Data(), glyphs, font.Path());
     pdf.CompressedStream(file, "/Length1 " + std::to_string(subset.size()), subset, compressor);
-    pdf.CompressedStream(toUnicode, "", UnicodeMap(pairs, count, false), compressor);
+    pdf.CompressedStream(toUnicode, "", UnicodeMap(pairs, count), compressor);
     const std::string encodingName = name + "-1251";
     pdf.CompressedStream(encoding, "/Type /CMap /CMapName /" + encodingName + " " + kIdentitySystem,
                          GlyphMap(encodingName, pairs, count, font), compressor);
@@ -557,7 +556,7 @@ void WriteFont(PdfFile& pdf, int fontObject, const Face& face, const std::array<
                              (face.bold ? "Arial,Bold" : "Arial") + " /FirstChar 32 /LastChar 255 /Widths " + widths +
                              " /Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences " +
                              differences + " >> /ToUnicode " + Reference(toUnicode) + " >>");
-  pdf.CompressedStream(toUnicode, "", UnicodeMap(pairs, count, false), compressor);
+  pdf.CompressedStream(toUnicode, "", UnicodeMap(pairs, count), compressor);
 }
 
 // The content of one page, drawn as the Qt renderer draws it: every frame
