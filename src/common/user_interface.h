@@ -3,6 +3,7 @@
 // dialog and preview goes through an implementation of UserInterface: the Qt
 // one (src/ui/qt) for a person at the desk, the unattended one (src/main) for
 // scripted runs, and recording fakes in the tests.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,6 +55,19 @@ class UserInterface {
   // The report engine's modal preview. An unattended run writes the report
   // to pdfPathWhenUnattended instead.
   virtual void ShowReportPreview(const PreparedReport& report, const std::string& pdfPathWhenUnattended) = 0;
+
+  // A report shown while it is prepared. Once its first page is finished
+  // the screen is offered the report (a screen may open its preview of the
+  // pages there are and return at once: ReportProgress and GrowingReport
+  // then keep it answering the person, and nothing but reading pages may
+  // happen meanwhile); GrowingReport tells of every later page, false asks
+  // the preparation to stop. The preparation then ends with
+  // ShowReportPreview of the same report, whole (the open preview becomes
+  // the modal one), or, after an error or a stop, with
+  // CloseGrowingReport before any message is shown.
+  virtual void OpenGrowingReport(const PreparedReport& /*report*/) {}
+  virtual bool GrowingReport(std::size_t /*pageCount*/) { return true; }
+  virtual void CloseGrowingReport() {}
 
   // A list of items to mark (the payroll library's deduction kind choice).
   // Nothing when the user cancelled.

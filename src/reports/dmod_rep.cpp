@@ -1,6 +1,7 @@
 #include "reports/dmod_rep.h"
 
 #include "common/errors.h"
+#include "common/user_interface.h"
 #include "reports/amount_in_words.h"
 #include "reports/prepared_report_file.h"
 #include "reports/stored_templates.h"
@@ -39,7 +40,7 @@ ReportValue TemplateReport::ReadField(const std::string& tableName, const std::s
   }
 }
 
-void TemplateReport::PrepareReport() {
+ReportData TemplateReport::Data() {
   ReportData data;
   if (Table* table = source_.table) {
     data.first = [table] { table->First(); };
@@ -53,18 +54,77 @@ void TemplateReport::PrepareReport() {
   data.variables = context_.variables;
   data.userFunction = functions_;
   data.metrics = metrics_;
-  // The report prepared before goes first: a register of a million rows
-  // must not be held twice while it is prepared again.
-  prepared_ = PreparedReport();
-  prepared_ = sirta::PrepareReport(template_, data);
+  return data;
+}
+
+void TemplateReport::PrepareReport() { PrepareInto(Data()); }
+
+void TemplateReport::PrepareInto(const ReportData& data) {
+  try {
+    sirta::PrepareReport(template_, data, prepared_);
+  } catch (...) {
+    // half a report is no report
+    prepared_ = PreparedReport();
+    throw;
+  }
 }
 
 void TemplateReport::SavePreparedReport(const std::string& path) const { WritePreparedReport(prepared_, path); }
 
+namespace {
+
+// The screen's preview of a report while it is prepared: offered the
+// report at its first page, told of every later one, and closed however
+// the preparation ends unless the whole report was handed on.
+class GrowingPreview {
+ public:
+  explicit GrowingPreview(UserInterface& ui) : ui_(ui) {}
+  ~GrowingPreview() { Close(); }
+  GrowingPreview(const GrowingPreview&) = delete;
+  GrowingPreview& operator=(const GrowingPreview&) = delete;
+
+  void PageFinished(const PreparedReport& report) {
+    if (!open_) {
+      open_ = true;
+      ui_.OpenGrowingReport(report);
+    } else if (!ui_.GrowingReport(report.pages.size())) {
+      throw CancelledError(Win1251("Подготовка прервана пользователем"));
+    }
+  }
+  // The preparation failed or was stopped: the preview goes before any
+  // message about it.
+  void Close() {
+    if (open_) {
+      open_ = false;
+      ui_.CloseGrowingReport();
+    }
+  }
+  // The report is whole: the open preview becomes the modal one.
+  void Show(const PreparedReport& report, const std::string& pdfPath) {
+    open_ = false;
+    ui_.ShowReportPreview(report, pdfPath);
+  }
+
+ private:
+  UserInterface& ui_;
+  bool open_ = false;
+};
+
+}  // namespace
+
 void TemplateReport::ShowReport(const std::string& pdfPathWhenUnattended) {
-  PrepareReport();
   if (!context_.ui) throw SirtaError(Win1251("Нет окна для просмотра отчета"));
-  context_.ui->ShowReportPreview(prepared_, pdfPathWhenUnattended);
+  GrowingPreview preview(*context_.ui);
+  ReportData data = Data();
+  data.pageFinished = [this, &preview](const PreparedPages&) { preview.PageFinished(prepared_); };
+  try {
+    sirta::PrepareReport(template_, data, prepared_);
+  } catch (...) {
+    preview.Close();  // while the pages it shows are still there
+    prepared_ = PreparedReport();
+    throw;
+  }
+  preview.Show(prepared_, pdfPathWhenUnattended);
 }
 
 // ---------------------------------------------------------------------------

@@ -573,8 +573,8 @@ ValueKind KindOfFormat(DisplayFormat format) {
 
 class Engine {
  public:
-  Engine(const ReportTemplate& report, const ReportData& data)
-      : report_(report), data_(data), pages_(data.pageStorage) {
+  Engine(const ReportTemplate& report, const ReportData& data, PreparedReport& out)
+      : report_(report), data_(data), out_(out), pages_(out.pages) {
     metrics_ = data.metrics ? data.metrics : &fixedMetrics_;
     for (const auto& band : report.bands) {
       CompiledBand compiled;
@@ -603,7 +603,7 @@ class Engine {
     for (const auto& [key, node] : sums_) totals_[key] = Money();
   }
 
-  PreparedReport Run();
+  void Run();
   ReportValue EvaluateText(const Cp1251String& expression) {
     auto node = ParseExpression(expression);
     return Evaluate(*node, ValueKind::Text);
@@ -930,8 +930,12 @@ class Engine {
     Place(BandKind::MasterData, std::move(row));
   }
 
-  // The page filled so far goes to the report's pages.
-  void FinishPage() { pages_.push_back(std::move(page_)); }
+  // The page filled so far goes to the report's pages, final from then on:
+  // nothing later changes a page (no expression counts the pages).
+  void FinishPage() {
+    pages_.push_back(std::move(page_));
+    if (data_.pageFinished) data_.pageFinished(pages_);
+  }
 
   const CompiledBand& compiledData() const { return bands_[static_cast<int>(BandKind::MasterData)]; }
 
@@ -943,7 +947,8 @@ class Engine {
   std::map<Cp1251String, const Node*> sums_;
   std::map<Cp1251String, Money> totals_;
   long line_ = 0;
-  PreparedPages pages_;
+  PreparedReport& out_;
+  PreparedPages& pages_;  // out_'s
   PreparedPage page_;  // the page being filled
   double topMargin_ = 0, bottom_ = 0, cursor_ = 0;
   std::optional<BandKind> previous_;
@@ -953,7 +958,7 @@ class Engine {
   Cp1251String fieldText_;
 };
 
-PreparedReport Engine::Run() {
+void Engine::Run() {
   topMargin_ = report_.bands.empty() ? 0 : report_.bands.front().top;
   for (const auto& band : report_.bands) topMargin_ = std::min<double>(topMargin_, band.top);
   bottom_ = TenthsOfMillimetreToUnits(report_.paperHeight) - kBottomMargin;
@@ -971,6 +976,9 @@ PreparedReport Engine::Run() {
     }
     *target = Trim(*target);
   }
+  out_.title = report_.name;
+  out_.documentTitle = std::move(documentTitle);
+  out_.documentAuthor = std::move(documentAuthor);
   StartPage(true);
   if (const CompiledBand* title = BandOf(BandKind::ReportTitle)) Place(BandKind::ReportTitle, LayOut(*title));
   if (const CompiledBand* header = BandOf(BandKind::PageHeader)) Place(BandKind::PageHeader, LayOut(*header));
@@ -1008,19 +1016,23 @@ PreparedReport Engine::Run() {
     Place(BandKind::ReportSummary, std::move(*laidSummary));
   }
   FinishPage();
-  PreparedReport prepared;
-  prepared.title = report_.name;
-  prepared.documentTitle = std::move(documentTitle);
-  prepared.documentAuthor = std::move(documentAuthor);
-  prepared.pages = std::move(pages_);
-  return prepared;
 }
 
 }  // namespace
 
+void PrepareReport(const ReportTemplate& report, const ReportData& data, PreparedReport& out) {
+  // What the report held before goes first: a register of a million rows
+  // is not held twice.
+  out = PreparedReport();
+  out.pages = PreparedPages(data.pageStorage);
+  Engine engine(report, data, out);
+  engine.Run();
+}
+
 PreparedReport PrepareReport(const ReportTemplate& report, const ReportData& data) {
-  Engine engine(report, data);
-  return engine.Run();
+  PreparedReport prepared;
+  PrepareReport(report, data, prepared);
+  return prepared;
 }
 
 }  // namespace sirta

@@ -52,6 +52,11 @@ struct ReportData {
   const FontMetrics* metrics = nullptr;  // nullptr: FixedFontMetrics
   // Where the prepared pages are kept.
   PageStorage pageStorage;
+  // Told after every finished page, with the pages so far. A page handed
+  // out is final: later pages change none of it, so a screen may show the
+  // pages while the rest is prepared. May raise (CancelledError to stop):
+  // the preparation ends with that error.
+  std::function<void(const PreparedPages& pages)> pageFinished;
 };
 
 // Layout constants in template units.
@@ -63,6 +68,11 @@ inline constexpr double kGrowPadding = 2;      // above and below the lines of a
 // Prepares the report. Raises SirtaError naming the report and the field for
 // an expression the engine does not know.
 PreparedReport PrepareReport(const ReportTemplate& report, const ReportData& data);
+// The same into a report of the caller's, which then holds the pages as
+// they are finished (a reference to it stays valid throughout): its title
+// and document fields are set before the first page. After an error it
+// holds what was prepared until then.
+void PrepareReport(const ReportTemplate& report, const ReportData& data, PreparedReport& out);
 
 // Display formats of fields, also used by the tests.
 Cp1251String FormatValue(const ReportValue& value, DisplayFormat format, bool hideZeros);

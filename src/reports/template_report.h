@@ -22,6 +22,11 @@ class TemplateReport : public ReportComponent {
   void SetFontMetrics(const FontMetrics* metrics) { metrics_ = metrics; }
 
  private:
+  // What the engine reads: the master-data walk, the fields, variables and
+  // functions of this component.
+  ReportData Data();
+  // Prepares into prepared_ (empty after an error).
+  void PrepareInto(const ReportData& data);
   ReportValue ReadField(const std::string& table, const std::string& field, ValueKind kind) const;
 
   AppContext& context_;

@@ -155,6 +155,45 @@ TEST(PreparedPages, PagesPastTheBudgetReadBackWholeInAnyOrder) {
   EXPECT_THROW((void)kept.at(pages.size()), std::out_of_range);
 }
 
+// A preview reads pages while the report is still prepared: the page just
+// added (still waiting in memory to be written), those written before and
+// those held in memory read back as they were put in, and a page a reader
+// holds stays as it was while later pages are added and written.
+TEST(PreparedPages, PagesReadWhileMoreAreAddedAreThePagesPutIn) {
+  TempDir dir("pages");
+  std::vector<PreparedPage> pages;
+  for (int number = 0; number < 240; ++number) pages.push_back(SamplePage(number, 8 + number % 30));
+  PageStorage storage;
+  storage.memoryBudget = 50000;
+  storage.directory = dir.Path();
+  PreparedPages growing(storage);
+  std::mt19937 random(7);
+  std::shared_ptr<const PreparedPage> heldFromPending;
+  size_t heldIndex = 0;
+  bool sawPending = false, sawWritten = false;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const std::uint64_t writtenBefore = growing.PackedBytes();
+    growing.push_back(pages[i]);
+    ASSERT_EQ(growing.size(), i + 1);
+    ASSERT_EQ(*growing.Page(i), pages[i]) << i;
+    const size_t earlier = std::uniform_int_distribution<size_t>(0, i)(random);
+    ASSERT_EQ(*growing.Page(earlier), pages[earlier]) << earlier << " after " << i;
+    if (growing.PackedCount() > 0) {
+      sawPending = sawPending || growing.PackedBytes() > writtenBefore;
+      sawWritten = sawWritten || growing.PackedBytes() >= (1u << 20);
+      if (!heldFromPending && growing.PackedCount() > 3) {
+        heldFromPending = growing.Page(i);
+        heldIndex = i;
+      }
+    }
+  }
+  EXPECT_TRUE(sawPending);
+  EXPECT_TRUE(sawWritten);  // some of them were written to the file meanwhile
+  ASSERT_NE(heldFromPending, nullptr);
+  EXPECT_EQ(*heldFromPending, pages[heldIndex]);
+  for (size_t i = 0; i < pages.size(); ++i) ASSERT_EQ(*growing.Page(i), pages[i]) << i;
+}
+
 // Entries of the folder, and (Linux) files this process still holds open
 // in it: a scratch file that was removed shows there as "… (deleted)".
 size_t EntriesIn(const std::string& folder) {

@@ -226,6 +226,56 @@ TEST(ReportLayout, ManyPagesNumberRowsAndSumAcrossPages) {
   EXPECT_EQ(Find(report.pages.back(), FormatValue(total, DisplayFormat::Number, false)).size(), 1u);
 }
 
+// A screen shows the pages while the rest is prepared: every page handed
+// out after it is finished is the page of the whole report, the first comes
+// long before the last employee is read, and earlier pages read back while
+// later ones are added, whether pages are kept in memory or packed.
+TEST(ReportLayout, FinishedPagesAreHandedOutFinalWhileTheRestIsPrepared) {
+  for (std::size_t budget : {std::size_t{64} << 20, std::size_t{0}}) {
+    SCOPED_TRACE(budget);
+    Employees employees;
+    for (int i = 1; i <= 400; ++i) employees.Add("Смирнов", Money::FromKopecks(i * 101));
+    ReportData data = employees.Data();
+    data.pageStorage.memoryBudget = budget;
+    std::vector<PreparedPage> seen;
+    std::size_t readAtFirstPage = 0;
+    data.pageFinished = [&](const PreparedPages& pages) {
+      ASSERT_EQ(pages.size(), seen.size() + 1);
+      if (seen.empty()) readAtFirstPage = employees.current;
+      seen.push_back(*pages.Page(pages.size() - 1));
+      for (std::size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(*pages.Page(i), seen[i]) << i;
+    };
+    PreparedReport report;
+    report.title = "stale";
+    report.pages.push_back(PreparedPage());
+    PrepareReport(RegisterTemplate(), data, report);
+    ASSERT_GT(report.pages.size(), 8u);
+    ASSERT_EQ(seen.size(), report.pages.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(report.pages[i], seen[i]) << i;
+    EXPECT_LT(readAtFirstPage, 60u);
+    employees.current = 0;  // the title reads the first record
+    EXPECT_EQ(report, PrepareReport(RegisterTemplate(), employees.Data()));
+  }
+}
+
+// A page handler that raises stops the walk: no record is read after it.
+TEST(ReportLayout, APageHandlerThatRaisesStopsThePreparation) {
+  Employees employees;
+  for (int i = 1; i <= 400; ++i) employees.Add("Смирнов", Money::FromKopecks(i));
+  ReportData data = employees.Data();
+  std::size_t readWhenStopped = 0;
+  data.pageFinished = [&](const PreparedPages& pages) {
+    if (pages.size() == 2) {
+      readWhenStopped = employees.current;
+      throw CancelledError(Win1251("Подготовка прервана пользователем"));
+    }
+  };
+  PreparedReport report;
+  EXPECT_THROW(PrepareReport(RegisterTemplate(), data, report), CancelledError);
+  EXPECT_EQ(employees.current, readWhenStopped);
+  EXPECT_LT(employees.current, 120u);
+}
+
 TEST(ReportLayout, LongNameGrowsItsRowAndTheWholeRowKeepsOneHeight) {
   Employees employees;
   employees.Add("Константинопольский-Преображенский-Христорождественский", Money::FromRoubles(5));

@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 
+#include "common/errors.h"
+#include "common/user_interface.h"
 #include "lookups/lookups.h"
 #include "reports/dmod_rep.h"
 #include "reports/report_variables.h"
@@ -38,7 +40,7 @@ class FormsOverTables : public ::testing::Test {
  protected:
   void SetUp() override {
     sample::SampleOptions options;
-    options.employees = 24;
+    options.employees = employeeCount_;
     options.seed = 7;
     installation_ = sample::MakeSampleInstallation(options);
     installation_.ankIndexes.clear();
@@ -107,6 +109,7 @@ class FormsOverTables : public ::testing::Test {
   };
 
   const char* ankIndexKey_ = "UNIC";  // nullptr: no ank.ntx
+  int employeeCount_ = 24;
   test::TempDir temp_{"reports"};
   fs::path dir_ = fs::path(temp_.Path()).parent_path();
   sample::Installation installation_;
@@ -204,6 +207,121 @@ TEST_P(QuestionnaireIndex, AnkGoSpFindsEveryQuestionnaire) {
 
 INSTANTIATE_TEST_SUITE_P(AnkIndex, QuestionnaireIndex, ::testing::Values(nullptr, "MBD"),
                          [](const auto& info) { return std::string(info.param ? "KeyedOnMBD" : "Missing"); });
+
+// A screen that notes what the preview is told while the report is
+// prepared, and stops it when asked to.
+class PreviewScreen : public UserInterface {
+ public:
+  std::vector<std::string> events;
+  std::size_t stopAtPage = 0;  // 0: never
+  const PreparedReport* offered = nullptr;
+  std::size_t pagesWhenShown = 0;
+  long recordAtFirstPage = 0;
+  std::function<long()> currentRecord;
+
+  void OpenGrowingReport(const PreparedReport& report) override {
+    offered = &report;
+    recordAtFirstPage = currentRecord ? currentRecord() : 0;
+    events.push_back("open " + std::to_string(report.pages.size()));
+  }
+  bool GrowingReport(std::size_t pageCount) override {
+    if (events.back().rfind("grow", 0) != 0) events.push_back("grow");
+    EXPECT_EQ(pageCount, offered->pages.size());
+    return stopAtPage == 0 || pageCount < stopAtPage;
+  }
+  void CloseGrowingReport() override { events.push_back("close"); }
+  void ShowReportPreview(const PreparedReport& report, const std::string& path) override {
+    EXPECT_EQ(&report, offered);
+    pagesWhenShown = report.pages.size();
+    events.push_back("show " + path);
+  }
+  MessageButton AskMessage(const Cp1251String&, MessageKind, unsigned, int) override { return kButtonYes; }
+  void ShowMessage(const Cp1251String&, const Cp1251String&, MessageKind) override {}
+  bool RunConditionsDialog(TFormYslBnk&) override { return true; }
+  std::optional<std::vector<bool>> MarkItems(const Cp1251String&, const std::vector<Cp1251String>&,
+                                             const std::vector<bool>&) override {
+    return std::nullopt;
+  }
+  void OpenWebAddress(const std::string&) override {}
+  void ShowHelp(int) override {}
+  void ApplySkin(const Skin*) override {}
+  Rgb SystemWindowColour() const override { return {}; }
+  Rgb SystemButtonFaceColour() const override { return {}; }
+};
+
+// The engine's own preview is offered the report at its first page, told of
+// every later one, and shown whole at the end; a stop or an error closes it
+// before the error leaves, with no report kept.
+class PreviewWhilePreparing : public FormsOverTables {
+ protected:
+  PreviewWhilePreparing() { employeeCount_ = 120; }
+
+  // Shows the register through the module, a record failing when failAt
+  // says so; the error it raised, if any.
+  std::string Show(PreviewScreen& screen, long failAt = 0) {
+    context_.ui = &screen;
+    source_.table = &catalogue_->ApTSpis;
+    TDModRep module(context_, source_, [] { return false; });
+    long read = 0;
+    source_.onRecord = [&] {
+      ++read;
+      context_.variables->Set("InHand", Money::FromKopecks(100 * read));
+      if (read == failAt) throw SirtaError(Win1251("Сбой чтения"));
+    };
+    screen.currentRecord = [&] { return read; };
+    auto& form = static_cast<TemplateReport&>(module.frRepPlBank());
+    std::string error;
+    try {
+      form.ShowReport("out.pdf");
+    } catch (const CancelledError&) {
+      error = "cancelled";
+    } catch (const SirtaError& raised) {
+      error = AnsiToUtf8(raised.what());
+    }
+    recordsRead_ = read;
+    keptPages_ = form.Prepared().pages.size();
+    context_.ui = nullptr;
+    return error;
+  }
+
+  long recordsRead_ = 0;
+  std::size_t keptPages_ = 0;
+};
+
+TEST_F(PreviewWhilePreparing, OfferedAtTheFirstPageAndShownWhole) {
+  PreviewScreen screen;
+  EXPECT_EQ(Show(screen), "");
+  EXPECT_EQ(screen.events, (std::vector<std::string>{"open 1", "grow", "show out.pdf"}));
+  EXPECT_LT(screen.recordAtFirstPage, 40);
+  EXPECT_EQ(recordsRead_, static_cast<long>(employees_.size()));
+  EXPECT_GT(screen.pagesWhenShown, 2u);
+  EXPECT_EQ(keptPages_, screen.pagesWhenShown);
+}
+
+TEST_F(PreviewWhilePreparing, AStopOrAnErrorClosesThePreviewAndKeepsNoReport) {
+  struct Case {
+    const char* name;
+    std::size_t stopAtPage;
+    long failAt;
+    std::string error;
+  };
+  for (const Case& c : {Case{"stop at page 2", 2, 0, "cancelled"}, Case{"a record fails", 0, 70, "Сбой чтения"},
+                        Case{"a record fails before the first page", 0, 3, "Сбой чтения"}}) {
+    SCOPED_TRACE(c.name);
+    PreviewScreen screen;
+    screen.stopAtPage = c.stopAtPage;
+    EXPECT_EQ(Show(screen, c.failAt), c.error);
+    if (c.failAt == 3) {
+      EXPECT_TRUE(screen.events.empty());  // nothing was offered, nothing to close
+    } else {
+      ASSERT_FALSE(screen.events.empty());
+      EXPECT_EQ(screen.events.front(), "open 1");
+      EXPECT_EQ(screen.events.back(), "close");
+    }
+    EXPECT_LT(recordsRead_, static_cast<long>(employees_.size()));
+    EXPECT_EQ(keptPages_, 0u);
+  }
+}
 
 }  // namespace
 }  // namespace sirta
