@@ -5,6 +5,7 @@
 #include <string>
 
 #include "reports/prepared_report.h"
+#include "ui/model/progress_texts.h"
 
 namespace sirta {
 
@@ -42,6 +43,50 @@ double PreviewState::PixelsPerUnit(double dpi) const { return zoom_ * dpi / kTem
 Cp1251String PreviewState::PageLabel() const {
   return Win1251("Страница ") + std::to_string(pageCount_ ? pageIndex_ + 1 : 0) + Win1251(" из ") +
          std::to_string(pageCount_);
+}
+
+void PreviewState::StartPreparing() {
+  preparing_ = true;
+  stopRequested_ = false;
+  task_ = Win1251("Подготовка отчета");
+  done_ = total_ = 0;
+}
+
+void PreviewState::SetPageCount(int pageCount) {
+  pageCount_ = std::max(0, pageCount);
+  ShowPage(pageIndex_);
+}
+
+void PreviewState::FinishPreparing(int pageCount) {
+  preparing_ = false;
+  SetPageCount(pageCount);
+}
+
+void PreviewState::SetProgress(const Cp1251String& task, long long done, long long total) {
+  task_ = task;
+  done_ = done;
+  total_ = total;
+}
+
+Cp1251String PreviewState::ProgressText() const { return ProgressLabel(task_, done_, total_); }
+
+int PreviewState::ProgressMaximum() const {
+  // a bar's range is an int; a count of records fits it
+  return total_ > 0 ? static_cast<int>(std::min<long long>(total_, 2147483647LL)) : 0;
+}
+
+int PreviewState::ProgressValue() const {
+  return static_cast<int>(std::clamp<long long>(done_, 0, ProgressMaximum()));
+}
+
+void PreviewState::RequestStop() {
+  if (preparing_) stopRequested_ = true;
+}
+
+bool PreviewState::Close() {
+  if (!preparing_) return true;
+  RequestStop();
+  return false;
 }
 
 Cp1251String PreviewState::ZoomLabel() const {

@@ -45,8 +45,36 @@ class PreviewState {
   bool CanGoForward() const { return pageIndex_ + 1 < pageCount_; }
   bool CanZoomIn() const { return zoom_ < kMaxZoom; }
   bool CanZoomOut() const { return zoom_ > kMinZoom; }
-  bool CanPrint() const { return pageCount_ > 0; }
-  bool CanSave() const { return pageCount_ > 0; }
+  bool CanFitWidth() const { return pageCount_ > 0; }
+  // A report still being prepared is printed and saved once it is whole.
+  bool CanPrint() const { return pageCount_ > 0 && !preparing_; }
+  bool CanSave() const { return pageCount_ > 0 && !preparing_; }
+
+  // --- a report shown while the rest of it is prepared -------------------
+  // The preview opens at the first pages; the pages there are can be paged
+  // through and zoomed, the work's progress shows with a button to stop it,
+  // and closing the window asks the work to stop instead of closing it (the
+  // work then ends and takes the window away).
+  void StartPreparing();
+  bool Preparing() const { return preparing_; }
+  // More pages are ready; the page shown stays.
+  void SetPageCount(int pageCount);
+  // The report is whole, of pageCount pages.
+  void FinishPreparing(int pageCount);
+  // The count of employee records gone through of how many (0: not known).
+  void SetProgress(const Cp1251String& task, long long done, long long total);
+  bool ShowsProgress() const { return preparing_; }
+  // The task and "Обработано сотрудников: N из M", as the progress window.
+  Cp1251String ProgressText() const;
+  int ProgressMaximum() const;  // 0: not known (a bar without an end)
+  int ProgressValue() const;
+  // "Отмена" pressed or the window closed while preparing.
+  void RequestStop();
+  bool StopRequested() const { return stopRequested_; }
+  bool CanStop() const { return preparing_ && !stopRequested_; }
+  // The window's close box, Escape or "Выход": true when the window may
+  // close now; while the report is prepared it asks the work to stop.
+  bool Close();
 
   // "Страница 2 из 5" ("Страница 0 из 0" for an empty report).
   Cp1251String PageLabel() const;
@@ -57,6 +85,11 @@ class PreviewState {
   int pageCount_ = 0;
   int pageIndex_ = 0;
   double zoom_ = 1.0;
+  bool preparing_ = false;
+  bool stopRequested_ = false;
+  Cp1251String task_;
+  long long done_ = 0;
+  long long total_ = 0;
 };
 
 }  // namespace sirta

@@ -5,6 +5,7 @@
 #include "common/codepage.h"
 #include "reports/prepared_report.h"
 #include "ui/model/preview_state.h"
+#include "ui/model/progress_texts.h"
 
 namespace sirta {
 namespace {
@@ -85,6 +86,71 @@ TEST(PreviewState, FitWidthFillsTheWindowWithThePaper) {
   EXPECT_NEAR(state.Zoom(), 1.5, 1e-9);
   state.FitWidth(a4Width, 1e6, 96);
   EXPECT_DOUBLE_EQ(state.Zoom(), PreviewState::kMaxZoom);
+}
+
+// A report shown while it is prepared: the pages there are can be paged
+// through as more come, the page shown stays, printing and saving wait for
+// the whole report, the progress reads as in the progress window, and
+// closing asks the work to stop until the report is whole.
+TEST(PreviewState, AReportStillPreparedGrowsAndStopsInsteadOfClosing) {
+  PreviewState state(1);
+  state.StartPreparing();
+  EXPECT_TRUE(state.Preparing());
+  EXPECT_TRUE(state.ShowsProgress());
+  EXPECT_TRUE(state.CanFitWidth());
+  EXPECT_EQ(state.ProgressText(), Win1251("Подготовка отчета\nОбработано сотрудников: 0"));
+  EXPECT_EQ(state.ProgressMaximum(), 0);
+
+  struct Step {
+    int pages;        // the count of pages ready, then
+    PreviewKey key;   // what the person presses
+    int page;         // the page shown after it
+    const char* label;
+  };
+  const Step steps[] = {
+      {1, PreviewKey::PageDown, 0, "Страница 1 из 1"},   {3, PreviewKey::PageDown, 1, "Страница 2 из 3"},
+      {36, PreviewKey::LastPage, 35, "Страница 36 из 36"}, {80, PreviewKey::PageDown, 36, "Страница 37 из 80"},
+      {81, PreviewKey::FirstPage, 0, "Страница 1 из 81"},
+  };
+  for (const Step& step : steps) {
+    state.SetPageCount(step.pages);
+    state.PressKey(step.key);
+    EXPECT_EQ(state.PageIndex(), step.page) << step.label;
+    EXPECT_EQ(state.PageLabel(), Win1251(step.label));
+    EXPECT_FALSE(state.CanPrint()) << step.label;
+    EXPECT_FALSE(state.CanSave()) << step.label;
+  }
+
+  state.SetProgress(Win1251("Подготовка отчета"), 150000, 1000000);
+  EXPECT_EQ(state.ProgressText(), ProgressLabel(Win1251("Подготовка отчета"), 150000, 1000000));
+  EXPECT_EQ(state.ProgressMaximum(), 1000000);
+  EXPECT_EQ(state.ProgressValue(), 150000);
+  state.SetProgress(Win1251("Подготовка отчета"), 5'000'000'000, 5'000'000'000);  // past an int
+  EXPECT_EQ(state.ProgressMaximum(), 2147483647);
+  EXPECT_EQ(state.ProgressValue(), 2147483647);
+
+  // "Отмена" or closing: the work is asked to stop, the window stays until it has
+  EXPECT_TRUE(state.CanStop());
+  EXPECT_FALSE(state.Close());
+  EXPECT_TRUE(state.StopRequested());
+  EXPECT_FALSE(state.CanStop());
+  EXPECT_FALSE(state.Close());
+
+  // A report that became whole prints, saves and closes; the page shown stays.
+  PreviewState whole(2);
+  whole.StartPreparing();
+  whole.NextPage();
+  whole.SetPageCount(5);
+  whole.FinishPreparing(7);
+  EXPECT_FALSE(whole.Preparing());
+  EXPECT_FALSE(whole.ShowsProgress());
+  EXPECT_EQ(whole.PageLabel(), Win1251("Страница 2 из 7"));
+  EXPECT_TRUE(whole.CanPrint());
+  EXPECT_TRUE(whole.CanSave());
+  EXPECT_FALSE(whole.CanStop());
+  whole.RequestStop();
+  EXPECT_FALSE(whole.StopRequested());
+  EXPECT_TRUE(whole.Close());
 }
 
 }  // namespace
