@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "common/errors.h"
 #include "settings/look.h"
 #include "ui/model/mark_list.h"
 #include "ui/model/message_rules.h"
@@ -27,6 +28,7 @@
 #include "ui/qt/message_box.h"
 #include "ui/qt/progress_window.h"
 #include "ui/qt/report_preview.h"
+#include "ui/qt/report_preview_dialog.h"
 
 namespace sirta {
 
@@ -174,7 +176,42 @@ bool QtUserInterface::RunConditionsDialog(TFormYslBnk& form) { return RunQtCondi
 
 void QtUserInterface::ShowReportPreview(const PreparedReport& report, const std::string&) {
   EndProgress();
+  if (growing_ && &growing_->Report() == &report) {
+    // The preview open since the first page: now of the whole report, modal
+    // until closed.
+    std::unique_ptr<ReportPreviewDialog> dialog = std::move(growing_);
+    if (dialog->StopRequested()) throw CancelledError(Win1251("Подготовка прервана пользователем"));
+    dialog->FinishPreparing();
+    dialog->exec();
+    return;
+  }
+  growing_.reset();
   ShowQtReportPreview(report);
+}
+
+void QtUserInterface::OpenGrowingReport(const PreparedReport& report) {
+  EndProgress();  // the preview shows the progress from now on
+  growing_ = std::make_unique<ReportPreviewDialog>(report, QApplication::activeWindow(), true);
+  growing_->setWindowModality(Qt::ApplicationModal);
+  growing_->show();
+  lastAnswer_ = {};  // drawn at the next count
+}
+
+bool QtUserInterface::GrowingReport(std::size_t) { return !growing_ || KeepPreviewAnswering(); }
+
+void QtUserInterface::CloseGrowingReport() { growing_.reset(); }
+
+bool QtUserInterface::KeepPreviewAnswering() {
+  // Often enough for paging and the buttons to feel at once; the clock costs
+  // next to nothing beside the records between two calls.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastAnswer_ >= std::chrono::milliseconds(40)) {
+    growing_->Refresh();
+    // Only the preview takes input (it is modal), and it only reads pages.
+    QApplication::processEvents();
+    lastAnswer_ = std::chrono::steady_clock::now();
+  }
+  return !growing_->StopRequested();
 }
 
 std::optional<std::vector<bool>> QtUserInterface::MarkItems(const Cp1251String& caption,
@@ -293,6 +330,10 @@ Rgb QtUserInterface::SystemButtonFaceColour() const {
 namespace sirta {
 
 bool QtUserInterface::ReportProgress(const Cp1251String& task, long long done, long long total) {
+  if (growing_) {
+    growing_->SetProgress(task, done, total);
+    return KeepPreviewAnswering();
+  }
   if (!progress_) progress_ = std::make_unique<ProgressWindow>();
   return progress_->Update(task, done, total);
 }

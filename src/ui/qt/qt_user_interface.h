@@ -1,6 +1,7 @@
 #pragma once
 // The screen implementation of UserInterface on Qt 6 Widgets. Texts arrive
 // in Windows-1251 and are converted here, at the edge.
+#include <chrono>
 #include <memory>
 
 #include "common/user_interface.h"
@@ -8,6 +9,7 @@
 namespace sirta {
 
 class ProgressWindow;
+class ReportPreviewDialog;
 
 class QtUserInterface : public UserInterface {
  public:
@@ -18,6 +20,9 @@ class QtUserInterface : public UserInterface {
   void ShowMessage(const Cp1251String& text, const Cp1251String& caption, MessageKind kind) override;
   bool RunConditionsDialog(TFormYslBnk& form) override;
   void ShowReportPreview(const PreparedReport& report, const std::string& pdfPathWhenUnattended) override;
+  void OpenGrowingReport(const PreparedReport& report) override;
+  bool GrowingReport(std::size_t pageCount) override;
+  void CloseGrowingReport() override;
   std::optional<std::vector<bool>> MarkItems(const Cp1251String& caption, const std::vector<Cp1251String>& items,
                                              const std::vector<bool>& marked) override;
   void OpenWebAddress(const std::string& url) override;
@@ -29,7 +34,13 @@ class QtUserInterface : public UserInterface {
   void EndProgress() override;
 
  private:
+  // Lets the preview of a report being prepared answer the person now and
+  // then; false once the person asked to stop.
+  bool KeepPreviewAnswering();
+
   std::unique_ptr<ProgressWindow> progress_;
+  std::unique_ptr<ReportPreviewDialog> growing_;  // the preview of a report being prepared
+  std::chrono::steady_clock::time_point lastAnswer_;
 };
 
 }  // namespace sirta

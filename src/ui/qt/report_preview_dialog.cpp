@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -54,8 +55,9 @@ class ReportPageView : public QWidget {
   double pixelsPerUnit_ = 1;
 };
 
-ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* parent)
+ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* parent, bool preparing)
     : QDialog(parent), report_(report), state_(report) {
+  if (preparing) state_.StartPreparing();
   setWindowTitle(Text("Просмотр отчета"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
@@ -91,6 +93,29 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
   view_ = new ReportPageView(scroll_);
   scroll_->setWidget(view_);
   layout->addWidget(scroll_, 1);
+  // The work on the report, while it goes on: as the progress window shows it.
+  progressPanel_ = new QWidget(this);
+  progressPanel_->setObjectName("preparation");
+  auto* progress = new QHBoxLayout(progressPanel_);
+  progress->setContentsMargins(0, 0, 0, 0);
+  progressLabel_ = new QLabel(progressPanel_);
+  progressLabel_->setObjectName("progressLabel");
+  progress->addWidget(progressLabel_, 1);
+  progressBar_ = new QProgressBar(progressPanel_);
+  progressBar_->setObjectName("progressBar");
+  progressBar_->setMinimumWidth(260);
+  progressBar_->setTextVisible(false);
+  progress->addWidget(progressBar_);
+  auto* stop = new QPushButton(Text("Отмена"), progressPanel_);
+  stop->setObjectName("stopPreparing");
+  stop->setAutoDefault(false);
+  connect(stop, &QPushButton::clicked, this, [this] {
+    state_.RequestStop();
+    UpdateControls();
+  });
+  stop_ = stop;
+  progress->addWidget(stop);
+  layout->addWidget(progressPanel_);
   // As large as the free area of the screen allows, the window manager's
   // title bar and frame included, and centred in it.
   if (QScreen* screen = this->screen()) {
@@ -137,6 +162,11 @@ void ReportPreviewDialog::FitWidth() {
 }
 
 void ReportPreviewDialog::UpdateView() {
+  UpdateControls();
+  view_->SetPage(CurrentPage(), state_.PixelsPerUnit(logicalDpiX()));
+}
+
+void ReportPreviewDialog::UpdateControls() {
   pageLabel_->setText(QString::fromUtf8(AnsiToUtf8(state_.PageLabel())));
   zoomIn_->setEnabled(state_.CanZoomIn());
   zoomOut_->setEnabled(state_.CanZoomOut());
@@ -144,7 +174,31 @@ void ReportPreviewDialog::UpdateView() {
   next_->setEnabled(state_.CanGoForward());
   print_->setEnabled(state_.CanPrint());
   save_->setEnabled(state_.CanSave());
-  view_->SetPage(CurrentPage(), state_.PixelsPerUnit(logicalDpiX()));
+  progressPanel_->setVisible(state_.ShowsProgress());
+  if (state_.ShowsProgress()) {
+    progressLabel_->setText(QString::fromUtf8(AnsiToUtf8(state_.ProgressText())));
+    if (progressBar_->maximum() != state_.ProgressMaximum()) progressBar_->setRange(0, state_.ProgressMaximum());
+    if (state_.ProgressMaximum() > 0) progressBar_->setValue(state_.ProgressValue());
+    stop_->setEnabled(state_.CanStop());
+  }
+}
+
+void ReportPreviewDialog::Refresh() {
+  state_.SetPageCount(static_cast<int>(report_.pages.size()));
+  UpdateControls();
+}
+
+void ReportPreviewDialog::FinishPreparing() {
+  state_.FinishPreparing(static_cast<int>(report_.pages.size()));
+  UpdateControls();
+}
+
+void ReportPreviewDialog::done(int result) {
+  if (!state_.Close()) {
+    UpdateControls();
+    return;
+  }
+  QDialog::done(result);
 }
 
 std::shared_ptr<const PreparedPage> ReportPreviewDialog::CurrentPage() {

@@ -1,6 +1,9 @@
 #pragma once
 // The modal preview of a prepared report: zoom, paging, printing through the
-// system's print dialog, saving as PDF, closing.
+// system's print dialog, saving as PDF, closing. It may open on a report
+// still being prepared: the pages there are can be read, the work's
+// progress shows under them with "Отмена", and printing and saving wait for
+// the whole report.
 #include <QDialog>
 #include <memory>
 
@@ -8,6 +11,7 @@
 #include "ui/model/preview_state.h"
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 
@@ -17,7 +21,19 @@ class ReportPageView;
 
 class ReportPreviewDialog : public QDialog {
  public:
-  explicit ReportPreviewDialog(const PreparedReport& report, QWidget* parent = nullptr);
+  // preparing: the report is still being prepared (see PreviewState).
+  explicit ReportPreviewDialog(const PreparedReport& report, QWidget* parent = nullptr, bool preparing = false);
+
+  const PreparedReport& Report() const { return report_; }
+  // While the report is prepared: the count of employees gone through is
+  // kept, and Refresh brings the window up to the pages and count there are.
+  void SetProgress(const Cp1251String& task, long long done, long long total) { state_.SetProgress(task, done, total); }
+  void Refresh();
+  // The report is whole.
+  void FinishPreparing();
+  bool StopRequested() const { return state_.StopRequested(); }
+  // Closing while the report is prepared asks the work to stop instead.
+  void done(int result) override;
 
   int PageIndex() const { return state_.PageIndex(); }
   double Zoom() const { return state_.Zoom(); }
@@ -34,6 +50,8 @@ class ReportPreviewDialog : public QDialog {
 
  private:
   void UpdateView();
+  // The labels and buttons, the page left as it is.
+  void UpdateControls();
   // The page shown; nothing, after a message, when it cannot be read.
   std::shared_ptr<const PreparedPage> CurrentPage();
 
@@ -48,6 +66,10 @@ class ReportPreviewDialog : public QDialog {
   QWidget* next_ = nullptr;
   QWidget* print_ = nullptr;
   QWidget* save_ = nullptr;
+  QWidget* progressPanel_ = nullptr;
+  QLabel* progressLabel_ = nullptr;
+  QProgressBar* progressBar_ = nullptr;
+  QWidget* stop_ = nullptr;
   bool fittedOnShow_ = false;
 };
 
