@@ -47,18 +47,24 @@ QApplication& App() {
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // Acts like the user on whatever modal window is active: OK in the
-// conditions dialog, Exit in the preview, Yes to the question. Anything
-// else is noted and dismissed so that a wrong turn fails instead of hanging.
-// Presses are queued: a press that opens the next window must not run inside
-// the timer, which Qt does not re-enter.
+// conditions dialog, Exit in the preview once the report is whole (it opens
+// at the first page while the rest is prepared), Yes to the question; or,
+// when told to, "Отмена" in the preview while the report is prepared.
+// Anything else is noted and dismissed so that a wrong turn fails instead
+// of hanging. Presses are queued: a press that opens the next window must
+// not run inside the timer, which Qt does not re-enter.
 class StandIn {
  public:
-  StandIn() {
+  // firmIni: the settings file, whose bytes are kept when the preview is
+  // first seen (after the conditions dialog has saved them).
+  explicit StandIn(bool stopPreparation = false, std::string firmIni = {})
+      : stopPreparation_(stopPreparation), firmIni_(std::move(firmIni)) {
     QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
     timer_.start(20);
   }
   ~StandIn() { timer_.stop(); }
   const std::vector<std::string>& Seen() const { return seen_; }
+  const std::string& SettingsAtPreview() const { return settingsAtPreview_; }
 
  private:
   static void Press(QAbstractButton* button) { QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection); }
@@ -89,6 +95,18 @@ class StandIn {
       return;
     }
     if (auto* close = modal->findChild<QPushButton*>("close")) {
+      auto* print = modal->findChild<QPushButton*>("print");
+      const bool whole = print && print->isEnabled();
+      if (!firmIni_.empty() && settingsAtPreview_.empty()) settingsAtPreview_ = ReadBytes(firmIni_);
+      if (!whole && stopPreparation_) {
+        seen_.push_back("preview while preparing");
+        if (auto* stop = modal->findChild<QPushButton*>("stopPreparing")) Press(stop);
+        return;
+      }
+      if (!whole) {
+        handled_ = nullptr;  // looked at again once the report is whole
+        return;
+      }
       std::string pages;
       for (QLabel* label : modal->findChildren<QLabel*>())
         if (label->text().startsWith(Q("Страница"))) pages = label->text().toStdString();
@@ -101,6 +119,9 @@ class StandIn {
     QMetaObject::invokeMethod(modal, "close", Qt::QueuedConnection);
   }
 
+  bool stopPreparation_ = false;
+  std::string firmIni_;
+  std::string settingsAtPreview_;
   QTimer timer_;
   QPointer<QWidget> handled_;
   int actions_ = 0;
@@ -202,6 +223,38 @@ TEST_P(QtRuns, ButtonsPressedOnScreenGiveTheUnattendedResult) {
   EXPECT_EQ(WithoutGuid(ReadBytes(path)), WithoutGuid(ReadBytes(unattended.ExchangePath(mode))));
   EXPECT_EQ(Relative(after, onScreen.ProgramDir()),
             Relative(ReadIni(unattended.FirmIniPath()), unattended.ProgramDir()));
+}
+
+// "Отмена" in the preview of a long register, pressed while the rest of it
+// is prepared, stops the run as the progress window's does: the message
+// says so, no exchange file is written, the library is told nothing, and
+// the settings stay as the conditions dialog saved them.
+TEST(QtRuns, StoppedInThePreviewWhileTheRegisterIsPrepared) {
+  App();
+  sample::Installation data = Sample(6000, 18);
+  data.firmIni.Set("Main", "bFRView", "0");
+  InstalledProgram onScreen(data);
+  const std::filesystem::path workingBefore = std::filesystem::current_path();
+  int status = -1;
+  std::vector<std::string> seen;
+  std::string settingsAtPreview;
+  {
+    QtUserInterface ui;
+    StandIn user(true, onScreen.FirmIniPath());
+    status = RunProgram({"REESTR_BANK", "1"}, onScreen.ProgramDir() + "sirta-bank", ui, &MakeProgramRunModules);
+    seen = user.Seen();
+    settingsAtPreview = user.SettingsAtPreview();
+  }
+  std::filesystem::current_path(workingBefore);
+  UseFixedNumberFormats();
+
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"conditions", "preview while preparing",
+                                            "message: Подготовка прервана пользователем. Файл с данными не создан."}));
+  EXPECT_FALSE(Exists(onScreen.ExchangePath(0)));
+  EXPECT_EQ(ReadBytes(onScreen.BankLogPath()), "");
+  ASSERT_FALSE(settingsAtPreview.empty());
+  EXPECT_EQ(ReadBytes(onScreen.FirmIniPath()), settingsAtPreview);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, QtRuns, ::testing::Values(0, 1),
