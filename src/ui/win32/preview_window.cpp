@@ -1,8 +1,10 @@
 #include "ui/win32/preview_window.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -20,14 +22,25 @@ namespace {
 
 constexpr int kMargin = 12;       // grey border round the paper, at 96 dpi
 constexpr int kButtonHeight = 28;
+constexpr int kProgressHeight = 40;  // the row of the work's progress, at 96 dpi
+
+}  // namespace
 
 class PreviewWindow {
  public:
-  PreviewWindow(const PreparedReport& report, const Skin* skin) : report_(report), state_(report), colours_(skin) {}
+  PreviewWindow(const PreparedReport& report, const Skin* skin, bool preparing)
+      : report_(report), state_(report), colours_(skin) {
+    if (preparing) state_.StartPreparing();
+  }
+  ~PreviewWindow() { Close(); }
+  PreviewWindow(const PreviewWindow&) = delete;
+  PreviewWindow& operator=(const PreviewWindow&) = delete;
 
-  void Run(HWND owner) {
+  // Opens the window over owner, which takes no input while it stands.
+  void Open(HWND owner) {
     RegisterWindowClass(kPreviewWindowClass, &PreviewWindow::Procedure);
     RegisterWindowClass(kPreviewPageClass, &PreviewWindow::PageProcedure, reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1));
+    owner_ = owner;
     window_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kPreviewWindowClass, Text("Просмотр отчета").c_str(),
                               WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, owner,
                               nullptr, GetModuleHandleW(nullptr), this);
@@ -36,12 +49,86 @@ class PreviewWindow {
     PlaceOnScreen(window_, owner, Scaled(1000, dpi), Scaled(900, dpi));
     Layout();
     Update();
-    RunModal(window_, done_, owner, &PreviewWindow::Keys);
+    if (owner_) EnableWindow(owner_, FALSE);
+    ShowWindow(window_, SW_SHOW);
+    SetForegroundWindow(window_);
+  }
+
+  // Answers what is waiting for the windows of this thread and returns.
+  void Pump() {
+    MSG message;
+    while (window_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        // WM_QUIT belongs to the outer loop: hand it on.
+        PostQuitMessage(static_cast<int>(message.wParam));
+        break;
+      }
+      Dispatch(message);
+    }
+  }
+
+  // The modal loop, until the person closes the window.
+  void RunUntilClosed() {
+    MSG message;
+    while (window_ && !done_) {
+      const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+      if (got == 0) {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        break;
+      }
+      if (got < 0) break;
+      Dispatch(message);
+    }
+  }
+
+  void Close() {
+    if (!window_) return;
+    // The owner takes input again before this window goes, so that the
+    // system gives it the activation back.
+    if (owner_) {
+      EnableWindow(owner_, TRUE);
+      SetActiveWindow(owner_);
+    }
+    ShowWindow(window_, SW_HIDE);
     DestroyWindow(window_);
+    window_ = nullptr;
     if (font_) DeleteObject(font_);
+    font_ = nullptr;
+  }
+
+  const PreparedReport& Report() const { return report_; }
+  void SetProgress(const Cp1251String& task, long long done, long long total) { state_.SetProgress(task, done, total); }
+  bool StopRequested() const { return state_.StopRequested(); }
+  // The pages and the count of employees there are now.
+  void Refresh() {
+    if (!window_) return;
+    state_.SetPageCount(static_cast<int>(report_.pages.size()));
+    UpdateControls();
+  }
+  void FinishPreparing() {
+    state_.FinishPreparing(static_cast<int>(report_.pages.size()));
+    if (!window_) return;
+    Layout();
+    Update();
   }
 
  private:
+  void Dispatch(MSG& message) {
+    if ((message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) &&
+        (message.hwnd == window_ || IsChild(window_, message.hwnd)) && Keys(window_, message))
+      return;
+    if (IsDialogMessageW(window_, &message)) return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+
+  // Escape, the close box and "Выход": while the report is prepared they
+  // ask the work to stop, and the window goes when it has.
+  void AskToClose() {
+    if (state_.Close()) done_ = true;
+    else UpdateControls();
+  }
+
   static PreviewWindow* From(HWND window) {
     return reinterpret_cast<PreviewWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   }
@@ -91,7 +178,7 @@ class PreviewWindow {
       case VK_OEM_PLUS: return self->Key(PreviewKey::ZoomIn);
       case VK_SUBTRACT:
       case VK_OEM_MINUS: return self->Key(PreviewKey::ZoomOut);
-      case VK_ESCAPE: self->done_ = true; return true;
+      case VK_ESCAPE: self->AskToClose(); return true;
       case VK_DOWN: self->ScrollBy(SB_VERT, Scaled(40, WindowDpi(window))); return true;
       case VK_UP: self->ScrollBy(SB_VERT, -Scaled(40, WindowDpi(window))); return true;
       default: return false;
@@ -123,6 +210,13 @@ class PreviewWindow {
     button(kPreviewPrint, "Печать...");
     button(kPreviewSavePdf, "Сохранить в PDF...");
     button(kPreviewClose, "Выход");
+    // the work on the report while it goes on, as the progress window shows it
+    CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 10, 10, window_,
+                    reinterpret_cast<HMENU>(kPreviewProgressLabel), nullptr, nullptr);
+    CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | PBS_SMOOTH, 0, 0, 10, 10, window_,
+                    reinterpret_cast<HMENU>(kPreviewProgressBar), nullptr, nullptr);
+    CreateWindowExW(0, L"BUTTON", Text("Отмена").c_str(), WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 10, 10, window_,
+                    reinterpret_cast<HMENU>(kPreviewStop), nullptr, nullptr);
     CreateWindowExW(WS_EX_CLIENTEDGE, kPreviewPageClass, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
                     0, 0, 10, 10, window_, reinterpret_cast<HMENU>(kPreviewPage), nullptr, nullptr);
   }
@@ -154,7 +248,7 @@ class PreviewWindow {
         Update();
         return 0;
       }
-      case WM_CLOSE: done_ = true; return 0;
+      case WM_CLOSE: AskToClose(); return 0;
       case WM_MOUSEWHEEL:
         return SendMessageW(GetDlgItem(window_, kPreviewPage), message, wParam, lParam);
       default: break;
@@ -171,7 +265,11 @@ class PreviewWindow {
       case kPreviewNext: state_.NextPage(); ResetScroll(); break;
       case kPreviewPrint: Print(); break;
       case kPreviewSavePdf: SavePdf(); break;
-      case kPreviewClose: done_ = true; return;
+      case kPreviewClose: AskToClose(); return;
+      case kPreviewStop:
+        state_.RequestStop();
+        UpdateControls();
+        return;
       default: return;
     }
     Update();
@@ -247,9 +345,28 @@ class PreviewWindow {
       x += width + gap;
     }
     const int top = 2 * gap + height;
+    // under the page while the report is prepared: the count, a bar, "Отмена"
+    const int progress = state_.ShowsProgress() ? Scaled(kProgressHeight, dpi) + gap : 0;
+    const int pageBottom = std::max(top, static_cast<int>(client.bottom) - progress);
     positions = DeferWindowPos(positions, GetDlgItem(window_, kPreviewPage), nullptr, 0, top, client.right,
-                               std::max(0, static_cast<int>(client.bottom) - top), SWP_NOZORDER | SWP_NOACTIVATE);
+                               pageBottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (progress) {
+      const int row = pageBottom + gap, rowHeight = Scaled(kProgressHeight, dpi);
+      const int stopWidth = Scaled(88, dpi), barWidth = Scaled(260, dpi);
+      const int stopLeft = std::max<int>(gap, client.right - gap - stopWidth);
+      const int barLeft = std::max(gap, stopLeft - gap - barWidth);
+      positions = DeferWindowPos(positions, GetDlgItem(window_, kPreviewProgressLabel), nullptr, gap, row,
+                                 std::max(0, barLeft - 2 * gap), rowHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+      positions = DeferWindowPos(positions, GetDlgItem(window_, kPreviewProgressBar), nullptr, barLeft,
+                                 row + (rowHeight - Scaled(18, dpi)) / 2, barWidth, Scaled(18, dpi),
+                                 SWP_NOZORDER | SWP_NOACTIVATE);
+      positions = DeferWindowPos(positions, GetDlgItem(window_, kPreviewStop), nullptr, stopLeft,
+                                 row + (rowHeight - Scaled(26, dpi)) / 2, stopWidth, Scaled(26, dpi),
+                                 SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     EndDeferWindowPos(positions);
+    for (int id : {kPreviewProgressLabel, kPreviewProgressBar, kPreviewStop})
+      ShowWindow(GetDlgItem(window_, id), progress ? SW_SHOWNA : SW_HIDE);
     UpdateScrollBars();
   }
 
@@ -336,22 +453,33 @@ class PreviewWindow {
 
   void Update() {
     LoadPage();
+    UpdateControls();
+    UpdateScrollBars();
+    InvalidateRect(GetDlgItem(window_, kPreviewPage), nullptr, FALSE);
+  }
+
+  // The labels and buttons, the page left as it is.
+  void UpdateControls() {
     SetDlgItemTextW(window_, kPreviewPageLabel, Wide(state_.PageLabel()).c_str());
     SetDlgItemTextW(window_, kPreviewZoomLabel, Wide(state_.ZoomLabel()).c_str());
     const std::pair<int, bool> enabled[] = {
         {kPreviewZoomIn, state_.CanZoomIn()},  {kPreviewZoomOut, state_.CanZoomOut()},
         {kPreviewPrevious, state_.CanGoBack()}, {kPreviewNext, state_.CanGoForward()},
         {kPreviewPrint, state_.CanPrint()},     {kPreviewSavePdf, state_.CanSave()},
-        {kPreviewFitWidth, state_.CanPrint()},
+        {kPreviewFitWidth, state_.CanFitWidth()}, {kPreviewStop, state_.CanStop()},
     };
     for (const auto& [id, on] : enabled) {
       HWND button = GetDlgItem(window_, id);
       // A button that goes grey while it has the focus hands it to the page.
       if (!on && GetFocus() == button) SetFocus(GetDlgItem(window_, kPreviewPage));
-      EnableWindow(button, on);
+      if ((IsWindowEnabled(button) != FALSE) != on) EnableWindow(button, on);
     }
-    UpdateScrollBars();
-    InvalidateRect(GetDlgItem(window_, kPreviewPage), nullptr, FALSE);
+    if (state_.ShowsProgress()) {
+      SetDlgItemTextW(window_, kPreviewProgressLabel, Wide(state_.ProgressText()).c_str());
+      HWND bar = GetDlgItem(window_, kPreviewProgressBar);
+      SendMessageW(bar, PBM_SETRANGE32, 0, state_.ProgressMaximum());
+      if (state_.ProgressMaximum() > 0) SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(state_.ProgressValue()), 0);
+    }
   }
 
   // Paints into a bitmap first so that paging does not flicker.
@@ -395,15 +523,47 @@ class PreviewWindow {
   HFONT font_ = nullptr;
   int fontDpi_ = 0;
   int scroll_[2] = {0, 0};
+  HWND owner_ = nullptr;
   bool done_ = false;
 };
 
-}  // namespace
-
 void RunPreviewWindow(const PreparedReport& report, HWND owner, const Skin* skin) {
   InitialiseWindowing();
-  PreviewWindow window(report, skin);
-  window.Run(owner);
+  PreviewWindow window(report, skin, false);
+  window.Open(owner);
+  window.RunUntilClosed();
+}
+
+GrowingPreviewWindow::GrowingPreviewWindow(const PreparedReport& report, HWND owner, const Skin* skin)
+    : window_(std::make_unique<PreviewWindow>(report, skin, true)) {
+  InitialiseWindowing();
+  window_->Open(owner);
+}
+
+GrowingPreviewWindow::~GrowingPreviewWindow() = default;
+
+const PreparedReport& GrowingPreviewWindow::Report() const { return window_->Report(); }
+
+void GrowingPreviewWindow::SetProgress(const Cp1251String& task, long long done, long long total) {
+  window_->SetProgress(task, done, total);
+}
+
+bool GrowingPreviewWindow::KeepAnswering() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastAnswer_ >= std::chrono::milliseconds(40)) {
+    window_->Refresh();
+    window_->Pump();
+    lastAnswer_ = std::chrono::steady_clock::now();
+  }
+  return !window_->StopRequested();
+}
+
+bool GrowingPreviewWindow::StopRequested() const { return window_->StopRequested(); }
+
+void GrowingPreviewWindow::RunWhole() {
+  window_->FinishPreparing();
+  window_->RunUntilClosed();
+  window_->Close();
 }
 
 }  // namespace sirta::win32

@@ -1,6 +1,10 @@
 #pragma once
 // The report preview on Win32: a row of buttons over the page drawn with
-// GDI, paging, zoom, fit to width, printing and saving as PDF.
+// GDI, paging, zoom, fit to width, printing and saving as PDF. It may open
+// on a report still being prepared (GrowingPreviewWindow).
+#include <chrono>
+#include <memory>
+
 #include "reports/prepared_report.h"
 #include "ui/win32/win32_common.h"
 
@@ -26,10 +30,45 @@ enum PreviewControl : int {
   kPreviewPageLabel,
   kPreviewZoomLabel,
   kPreviewPage,
+  kPreviewProgressLabel,
+  kPreviewProgressBar,
+  kPreviewStop,
 };
 
 // Shows the report modally over owner until the person closes it; skin:
 // the colours of the active skin, or none.
 void RunPreviewWindow(const PreparedReport& report, HWND owner, const Skin* skin = nullptr);
+
+class PreviewWindow;
+
+// The preview of a report still being prepared on this thread: it opens at
+// once over owner and returns; the pages there are can be read while the
+// work goes on, as long as the work lets the window answer now and then
+// (KeepAnswering). The work's progress shows under the pages with
+// "Отмена"; printing and saving wait for the whole report. The window goes
+// with the object.
+class GrowingPreviewWindow {
+ public:
+  GrowingPreviewWindow(const PreparedReport& report, HWND owner, const Skin* skin = nullptr);
+  ~GrowingPreviewWindow();
+  GrowingPreviewWindow(const GrowingPreviewWindow&) = delete;
+  GrowingPreviewWindow& operator=(const GrowingPreviewWindow&) = delete;
+
+  const PreparedReport& Report() const;
+  // The count of employee records gone through, shown at the next answer.
+  void SetProgress(const Cp1251String& task, long long done, long long total);
+  // Brings the window up to the pages there are and answers what waits for
+  // it, every few hundredths of a second; false once the person asked to
+  // stop ("Отмена", the close box, Escape, "Выход").
+  bool KeepAnswering();
+  bool StopRequested() const;
+  // The report is whole: printing and saving open, and the window stays,
+  // modal, until the person closes it.
+  void RunWhole();
+
+ private:
+  std::unique_ptr<PreviewWindow> window_;
+  std::chrono::steady_clock::time_point lastAnswer_;
+};
 
 }  // namespace sirta::win32

@@ -4,6 +4,7 @@
 
 #include <shellapi.h>
 
+#include "common/errors.h"
 #include "ui/model/mark_list.h"
 #include "ui/win32/conditions_window.h"
 #include "ui/win32/mark_items_window.h"
@@ -42,8 +43,26 @@ bool Win32UserInterface::RunConditionsDialog(TFormYslBnk& form) {
 
 void Win32UserInterface::ShowReportPreview(const PreparedReport& report, const std::string&) {
   EndProgress();
+  if (growing_ && &growing_->Report() == &report) {
+    // The preview open since the first page: now of the whole report, modal
+    // until closed.
+    std::unique_ptr<GrowingPreviewWindow> preview = std::move(growing_);
+    if (preview->StopRequested()) throw CancelledError(Win1251("Подготовка прервана пользователем"));
+    preview->RunWhole();
+    return;
+  }
+  growing_.reset();
   RunPreviewWindow(report, GetActiveWindow(), skin_ ? &*skin_ : nullptr);
 }
+
+void Win32UserInterface::OpenGrowingReport(const PreparedReport& report) {
+  EndProgress();  // the preview shows the progress from now on
+  growing_ = std::make_unique<GrowingPreviewWindow>(report, GetActiveWindow(), skin_ ? &*skin_ : nullptr);
+}
+
+bool Win32UserInterface::GrowingReport(std::size_t) { return !growing_ || growing_->KeepAnswering(); }
+
+void Win32UserInterface::CloseGrowingReport() { growing_.reset(); }
 
 std::optional<std::vector<bool>> Win32UserInterface::MarkItems(const Cp1251String& caption,
                                                                const std::vector<Cp1251String>& items,
@@ -74,6 +93,10 @@ Rgb Win32UserInterface::SystemWindowColour() const { return FromColorRef(GetSysC
 Rgb Win32UserInterface::SystemButtonFaceColour() const { return FromColorRef(GetSysColor(COLOR_BTNFACE)); }
 
 bool Win32UserInterface::ReportProgress(const Cp1251String& task, long long done, long long total) {
+  if (growing_) {
+    growing_->SetProgress(task, done, total);
+    return growing_->KeepAnswering();
+  }
   if (!progress_) progress_ = std::make_unique<ProgressWindow>(skin_ ? &*skin_ : nullptr);
   return progress_->Update(task, done, total);
 }

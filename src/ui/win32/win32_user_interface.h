@@ -11,6 +11,7 @@
 namespace sirta::win32 {
 
 class ProgressWindow;
+class GrowingPreviewWindow;
 
 class Win32UserInterface : public UserInterface {
  public:
@@ -21,6 +22,9 @@ class Win32UserInterface : public UserInterface {
   void ShowMessage(const Cp1251String& text, const Cp1251String& caption, MessageKind kind) override;
   bool RunConditionsDialog(TFormYslBnk& form) override;
   void ShowReportPreview(const PreparedReport& report, const std::string& pdfPathWhenUnattended) override;
+  void OpenGrowingReport(const PreparedReport& report) override;
+  bool GrowingReport(std::size_t pageCount) override;
+  void CloseGrowingReport() override;
   std::optional<std::vector<bool>> MarkItems(const Cp1251String& caption, const std::vector<Cp1251String>& items,
                                              const std::vector<bool>& marked) override;
   void OpenWebAddress(const std::string& url) override;
@@ -34,6 +38,7 @@ class Win32UserInterface : public UserInterface {
  private:
   std::optional<Skin> skin_;
   std::unique_ptr<ProgressWindow> progress_;
+  std::unique_ptr<GrowingPreviewWindow> growing_;  // the preview of a report being prepared
 };
 
 }  // namespace sirta::win32

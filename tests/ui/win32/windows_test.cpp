@@ -5,6 +5,7 @@
 // window saves for the same steps; screenshots go to the build folder.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -14,7 +15,9 @@
 #include "dialog/ask_conditions.h"
 #include "dialog/support/conditions_fixture.h"
 #include "dialog/support/saving_cases.h"
+#include "reports/dmod_rep.h"
 #include "reports/pdf_writer.h"
+#include "reports/template_report.h"
 #include "settings/look.h"
 #include "support/temp_dir.h"
 #include "ui/model/mark_list.h"
@@ -467,6 +470,166 @@ TEST(Win32Preview, PagesZoomAndButtonsFollowThePreviewState) {
   EXPECT_TRUE(previousEnabled[1]);
   EXPECT_EQ(zoom, L"125 %");
   EXPECT_EQ(labels[3], W("Страница 2 из 3"));
+}
+
+// A register of a couple of thousand employees prepared through the report
+// module's own preview with the Win32 screen; every other record waits a
+// millisecond, as records read from the disk do.
+class GrowingRegister {
+ public:
+  GrowingRegister() : setup_(2000) {
+    setup_.Open("");
+    setup_.context.ui = &ui_;
+    source_.table = &setup_.catalogue->ApTSpis;
+    total_ = setup_.catalogue->ApTSpis.RecordCount();
+  }
+
+  // Shows it while `drive` acts from another thread; the error it ended
+  // with ("cancelled" for a stop), if any.
+  std::string Show(std::function<void()> drive) {
+    TDModRep module(setup_.context, source_, [] { return false; });
+    read_ = 0;
+    return WhileDriving(std::move(drive), [&] {
+      std::string error;
+      try {
+        ProgressCounter progress(&ui_, Win1251("Подготовка отчета"), total_);
+        source_.onRecord = [&] {
+          progress.Step();
+          if (++read_ % 2 == 0) Sleep(1);
+        };
+        auto& form = static_cast<TemplateReport&>(module.frRepPlBank());
+        form.ShowReport("unused.pdf");
+        finalPages_ = form.Prepared().pages.size();
+      } catch (const CancelledError&) {
+        error = "cancelled";
+      } catch (const SirtaError& raised) {
+        error = raised.what();
+      }
+      return error;
+    });
+  }
+
+  long Read() const { return read_; }
+  long Total() const { return total_; }
+  size_t FinalPages() const { return finalPages_; }
+
+ private:
+  ConditionsInstallation setup_;
+  win32::Win32UserInterface ui_;
+  MasterDataSource source_;
+  std::atomic<long> read_{0};
+  long total_ = 0;
+  size_t finalPages_ = 0;
+};
+
+// "Страница 3 из 41" -> 41.
+int PagesInLabel(const std::wstring& label) {
+  const size_t of = label.rfind(L' ');
+  return of == std::wstring::npos ? 0 : _wtoi(label.c_str() + of + 1);
+}
+
+// Waits up to 60 s for what the window shows to come true.
+bool WaitFor(const std::function<bool()>& condition) {
+  for (int i = 0; i < 1200; ++i) {
+    if (condition()) return true;
+    Pause(50ms);
+  }
+  return false;
+}
+
+TEST(Win32Preview, OpensAtTheFirstPageAndIsReadWhileTheRestIsPrepared) {
+  using namespace win32;
+  GrowingRegister report;
+  long readAtSight = 0;
+  std::wstring firstLabel, pagedLabel, progressText, wholeLabel;
+  bool printAtSight = true, saveAtSight = true, stopAtSight = false, barAtSight = false;
+  bool printWhole = false, saveWhole = false, progressWhole = true, grewWhilePaged = false;
+  const std::string error = report.Show([&] {
+    HWND window = WaitForWindow(kPreviewWindowClass);
+    ASSERT_NE(window, nullptr) << "the preview did not open";
+    readAtSight = report.Read();
+    firstLabel = TextOf(window, kPreviewPageLabel);
+    printAtSight = Enabled(window, kPreviewPrint);
+    saveAtSight = Enabled(window, kPreviewSavePdf);
+    stopAtSight = Shown(window, kPreviewStop) && Enabled(window, kPreviewStop);
+    barAtSight = Shown(window, kPreviewProgressBar);
+    ASSERT_TRUE(WaitFor([&] { return PagesInLabel(TextOf(window, kPreviewPageLabel)) >= 3; }));
+    Click(window, kPreviewNext);
+    Click(window, kPreviewNext);
+    Click(window, kPreviewZoomOut);
+    pagedLabel = TextOf(window, kPreviewPageLabel);
+    progressText = TextOf(window, kPreviewProgressLabel);
+    Grab(window, "preview_growing");
+    const int pagesWhenPaged = PagesInLabel(pagedLabel);
+    grewWhilePaged = WaitFor([&] {
+      const std::wstring label = TextOf(window, kPreviewPageLabel);
+      return label.rfind(W("Страница 3 из "), 0) == 0 && PagesInLabel(label) > pagesWhenPaged;
+    });
+    ASSERT_TRUE(WaitFor([&] { return Enabled(window, kPreviewPrint); })) << "the report never became whole";
+    Pause(200ms);
+    wholeLabel = TextOf(window, kPreviewPageLabel);
+    printWhole = Enabled(window, kPreviewPrint);
+    saveWhole = Enabled(window, kPreviewSavePdf);
+    progressWhole = Shown(window, kPreviewStop) || Shown(window, kPreviewProgressBar);
+    Grab(window, "preview_grown");
+    Click(window, kPreviewClose);
+    EXPECT_TRUE(WaitUntilHidden(window));
+  });
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(report.Read(), report.Total());
+  ASSERT_GT(report.FinalPages(), 20u);
+  EXPECT_LT(readAtSight, report.Total() / 3);
+  EXPECT_EQ(firstLabel.rfind(W("Страница 1 из "), 0), 0u) << Narrow(firstLabel);
+  EXPECT_LT(PagesInLabel(firstLabel), static_cast<int>(report.FinalPages()) / 3);
+  EXPECT_FALSE(printAtSight);
+  EXPECT_FALSE(saveAtSight);
+  EXPECT_TRUE(stopAtSight);
+  EXPECT_TRUE(barAtSight);
+  EXPECT_EQ(pagedLabel.rfind(W("Страница 3 из "), 0), 0u) << Narrow(pagedLabel);
+  EXPECT_TRUE(grewWhilePaged);
+  EXPECT_EQ(progressText.rfind(W("Подготовка отчета\nОбработано сотрудников: "), 0), 0u) << Narrow(progressText);
+  EXPECT_NE(progressText.find(W(" из ")), std::wstring::npos) << Narrow(progressText);
+  EXPECT_EQ(wholeLabel, W("Страница 3 из ") + std::to_wstring(report.FinalPages()));
+  EXPECT_TRUE(printWhole);
+  EXPECT_TRUE(saveWhole);
+  EXPECT_FALSE(progressWhole);
+  EXPECT_EQ(FindWindowW(kPreviewWindowClass, nullptr), nullptr);
+}
+
+// "Отмена" under the pages, the close box, Escape and "Выход" all stop the
+// preparation while it goes on; the window stays until the work has stopped
+// and goes with it, no report kept.
+TEST(Win32Preview, StoppedFromThePreviewWhilePrepared) {
+  using namespace win32;
+  struct Case {
+    const char* name;
+    std::function<void(HWND)> act;
+  };
+  const Case cases[] = {
+      {"cancel", [](HWND window) { Click(window, kPreviewStop); }},
+      {"close box", [](HWND window) { SendMessageW(window, WM_CLOSE, 0, 0); }},
+      {"escape", [](HWND window) { Key(window, VK_ESCAPE); }},
+      {"exit button", [](HWND window) { Click(window, kPreviewClose); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GrowingRegister report;
+    bool stopGreyed = false;
+    const std::string error = report.Show([&] {
+      HWND window = WaitForWindow(kPreviewWindowClass);
+      ASSERT_NE(window, nullptr) << "the preview did not open";
+      ASSERT_TRUE(WaitFor([&] { return PagesInLabel(TextOf(window, kPreviewPageLabel)) >= 2; }));
+      c.act(window);
+      stopGreyed = !IsWindow(window) || !Enabled(window, kPreviewStop);
+      if (std::string(c.name) == "cancel" && IsWindow(window)) Grab(window, "preview_growing_cancelled");
+      EXPECT_TRUE(WaitUntilHidden(window));
+    });
+    EXPECT_EQ(error, "cancelled");
+    EXPECT_TRUE(stopGreyed);
+    EXPECT_LT(report.Read(), report.Total() / 2);
+    EXPECT_EQ(report.FinalPages(), 0u);
+    EXPECT_EQ(FindWindowW(kPreviewWindowClass, nullptr), nullptr);
+  }
 }
 
 // The page drawn into a bitmap at 2 pixels per template unit, with the
