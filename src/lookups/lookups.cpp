@@ -283,6 +283,7 @@ const char* const kCardFieldNames[kCardFieldCount] = {"BIK_1", "BNK_SCHET", "BNK
 
 struct CardCache {
   bool valid = false;
+  std::uint64_t generation = 0;  // a new number at every reading of the file
   std::string directory, fileName;  // as the table component names the file
   std::string tablePath;            // as found on disk
   FileStamp tableStamp;
@@ -364,6 +365,8 @@ bool RebuildCardCache(Table& table, CardCache& cache, const std::string& tablePa
     for (int i = 0; i < kCardFieldCount; ++i) cache.text += table.FieldBytesAt(fields[i]);
   }
   table.SetOrder(order);
+  static std::uint64_t readings = 0;
+  cache.generation = ++readings;
   cache.valid = true;
   return true;
 }
@@ -533,6 +536,16 @@ Cp1251String FindCardAccount(AppContext& context) {
   int filBik = context.FirmIni.ReadInteger("Bank", "iFilBik", 0);
   if (filBik == 0) return SalaryAccount(context);
   return FindCardAccountFor(context, filBik, context.FirmIni.ReadString("Bank", "sBikMan", ""));
+}
+
+std::uint64_t CardLookupsGeneration() {
+  const CardCache& cache = TheCardCache();
+  return cache.valid ? cache.generation : 0;
+}
+
+bool CardLookupsCurrent() {
+  const CardCache& cache = TheCardCache();
+  return CardCacheIsCurrent(cache, cache.tablePath);
 }
 
 Cp1251String SalaryAccount(AppContext& context) {
