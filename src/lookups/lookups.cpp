@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/large_pages.h"
 #include "common/file_system.h"
 #include "common/paths.h"
 #include "tables/catalogue.h"
@@ -231,7 +232,7 @@ class KeyTable {
     }
   }
   void Grow() {
-    std::vector<Slot> slots(slots_.size() * 2);
+    LargeVector<Slot> slots(slots_.size() * 2);
     const std::size_t mask = slots.size() - 1;
     for (const Slot& slot : slots_) {
       if (slot.number == 0) continue;
@@ -244,8 +245,8 @@ class KeyTable {
 
   std::size_t width_ = 0;
   std::size_t count_ = 0;
-  std::string keys_;
-  std::vector<Slot> slots_;
+  LargeString keys_;
+  LargeVector<Slot> slots_;
 };
 
 // The number of the key a seek finds among the table's keys (SET EXACT OFF:
@@ -294,7 +295,7 @@ struct CardCache {
   // fields of the key numbered i are at i * rowWidth of `text`.
   KeyTable keys;
   std::size_t rowWidth = 0;
-  std::string text;  // the card fields of every record
+  LargeString text;  // the card fields of every record
   std::array<std::size_t, kCardFieldCount> offsets{}, widths{};  // within a record's bytes
   std::array<char, kCardFieldCount> types{};
   bool translate = false;
