@@ -44,24 +44,31 @@ Cp1251String ProblemText(const AccountFault& fault, const Cp1251String& bik) {
 
 }  // namespace
 
+AccountReviewCollector::AccountReviewCollector(AppContext& context)
+    : context_(context), settings_(ReadExchangeSettings(context)) {
+  review_.bik = settings_.cardBankChoice == 0 ? settings_.bik : settings_.chosenBik;
+  review_.bikUsable = IsUsableBik(review_.bik);
+}
+
+void AccountReviewCollector::Add() {
+  ++count_;
+  const Cp1251String account = FindCardAccountFor(context_, settings_.cardBankChoice, settings_.chosenBik);
+  const AccountCheck check = CheckAccount(account, review_.bikUsable ? review_.bik : Cp1251String{});
+  if (check == AccountCheck::Valid || check == AccountCheck::BadBik) return;
+  // The amount only for the few accounts in question: an employee the
+  // file leaves out does not matter to the bank.
+  if (!ExchangeAmount(context_, settings_).IsPositive()) return;
+  if (++review_.faultCount > AccountReview::kShownFaults) return;
+  const Table& spis = context_.catalogue->ApTSpis;
+  review_.faults.push_back({FieldOrEmpty(spis, "SURNAME"), FieldOrEmpty(spis, "NAME"), FieldOrEmpty(spis, "TAB_N"),
+                            account, check});
+}
+
 AccountReview ReviewSalaryAccounts(AppContext& context) {
-  const ExchangeSettings settings = ReadExchangeSettings(context);
-  AccountReview review;
-  review.bik = settings.cardBankChoice == 0 ? settings.bik : settings.chosenBik;
-  review.bikUsable = IsUsableBik(review.bik);
+  AccountReviewCollector collector(context);
   Table& spis = context.catalogue->ApTSpis;
-  for (spis.First(); !spis.Eof(); spis.Skip(1)) {
-    const Cp1251String account = FindCardAccountFor(context, settings.cardBankChoice, settings.chosenBik);
-    const AccountCheck check = CheckAccount(account, review.bikUsable ? review.bik : Cp1251String{});
-    if (check == AccountCheck::Valid || check == AccountCheck::BadBik) continue;
-    // The amount only for the few accounts in question: an employee the
-    // file leaves out does not matter to the bank.
-    if (!ExchangeAmount(context, settings).IsPositive()) continue;
-    if (++review.faultCount > AccountReview::kShownFaults) continue;
-    review.faults.push_back({FieldOrEmpty(spis, "SURNAME"), FieldOrEmpty(spis, "NAME"), FieldOrEmpty(spis, "TAB_N"),
-                             account, check});
-  }
-  return review;
+  for (spis.First(); !spis.Eof(); spis.Skip(1)) collector.Add();
+  return collector.Review();
 }
 
 Cp1251String AccountReviewNotice(const AccountReview& review) {

@@ -7,6 +7,7 @@
 
 #include "common/account_key.h"
 #include "common/codepage.h"
+#include "exchange/exchange_settings.h"
 #include "settings/app_context.h"
 
 namespace sirta {
@@ -22,6 +23,25 @@ struct AccountReview {
   std::vector<AccountFault> faults;  // the first kShownFaults
   int faultCount = 0;                // all of them
   static constexpr int kShownFaults = 20;
+};
+
+// The review gathered one employee at a time, by a walk over the selection
+// that goes on anyway (the register's): Add at every record of the walk, in
+// its order. The settings are read once, when the collector is made.
+class AccountReviewCollector {
+ public:
+  explicit AccountReviewCollector(AppContext& context);
+  // The employee table's current record. Moves the payroll library to it.
+  void Add();
+  const AccountReview& Review() const { return review_; }
+  long long Count() const { return count_; }  // records added
+  const ExchangeSettings& Settings() const { return settings_; }
+
+ private:
+  AppContext& context_;
+  ExchangeSettings settings_;
+  AccountReview review_;
+  long long count_ = 0;
 };
 
 // Walks the employee table's current selection as the salary credit file

@@ -28,6 +28,7 @@ struct ExchangeSettings {
   bool firstHalf = false;          // [Vedom] b1Half, false
   Cp1251String netKinds;           // [Vedom] sVidNY when [Vedom] iFilVidNY is 1, else empty
   Cp1251String accountantPhone;    // [Firma] sTelBuh, "0000000000"
+  friend bool operator==(const ExchangeSettings&, const ExchangeSettings&) = default;
 };
 
 ExchangeSettings ReadExchangeSettings(const AppContext& context);

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/large_pages.h"
 #include "common/file_system.h"
 #include "common/paths.h"
 #include "tables/catalogue.h"
@@ -231,7 +232,7 @@ class KeyTable {
     }
   }
   void Grow() {
-    std::vector<Slot> slots(slots_.size() * 2);
+    LargeVector<Slot> slots(slots_.size() * 2);
     const std::size_t mask = slots.size() - 1;
     for (const Slot& slot : slots_) {
       if (slot.number == 0) continue;
@@ -244,8 +245,8 @@ class KeyTable {
 
   std::size_t width_ = 0;
   std::size_t count_ = 0;
-  std::string keys_;
-  std::vector<Slot> slots_;
+  LargeString keys_;
+  LargeVector<Slot> slots_;
 };
 
 // The number of the key a seek finds among the table's keys (SET EXACT OFF:
@@ -283,6 +284,7 @@ const char* const kCardFieldNames[kCardFieldCount] = {"BIK_1", "BNK_SCHET", "BNK
 
 struct CardCache {
   bool valid = false;
+  std::uint64_t generation = 0;  // a new number at every reading of the file
   std::string directory, fileName;  // as the table component names the file
   std::string tablePath;            // as found on disk
   FileStamp tableStamp;
@@ -293,7 +295,7 @@ struct CardCache {
   // fields of the key numbered i are at i * rowWidth of `text`.
   KeyTable keys;
   std::size_t rowWidth = 0;
-  std::string text;  // the card fields of every record
+  LargeString text;  // the card fields of every record
   std::array<std::size_t, kCardFieldCount> offsets{}, widths{};  // within a record's bytes
   std::array<char, kCardFieldCount> types{};
   bool translate = false;
@@ -364,6 +366,8 @@ bool RebuildCardCache(Table& table, CardCache& cache, const std::string& tablePa
     for (int i = 0; i < kCardFieldCount; ++i) cache.text += table.FieldBytesAt(fields[i]);
   }
   table.SetOrder(order);
+  static std::uint64_t readings = 0;
+  cache.generation = ++readings;
   cache.valid = true;
   return true;
 }
@@ -533,6 +537,16 @@ Cp1251String FindCardAccount(AppContext& context) {
   int filBik = context.FirmIni.ReadInteger("Bank", "iFilBik", 0);
   if (filBik == 0) return SalaryAccount(context);
   return FindCardAccountFor(context, filBik, context.FirmIni.ReadString("Bank", "sBikMan", ""));
+}
+
+std::uint64_t CardLookupsGeneration() {
+  const CardCache& cache = TheCardCache();
+  return cache.valid ? cache.generation : 0;
+}
+
+bool CardLookupsCurrent() {
+  const CardCache& cache = TheCardCache();
+  return CardCacheIsCurrent(cache, cache.tablePath);
 }
 
 Cp1251String SalaryAccount(AppContext& context) {

@@ -1,6 +1,7 @@
 #pragma once
 // Look-ups of the current employee's card accounts (EXT_SPIS) and
 // questionnaire (ANK), shared by the printed form and the exchange file.
+#include <cstdint>
 #include <string>
 
 #include "common/day_number.h"
@@ -29,6 +30,13 @@ Cp1251String FormatAddress(AppContext& context);
 // FindCardAccount with the bank choice already read from [Bank] "iFilBik"
 // and "sBikMan" (0: the salary bank).
 Cp1251String FindCardAccountFor(AppContext& context, int filBik, const Cp1251String& bikMan);
+
+// The card look-ups' hold on EXT_SPIS, for a caller that keeps answers
+// derived from them: a number that changes whenever they read the file
+// again (0: they hold nothing), and whether what they hold still matches
+// the files on disk (a look at the files: not for every employee).
+std::uint64_t CardLookupsGeneration();
+bool CardLookupsCurrent();
 
 // The card and questionnaire look-ups keep what they read of EXT_SPIS and
 // ANK in memory while the files stay unchanged; this forgets it.

@@ -4,6 +4,8 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/file_system.h"
@@ -144,6 +146,43 @@ struct TDModBank::RecordSettings {
   int surnameField = -1, nameField = -1, patronField = -1;
 };
 
+namespace {
+
+// The files of a table and of its open indexes as they are now.
+using FileStates = std::vector<std::pair<std::string, std::optional<FileStamp>>>;
+
+FileStates StatesOfTableFiles(const Table& table) {
+  FileStates states;
+  if (!table.IsOpen()) return states;
+  states.emplace_back(table.FilePath(), std::nullopt);
+  for (int i = 1; i <= table.IndexCount(); ++i) states.emplace_back(table.IndexFilePath(i), std::nullopt);
+  for (auto& [path, stamp] : states) stamp = StampOfFile(path);
+  return states;
+}
+
+bool SameFileStates(const FileStates& a, const FileStates& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+    return x.first == y.first && x.second.has_value() == y.second.has_value() &&
+           (!x.second || x.second->SameFileState(*y.second));
+  });
+}
+
+}  // namespace
+
+struct TDModBank::WalkReview {
+  explicit WalkReview(AppContext& context)
+      : collector(context),
+        files(StatesOfTableFiles(context.catalogue->ApTSpis)),
+        filter(context.catalogue->ApTSpis.Filter()) {}
+  AccountReviewCollector collector;
+  // The employee table as the walk began.
+  FileStates files;
+  std::string filter;
+  // One reading of EXT_SPIS by the card look-ups served the whole walk.
+  std::uint64_t cardGeneration = 0;
+  bool cardsSteady = true;
+};
+
 TDModBank::TDModBank(AppContext& context) : context_(context) {
   if (context_.catalogue) frDBDataSetSpis.table = &context_.catalogue->ApTSpis;
   frDBDataSetSpis.onRecord = [this] { FillRecordValues(); };
@@ -155,7 +194,33 @@ TDModBank::~TDModBank() = default;
 void TDModBank::StartPreparationPass() {
   settings_.reset();
   progress_.reset();
+  walkReview_.reset();
   progress_ = std::make_unique<ProgressCounter>(context_.ui, Win1251("Подготовка отчета"), SelectedCount(context_.variables));
+  if (mode_ == 0 && context_.catalogue) walkReview_ = std::make_unique<WalkReview>(context_);
+}
+
+void TDModBank::AddToWalkReview() {
+  WalkReview& review = *walkReview_;
+  review.collector.Add();
+  const std::uint64_t generation = CardLookupsGeneration();
+  if (review.collector.Count() == 1) review.cardGeneration = generation;
+  else if (generation != review.cardGeneration) review.cardsSteady = false;
+}
+
+AccountReview TDModBank::ReviewBeforeQuestion() {
+  const std::unique_ptr<WalkReview> walked = std::move(walkReview_);
+  const Table& spis = context_.catalogue->ApTSpis;
+  // Counted before the walk, from the same selection: equal only when the
+  // walk went through to its end.
+  const bool holds = walked && walked->collector.Count() == SelectedCount(context_.variables) &&
+                     walked->cardsSteady &&
+                     (walked->collector.Count() == 0 ||
+                      (CardLookupsGeneration() == walked->cardGeneration && CardLookupsCurrent())) &&
+                     spis.Filter() == walked->filter && SameFileStates(StatesOfTableFiles(spis), walked->files) &&
+                     ReadExchangeSettings(context_) == walked->collector.Settings();
+  if (holds) return walked->collector.Review();
+  LookupPass pass;
+  return ReviewSalaryAccounts(context_);
 }
 
 const TDModBank::RecordSettings& TDModBank::CurrentRecordSettings() {
@@ -239,8 +304,7 @@ void TDModBank::PrepareAndDeliver(ReportComponent& report, int mode) {
   if (mode == 0) {
     // The accounts the bank would return, while the accountant can still
     // answer No and correct them in the payroll program.
-    LookupPass pass;
-    const Cp1251String notice = AccountReviewNotice(ReviewSalaryAccounts(context_));
+    const Cp1251String notice = AccountReviewNotice(ReviewBeforeQuestion());
     if (!notice.empty()) context_.ui->ShowMessage(notice, "", MessageKind::Warning);
   }
   if (context_.ui->AskMessage(Win1251("Подготовить файл с данными?"), MessageKind::Confirmation,
@@ -343,6 +407,9 @@ void TDModBank::FillRecordValues() {
   *settings.inWordsVar = AmountInWords(amount);
   *settings.notViewManVar = !amount.IsPositive();
   *settings.famIOVar = EmployeeInitials(spis, settings.surnameField, settings.nameField, settings.patronField);
+  // Last, once the row's values are settled: the review moves the payroll
+  // library for the accounts in question.
+  if (walkReview_) AddToWalkReview();
 }
 
 std::optional<std::string> TDModBank::ExternalViewer() const {

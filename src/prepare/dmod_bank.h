@@ -10,6 +10,7 @@
 namespace sirta {
 
 class ProgressCounter;
+struct AccountReview;
 
 // The external prepared-report viewer in the program directory.
 std::string ViewerFileName();
@@ -42,12 +43,20 @@ class TDModBank {
   void PrepareAndDeliver(ReportComponent& report, int mode);
   // The viewer program when the settings ask for it and it is there.
   std::optional<std::string> ExternalViewer() const;
+  // Salary runs: the register's walk gathers the account review as it goes
+  // (AddToWalkReview at each record); before the question it is used when
+  // the walk went over the whole selection and nothing it read from has
+  // changed since, else the accounts are walked again.
+  struct WalkReview;
+  void AddToWalkReview();
+  AccountReview ReviewBeforeQuestion();
 
   AppContext& context_;
   ReportModule* reports_ = nullptr;
   int mode_ = 0;
   std::unique_ptr<RecordSettings> settings_;
   std::unique_ptr<ProgressCounter> progress_;  // of the pass over the employees
+  std::unique_ptr<WalkReview> walkReview_;
 };
 
 }  // namespace sirta

@@ -113,7 +113,7 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
     std::uint32_t record;  // physical, for a message
     Row row;
   };
-  std::vector<Loose> loose;
+  LargeVector<Loose> loose;
   std::map<Cp1251String, std::vector<Row>> longRows;
 
   Table table("VeLedger");
@@ -190,7 +190,7 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
     return a.key != b.key ? a.key < b.key : a.order < b.order;
   });
   rows_.reserve(loose.size());
-  std::vector<Slot> keyed;
+  LargeVector<Slot> keyed;
   for (size_t i = 0; i < loose.size();) {
     const std::uint64_t key = loose[i].key;
     Span span{static_cast<std::uint32_t>(rows_.size()), 0};
@@ -215,7 +215,7 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
     span.count = static_cast<std::uint32_t>(rows_.size() - span.first);
     keyed.push_back(Slot{key, span});
   }
-  std::vector<Loose>().swap(loose);
+  LargeVector<Loose>().swap(loose);
   size_t slotCount = 16;
   while (slotCount < 2 * keyed.size()) slotCount *= 2;
   slots_.assign(slotCount, Slot{});

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "common/large_pages.h"
 #include "common/money.h"
 
 namespace sirta {
@@ -59,9 +60,9 @@ class LedgerStore {
     std::uint64_t key = 0;
     Span span;
   };
-  std::vector<Slot> slots_;
+  LargeVector<Slot> slots_;
   std::map<Cp1251String, Span> longKeys_;  // UNIC longer than 8 characters
-  std::vector<Row> rows_;
+  LargeVector<Row> rows_;
   std::vector<Cp1251String> kinds_{Cp1251String()};
   std::unordered_map<Cp1251String, std::uint16_t> kindNumbers_;
   // The numbers of the kind codes last asked for: the same list is asked

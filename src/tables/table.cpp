@@ -378,21 +378,20 @@ struct Table::State {
     if (!wasMemory) disagrees(index.file->Path());
   }
 
+  // The index is walked first, in its order, taking each entry's record
+  // number and a fingerprint of its key; the records are then read in file
+  // order and their keys compared with the fingerprints. Read in the
+  // index's order instead, every record of a large table would lie on
+  // another page of memory.
   bool FileAgrees(IndexSlot& index, long count) {
     NtxIndex& file = *index.file;
     const size_t keySize = static_cast<size_t>(file.KeySize());
     std::vector<bool> seen(static_cast<size_t>(count) + 1, false);
+    std::vector<std::uint64_t> fingerprints;
+    const bool keyed = index.key.IsValid();
+    if (keyed) fingerprints.assign(static_cast<size_t>(count) + 1, 0);
     long entries = 0;
     std::string previous;
-    std::string expected;
-    // A key made of character fields is copied from the record, as the
-    // index was built, rather than computed by the expression.
-    bool upper = false;
-    std::vector<int> keyFields;
-    bool direct = index.key.IsValid() && index.key.IsFieldConcatenation(upper, keyFields);
-    size_t directSize = 0;
-    for (int field : keyFields) directSize += static_cast<size_t>(dbf.Fields()[static_cast<size_t>(field)].length);
-    direct = direct && directSize == keySize;
     try {
       for (bool valid = file.First(); valid; valid = file.Next()) {
         const std::uint32_t number = file.CurrentRecord();
@@ -405,23 +404,51 @@ struct Table::State {
           if (file.Descending() ? result > 0 : result < 0) return false;
         }
         previous.assign(key);
-        if (direct) {
-          // Only the key's fields are copied, not the whole record.
-          if (!dbf.CopyFieldBytes(static_cast<long>(number), keyFields, expected)) return false;
-          if (upper) xbase::UpperInPlace(expected.data(), expected.size(), true);
-          if (key != expected) return false;
-        } else if (index.key.IsValid()) {
-          const char* bytes = dbf.Record(static_cast<long>(number));
-          if (!bytes) return false;
-          expected = KeyOf(index, bytes, static_cast<long>(number));
-          expected.resize(keySize, ' ');
-          if (key != expected) return false;
-        }
+        if (keyed) fingerprints[number] = KeyFingerprint(key);
       }
     } catch (const TableError&) {
       return false;  // a damaged page: the order comes from the table instead
     }
-    return file.Unique() ? entries <= count : entries == count;
+    if (!(file.Unique() ? entries <= count : entries == count)) return false;
+    if (!keyed) return true;
+
+    // A key made of character fields is copied from the record, as the
+    // index was built, rather than computed by the expression.
+    bool upper = false;
+    std::vector<int> keyFields;
+    bool direct = index.key.IsFieldConcatenation(upper, keyFields);
+    size_t directSize = 0;
+    for (int field : keyFields) directSize += static_cast<size_t>(dbf.Fields()[static_cast<size_t>(field)].length);
+    direct = direct && directSize == keySize;
+    std::string expected;
+    for (long number = 1; number <= count; ++number) {
+      if (!seen[static_cast<size_t>(number)]) continue;
+      const char* bytes = dbf.Record(number);
+      if (!bytes) return false;
+      if (direct) {
+        expected.clear();
+        for (int field : keyFields) {
+          const DbfField& described = dbf.Fields()[static_cast<size_t>(field)];
+          expected.append(bytes + described.offset, static_cast<size_t>(described.length));
+        }
+        if (upper) xbase::UpperInPlace(expected.data(), expected.size(), true);
+      } else {
+        expected = KeyOf(index, bytes, number);
+        expected.resize(keySize, ' ');
+      }
+      if (KeyFingerprint(expected) != fingerprints[static_cast<size_t>(number)]) return false;
+    }
+    return true;
+  }
+
+  // 64 bits of a key (FNV-1a, then mixed): two different keys of one
+  // record agree by chance about once in 10^19 comparisons.
+  static std::uint64_t KeyFingerprint(std::string_view key) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : key) hash = (hash ^ c) * 0x100000001b3ull;
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    return hash ^ (hash >> 33);
   }
 
   void BuildMemoryOrder(IndexSlot& index, long count) {

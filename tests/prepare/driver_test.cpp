@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -8,6 +9,7 @@
 
 #include "common/account_key.h"
 #include "common/errors.h"
+#include "common/file_system.h"
 #include "common/paths.h"
 #include "prepare/dmod_bank.h"
 #include "support/installation_fixture.h"
@@ -522,6 +524,58 @@ TEST(SalaryAccounts, TwentyListedAndTheRestCounted) {
   EXPECT_EQ(std::count(notice.begin() + static_cast<long>(listStart), notice.begin() + static_cast<long>(listEnd), '\n'),
             20)
       << AnsiToUtf8(notice);
+}
+
+// The register's walk gathers the review; the accounts are walked again
+// only when something the review was read from has changed while the
+// report was shown. Record 2 (Петров, mistyped) is asked for by the
+// register and by the review's amount: twice in one walk, three times when
+// the accounts are walked again and his account is still in question.
+TEST(SalaryAccounts, GatheredByTheRegistersWalkWhileNothingItReadChanges) {
+  struct Case {
+    const char* what;
+    std::function<void(AccountsRun&, PreparationRun&)> whileShown;
+    int visitsOfRecord2;
+    bool petrovListed, ivanovListed;
+  };
+  auto yearFile = [](AccountsRun& accounts, PreparationRun& run, const std::string& name) {
+    return sample::PathsOf(accounts.installation, run.installed.ProgramDir()).yearDir + name;
+  };
+  const Case cases[] = {
+      {"nothing changed", nullptr, 2, true, false},
+      {"Петров's account corrected in the card table",
+       [&](AccountsRun& accounts, PreparationRun& run) {
+         for (sample::Row& row : accounts.installation.extSpis.rows)
+           if (row.values["UNIC"] == "00000002") row.values["BNK_SCHET"] = ValidAccount(kSalaryBik, "77777777777");
+         sample::WriteDbf(accounts.installation.extSpis, yearFile(accounts, run, accounts.installation.extSpis.fileName));
+       },
+       2, false, false},
+      {"the employee table written",
+       [&](AccountsRun& accounts, PreparationRun& run) {
+         const fs::path spis = DiskPath(yearFile(accounts, run, accounts.installation.spis.fileName));
+         fs::last_write_time(spis, fs::last_write_time(spis) + std::chrono::seconds(2));
+       },
+       3, true, false},
+      {"the bank's BIK changed in the settings",
+       [](AccountsRun&, PreparationRun& run) { run.context().FirmIni.WriteString("BankAlfa", "sBIK", kOtherBik); },
+       3, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AccountsRun accounts;
+    PreparationRun run(accounts.installation);
+    run.installed.library.amounts = accounts.amounts;
+    if (c.whileShown) run.reports.plBank.whileShown = [&] { c.whileShown(accounts, run); };
+    run.bank.RunPreparation(0);
+    const std::vector<Cp1251String>& boxes = run.installed.ui.boxes;
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], W(kDataFileQuestion));
+    EXPECT_EQ(Has(boxes[0], "Петров"), c.petrovListed) << AnsiToUtf8(boxes[0]);
+    EXPECT_EQ(Has(boxes[0], "Иванов"), c.ivanovListed) << AnsiToUtf8(boxes[0]);
+    EXPECT_TRUE(Has(boxes[0], "Кузнецов")) << AnsiToUtf8(boxes[0]);
+    const auto& visited = run.installed.library.visited;
+    EXPECT_EQ(std::count(visited.begin(), visited.end(), 2), c.visitsOfRecord2);
+  }
 }
 
 TEST(SalaryAccounts, WithoutTheBanksCodeOnlyTheFormIsChecked) {

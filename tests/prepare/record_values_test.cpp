@@ -35,6 +35,19 @@ TEST(RecordValues, LibraryCallsOfAPaidEmployee) {
                                                          "GetListSumNY(" + std::to_string(700 + record) + ")",
                                                          "SumYderHalfForKod(" + W("АЛИМ,ИСП") + ",5,5," +
                                                              std::to_string(900 + record) + ")"}));
+
+  // In the salary run's walk the row's own calls come first; the account
+  // review's amount for an account in question ("40817810" is not 20
+  // digits) follows them and changes none of the row's values.
+  const std::vector<std::string> rowCalls = run.library.calls;
+  bank.StartPreparationPass();
+  run.library.calls.clear();
+  bank.FillRecordValues();
+  std::vector<std::string> expected = rowCalls;
+  for (const char* call : {"SpisGoTo(", "MakeListSumNY_OnHalf(3,3,1,0)", "GetListSumNY(", "SumInHand()"})
+    expected.push_back(call);
+  ASSERT_EQ(run.library.calls.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(run.library.calls[i].rfind(expected[i], 0), 0u) << i;
 }
 
 TEST(RecordValues, EmployeeHiredAfterTheMonthGetsOnlySpisGoTo) {
@@ -77,7 +90,8 @@ TEST(RecordValues, HalfMonthIndex) {
     run.library.calls.clear();
     run.catalogue->ApTSpis.GoTo(1);
     bank.FillRecordValues();
-    ASSERT_EQ(run.library.calls.size(), 5u);
+    // The row's own five calls come first (the account review's follow).
+    ASSERT_GE(run.library.calls.size(), 5u);
     EXPECT_EQ(run.library.calls[2], c.list);
     std::string half = "," + std::to_string(c.halfIndex) + "," + std::to_string(c.halfIndex) + ",";
     EXPECT_NE(run.library.calls[4].find(half), std::string::npos) << run.library.calls[4];
@@ -101,7 +115,7 @@ TEST(RecordValues, IncomeKindCodeAndDeductionKinds) {
     bank.FillRecordValues();
     EXPECT_EQ(TextOf(*run.context.variables, "KodVidDoxIspList"), c.code);
     EXPECT_EQ(MoneyOf(*run.context.variables, "YdIspList"), Money::FromKopecks(12345));
-    ASSERT_EQ(run.library.calls.size(), 5u);
+    ASSERT_GE(run.library.calls.size(), 5u);
     EXPECT_EQ(run.library.calls[4].rfind("SumYderHalfForKod(" + W("АЛИМ") + ",", 0), 0u) << run.library.calls[4];
   }
   // The kinds handed to the library are cut to 255 characters.
@@ -109,7 +123,7 @@ TEST(RecordValues, IncomeKindCodeAndDeductionKinds) {
   bank.StartPreparationPass();
   run.library.calls.clear();
   bank.FillRecordValues();
-  ASSERT_EQ(run.library.calls.size(), 5u);
+  ASSERT_GE(run.library.calls.size(), 5u);
   EXPECT_EQ(run.library.calls[4].rfind("SumYderHalfForKod(" + std::string(255, 'K') + ",", 0), 0u);
 }
 

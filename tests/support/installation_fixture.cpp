@@ -59,6 +59,7 @@ void WalkingReport::ShowReport(const std::string& pdfPathWhenUnattended) {
   ++showCount;
   lastPdfPath = pdfPathWhenUnattended;
   PrepareReport();
+  if (whileShown) whileShown();
 }
 
 // --- installation -----------------------------------------------------------

@@ -3,6 +3,7 @@
 // run's tables open, and the stand-ins the preparation talks to: the
 // recording screen and payroll library, and a report engine that walks the
 // employee table as the real one does.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +46,9 @@ class WalkingReport : public ReportComponent {
   std::string StoredTemplate() const { return "stored template " + name_; }
 
   std::vector<PrintedRow> rows;  // of the last preparation
+  // What happens while the prepared report is shown (another program
+  // writing the tables, the settings changed).
+  std::function<void()> whileShown;
   int prepareCount = 0;
   int showCount = 0;
   std::string lastPdfPath;
