@@ -24,12 +24,21 @@ class ProgressCounter {
   }
   long long Done() const { return done_; }
 
+  // Long work within one step (a large table read in full when the first
+  // employee asks for it) tells that it goes on: the innermost counter of
+  // this thread, if any, tells the user interface again with the count it
+  // has, so that a display can appear and answer, and a stop asked for is
+  // raised here (CancelledError). Cheap enough for every few thousand
+  // records read.
+  static void StillWorking();
+
  private:
   // Asking at every record would cost more than the record on a large run.
   static constexpr long long kStride = 64;
   void Tell();
 
   UserInterface* ui_;
+  ProgressCounter* outer_;  // the counter this one is nested in
   Cp1251String task_;
   long long total_;
   long long done_ = 0;

@@ -25,6 +25,7 @@
 #include "common/large_pages.h"
 #include "common/file_system.h"
 #include "common/paths.h"
+#include "common/progress.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
 #include "tables/record_helpers.h"
@@ -357,7 +358,9 @@ bool RebuildCardCache(Table& table, CardCache& cache, const std::string& tablePa
   cache.text.reserve(physical * rowWidth);
   cache.rowWidth = rowWidth;
   std::string key;
+  std::uint32_t read = 0;
   for (table.First(); !table.Eof(); table.Skip()) {
+    if ((++read & 0x3FFF) == 0) ProgressCounter::StillWorking();  // a million cards take a while
     ReadRecordKey(table, unicField, cache.keyWidth, key);
     if (IsBlank(key)) continue;  // no UNIC: nobody's record
     bool added = false;

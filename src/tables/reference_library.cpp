@@ -173,6 +173,9 @@ static const LedgerStore& LedgerFor(AppContext& context, LedgerStore& ledger, in
                                     int lastHalfIndex) {
   try {
     ledger.Require(YearDirectory(context), firstHalfIndex, lastHalfIndex);
+  } catch (const CancelledError&) {
+    ledger.Clear();  // the person stopped the work while the ledger was read
+    throw;
   } catch (const SirtaError& error) {
     ledger.Clear();
     throw TableError(Win1251("Не удалось прочитать начисления и удержания сотрудников: ") + error.what());

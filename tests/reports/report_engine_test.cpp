@@ -361,6 +361,29 @@ TEST(ReportExpressions, AnUnknownExpressionNamesTheField) {
   }
 }
 
+// A person's stop that arrives while a field reads its tables (a report
+// function looking an employee up) stops the report as it is: it is not
+// turned into a fault of the field.
+TEST(ReportExpressions, AStopWhileAFieldIsReadStaysAStop) {
+  ReportTemplate report;
+  report.name = "frRepPlBank";
+  TemplateBand band;
+  band.kind = BandKind::ReportTitle;
+  band.height = 20;
+  TemplateField field;
+  field.width = 100;
+  field.height = 20;
+  field.lines = {"[LOOKUP(1)]"};
+  band.fields.push_back(field);
+  report.bands.push_back(band);
+  Employees employees;
+  ReportData data = employees.Data([](const std::string&, const Cp1251String&, const Cp1251String&,
+                                      const Cp1251String&, std::optional<ReportValue>&, const ExpressionEvaluator&) {
+    throw CancelledError(Win1251("Подготовка прервана пользователем"));
+  });
+  EXPECT_THROW(PrepareReport(report, data), CancelledError);
+}
+
 TEST(ReportExpressions, ReportFunctionsOfTheModule) {
   AppContext context;
   MasterDataSource source;

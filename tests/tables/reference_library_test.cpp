@@ -4,9 +4,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/file_utils.h"
+#include "common/money.h"
+#include "common/progress.h"
 #include "sample/installation.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -260,6 +263,21 @@ TEST_F(ReferenceLibraryTest, ALedgerThatCannotBeReadIsAnError) {
       EXPECT_NE(std::string(error.what()).find("LEDGER.DBF"), std::string::npos) << error.what();
     }
   }
+}
+
+// Reading a large ledger at the first amount takes seconds: the work that
+// asked for it keeps telling its progress, and a stop asked for meanwhile
+// ends the reading.
+TEST_F(ReferenceLibraryTest, ALargeLedgerIsReadUnderTheProgressOfTheWork) {
+  std::vector<LedgerRow> rows(20000, kLedger[0]);
+  WriteLedger(rows);
+  ui_.stopTask = "work";  // stops at the first word of progress
+  ProgressCounter counter(&ui_, "work", 0);
+  ReferencePayrollLibrary library(context_);
+  library.SpisGoTo(1);
+  EXPECT_THROW(library.SumInHand(""), CancelledError);
+  ui_.stopTask.clear();
+  EXPECT_EQ(library.SumInHand(""), Money::FromRoubles(20000 * 10000));
 }
 
 // Month, half and kind read as the table reads them, whatever the fields'
