@@ -335,20 +335,27 @@ TEST(ReportExpressions, ProgramValuesOverTemplateDefaults) {
   EXPECT_EQ(printed, (std::vector<Cp1251String>{"0", "<>", "40817", Win1251("да"), "3"}));
 }
 
+// A report of one band holding one field of these lines.
+ReportTemplate OneFieldReport(const char* name, BandKind kind, std::vector<Cp1251String> lines, double width) {
+  ReportTemplate report;
+  report.name = name;
+  TemplateBand band;
+  band.kind = kind;
+  band.height = 20;
+  TemplateField field;
+  field.width = width;
+  field.height = 20;
+  field.lines = std::move(lines);
+  band.fields.push_back(field);
+  report.bands.push_back(band);
+  return report;
+}
+
 TEST(ReportExpressions, AnUnknownExpressionNamesTheField) {
   const char* bad[] = {"[DModBank.Foo.\"X\"]", "[NOSUCH(1)]", "[SUM(InHand]", "[LINE#2]", "[A + ]"};
   for (const char* text : bad) {
-    ReportTemplate report;
-    report.name = "frRepPlBank";
-    TemplateBand band;
-    band.kind = BandKind::ReportSummary;
-    band.height = 20;
-    TemplateField field;
-    field.width = 100;
-    field.height = 20;
-    field.lines = {Win1251("Итог: ") + text};
-    band.fields.push_back(field);
-    report.bands.push_back(band);
+    const ReportTemplate report =
+        OneFieldReport("frRepPlBank", BandKind::ReportSummary, {Win1251("Итог: ") + text}, 100);
     Employees employees;
     try {
       PrepareReport(report, employees.Data());
@@ -365,17 +372,7 @@ TEST(ReportExpressions, AnUnknownExpressionNamesTheField) {
 // function looking an employee up) stops the report as it is: it is not
 // turned into a fault of the field.
 TEST(ReportExpressions, AStopWhileAFieldIsReadStaysAStop) {
-  ReportTemplate report;
-  report.name = "frRepPlBank";
-  TemplateBand band;
-  band.kind = BandKind::ReportTitle;
-  band.height = 20;
-  TemplateField field;
-  field.width = 100;
-  field.height = 20;
-  field.lines = {"[LOOKUP(1)]"};
-  band.fields.push_back(field);
-  report.bands.push_back(band);
+  const ReportTemplate report = OneFieldReport("frRepPlBank", BandKind::ReportTitle, {"[LOOKUP(1)]"}, 100);
   Employees employees;
   ReportData data = employees.Data([](const std::string&, const Cp1251String&, const Cp1251String&,
                                       const Cp1251String&, std::optional<ReportValue>&, const ExpressionEvaluator&) {
@@ -388,17 +385,8 @@ TEST(ReportExpressions, ReportFunctionsOfTheModule) {
   AppContext context;
   MasterDataSource source;
   TDModRep module(context, source, [] { return false; });
-  ReportTemplate report;
-  report.name = "test";
-  TemplateBand band;
-  band.kind = BandKind::ReportTitle;
-  band.height = 20;
-  TemplateField field;
-  field.width = 700;
-  field.height = 20;
-  field.lines = {"[SUM_PROPIS(1000)]", "[sum_propis(Total)]"};
-  band.fields.push_back(field);
-  report.bands.push_back(band);
+  const ReportTemplate report =
+      OneFieldReport("test", BandKind::ReportTitle, {"[SUM_PROPIS(1000)]", "[sum_propis(Total)]"}, 700);
   Employees employees;
   employees.variables.Set("Total", Money::FromKopecks(250));
   ReportData data = employees.Data([&module](auto&&... arguments) { module.frRepPlBankUserFunction(arguments...); });

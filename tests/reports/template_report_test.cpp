@@ -16,6 +16,7 @@
 #include "reports/template_report.h"
 #include "sample/installation.h"
 #include "settings/startup.h"
+#include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "tables/catalogue.h"
 #include "tables/record_helpers.h"
@@ -210,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(AnkIndex, QuestionnaireIndex, ::testing::Values(nullptr
 
 // A screen that notes what the preview is told while the report is
 // prepared, and stops it when asked to.
-class PreviewScreen : public UserInterface {
+class PreviewScreen : public test::RecordingUi {
  public:
   std::vector<std::string> events;
   std::size_t stopAtPage = 0;  // 0: never
@@ -235,18 +236,6 @@ class PreviewScreen : public UserInterface {
     pagesWhenShown = report.pages.size();
     events.push_back("show " + path);
   }
-  MessageButton AskMessage(const Cp1251String&, MessageKind, unsigned, int) override { return kButtonYes; }
-  void ShowMessage(const Cp1251String&, const Cp1251String&, MessageKind) override {}
-  bool RunConditionsDialog(TFormYslBnk&) override { return true; }
-  std::optional<std::vector<bool>> MarkItems(const Cp1251String&, const std::vector<Cp1251String>&,
-                                             const std::vector<bool>&) override {
-    return std::nullopt;
-  }
-  void OpenWebAddress(const std::string&) override {}
-  void ShowHelp(int) override {}
-  void ApplySkin(const Skin*) override {}
-  Rgb SystemWindowColour() const override { return {}; }
-  Rgb SystemButtonFaceColour() const override { return {}; }
 };
 
 // The engine's own preview is offered the report at its first page, told of
