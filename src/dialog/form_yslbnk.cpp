@@ -206,6 +206,7 @@ void TFormYslBnk::PreparePersonList() {
   list.loadError.clear();
   presetPerson_ = -1;
   presetPersonKey_.clear();
+  presetPersonShown_.clear();
   Table* table = context_.catalogue ? &context_.catalogue->ApTSpis : nullptr;
   try {
     if (table == nullptr || !table->IsOpen())
@@ -218,7 +219,9 @@ void TFormYslBnk::PreparePersonList() {
         if (position == 0) PersonEntry(*table);
         if (saved > 0 && table->RecNo() == saved) {
           presetPerson_ = position;
-          presetPersonKey_ = PersonEntry(*table).key;
+          const LookupEntry entry = PersonEntry(*table);
+          presetPersonKey_ = entry.key;
+          presetPersonShown_ = entry.shown;
           break;
         }
         if (saved <= 0) break;
@@ -233,6 +236,7 @@ void TFormYslBnk::PreparePersonList() {
     list.loadError = error.what();
     presetPerson_ = -1;
     presetPersonKey_.clear();
+    presetPersonShown_.clear();
     return;
   }
   list.entries.LoadLater([table] {
@@ -277,9 +281,11 @@ void TFormYslBnk::FormCreate() {
     }
     DBLookComboSpis.selected = -1;
     DBLookComboSpis.keyValue.clear();
+    DBLookComboSpis.chosenShown.clear();
     if (current > 0 && presetPerson_ >= 0) {
       DBLookComboSpis.selected = presetPerson_;
       DBLookComboSpis.keyValue = presetPersonKey_;
+      DBLookComboSpis.chosenShown = presetPersonShown_;
     }
   }
   // 7-9
@@ -422,6 +428,7 @@ void TFormYslBnk::SetKeyValue(TLookupCombo& list, const Cp1251String& key) {
   list.keyValue = key;
   list.hasValue = true;
   list.selected = -1;
+  list.chosenShown.clear();
   const Cp1251String wanted = Trim(key);
   if (wanted.empty()) return;
   for (size_t i = 0; i < list.entries.size(); ++i) {
@@ -433,6 +440,7 @@ void TFormYslBnk::SetKeyValue(TLookupCombo& list, const Cp1251String& key) {
 }
 
 void TFormYslBnk::Choose(TLookupCombo& list, int entry) {
+  list.chosenShown.clear();
   if (entry < 0 || entry >= static_cast<int>(list.entries.size())) {
     list.selected = -1;
     list.keyValue.clear();

@@ -95,6 +95,8 @@ class LookupEntries {
     items_.clear();
     loader_ = std::move(loader);
   }
+  // Whether the entries are still to be read at the first look.
+  bool Deferred() const { return static_cast<bool>(loader_); }
 
  private:
   const std::vector<LookupEntry>& Items() const {
@@ -113,6 +115,9 @@ class LookupEntries {
 struct TLookupCombo : TControl {
   LookupEntries entries;
   int selected = -1;        // entry showing the key value, -1: none
+  // The chosen entry's text when it is known before the entries are read
+  // (the current employee of the person list); empty otherwise.
+  Cp1251String chosenShown;
   Cp1251String keyValue;    // as set, also when no entry holds it
   bool hasValue = true;     // false after the user cleared the list
   bool readable = true;     // false when its table could not be read
@@ -121,7 +126,11 @@ struct TLookupCombo : TControl {
   int dropDownCount = 8;
   Rgb colour;
 
-  Cp1251String ShownText() const { return selected >= 0 ? entries[selected].shown : Cp1251String(); }
+  Cp1251String ShownText() const {
+    if (selected < 0) return {};
+    if (entries.Deferred() && !chosenShown.empty()) return chosenShown;  // not read for this alone
+    return entries[selected].shown;
+  }
 };
 
 class TFormYslBnk {
@@ -243,6 +252,7 @@ class TFormYslBnk {
   // (-1: not in it), and its key; known before the list itself is read.
   int presetPerson_ = -1;
   Cp1251String presetPersonKey_;
+  Cp1251String presetPersonShown_;
 };
 
 }  // namespace sirta

@@ -351,7 +351,12 @@ TEST(ConditionsRules, PresetPersonBeforeAndAfterTheListIsRead) {
   ASSERT_GE(selected, 0);
   EXPECT_EQ(form.DBLookComboSpis.keyValue, TrimRight(spis.Get(3, "SURNAME")));
   EXPECT_EQ(setup.catalogue->ApTSpis.RecNo(), 4);
+  // The person's text is known without reading the list.
+  const Cp1251String shownBefore = form.DBLookComboSpis.ShownText();
+  EXPECT_FALSE(shownBefore.empty());
+  EXPECT_TRUE(form.DBLookComboSpis.entries.Deferred());
   ASSERT_GT(form.DBLookComboSpis.entries.size(), static_cast<size_t>(selected));
+  EXPECT_EQ(form.DBLookComboSpis.ShownText(), shownBefore);
   EXPECT_EQ(form.DBLookComboSpis.entries[static_cast<size_t>(selected)].recordNumber, 4);
   EXPECT_EQ(form.DBLookComboSpis.ShownText().substr(0, form.DBLookComboSpis.keyValue.size()),
             form.DBLookComboSpis.keyValue);

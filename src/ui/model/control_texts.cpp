@@ -28,6 +28,20 @@ std::vector<LookupRow> LookupRows(const TLookupCombo& list) {
   return rows;
 }
 
+LookupView LookupViewOf(const TLookupCombo& list) {
+  LookupView view;
+  if (!list.enabled && list.entries.Deferred()) {
+    if (list.selected >= 0 && !list.chosenShown.empty()) {
+      view.rows.push_back({Cp1251String(), list.chosenShown});
+      view.selected = 0;
+    }
+    return view;
+  }
+  view.rows = LookupRows(list);
+  view.selected = list.selected;
+  return view;
+}
+
 Cp1251String LookupShownText(const TLookupCombo& list) { return list.ShownText(); }
 
 Cp1251String DateBoxText(DayNumber date) { return DottedDateText(date); }

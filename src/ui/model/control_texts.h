@@ -24,6 +24,15 @@ struct LookupRow {
 };
 // The rows of a look-up list's drop-down, in the model's order.
 std::vector<LookupRow> LookupRows(const TLookupCombo& list);
+// What a window shows of a look-up list now: its rows and the row chosen
+// (-1: none). A list read when first looked at (the person list, as long as
+// the staff) is not read while it is disabled: it shows its chosen entry
+// alone, and all its rows once it is enabled.
+struct LookupView {
+  std::vector<LookupRow> rows;
+  int selected = -1;
+};
+LookupView LookupViewOf(const TLookupCombo& list);
 // The text the closed look-up list shows: the chosen row's name alone
 // (empty when nothing is chosen).
 Cp1251String LookupShownText(const TLookupCombo& list);

@@ -656,7 +656,8 @@ class ConditionsWindow : public QDialog {
   // The closed list shows the entry's name, its rows the code beside it.
   void SyncLookup(LookupBinding& binding) {
     const TLookupCombo& model = *binding.model;
-    std::vector<LookupRow> rows = LookupRows(model);
+    LookupView view = LookupViewOf(model);
+    std::vector<LookupRow>& rows = view.rows;
     if (rows != binding.shownRows) {
       binding.widget->clear();
       int codeWidth = 0;
@@ -669,7 +670,7 @@ class ConditionsWindow : public QDialog {
       binding.rows->SetCodeWidth(codeWidth);
       binding.shownRows = std::move(rows);
     }
-    binding.widget->setCurrentIndex(model.selected);
+    binding.widget->setCurrentIndex(view.selected);
     binding.widget->setVisible(model.visible);
     binding.widget->setEnabled(model.enabled);
     Colour(binding.widget, model.colour);

@@ -527,7 +527,8 @@ class ConditionsWindow {
                      static_cast<int>(i) == radio.model->itemIndex ? BST_CHECKED : BST_UNCHECKED, 0);
     bool rowsChanged = false;
     for (LookupBinding& lookup : lookups_) {
-      std::vector<LookupRow> rows = LookupRows(*lookup.model);
+      LookupView view = LookupViewOf(*lookup.model);
+      std::vector<LookupRow>& rows = view.rows;
       if (rows != lookup.rows) {
         SendMessageW(lookup.hwnd, CB_RESETCONTENT, 0, 0);
         // The list's own strings are the names: what the closed list shows.
@@ -536,7 +537,7 @@ class ConditionsWindow {
         lookup.rows = std::move(rows);
         rowsChanged = true;
       }
-      SendMessageW(lookup.hwnd, CB_SETCURSEL, static_cast<WPARAM>(lookup.model->selected), 0);
+      SendMessageW(lookup.hwnd, CB_SETCURSEL, static_cast<WPARAM>(view.selected), 0);
     }
     if (rowsChanged && font_) MeasureLookups();
     for (ComboBinding& combo : combos_) {

@@ -88,6 +88,38 @@ TEST(ControlTexts, LookupTextsComeFromTheEntriesInOrder) {
   EXPECT_EQ(DateBoxText(ToDayNumber(2010, 3, 31)), "31.03.2010");
 }
 
+// A list read when first looked at (the person list) is not read while it
+// is disabled: it shows its chosen entry alone, all its rows once enabled.
+TEST(ControlTexts, ADisabledListReadLaterShowsItsChosenEntryAlone) {
+  int reads = 0;
+  TLookupCombo list;
+  list.entries.LoadLater([&reads] {
+    ++reads;
+    return std::vector<LookupEntry>{{"A", Win1251("Антонов"), "", Win1251("Антонов"), 7},
+                                    {"B", Win1251("Борисов"), "", Win1251("Борисов"), 3}};
+  });
+  list.enabled = false;
+  EXPECT_TRUE(LookupViewOf(list).rows.empty());  // nothing chosen: nothing shown
+  list.selected = 1;
+  list.chosenShown = Win1251("Борисов");
+  const LookupView closed = LookupViewOf(list);
+  EXPECT_EQ(closed.rows, (std::vector<LookupRow>{{"", Win1251("Борисов")}}));
+  EXPECT_EQ(closed.selected, 0);
+  EXPECT_EQ(LookupShownText(list), Win1251("Борисов"));
+  EXPECT_EQ(reads, 0);
+  list.enabled = true;
+  const LookupView open = LookupViewOf(list);
+  EXPECT_EQ(open.rows, (std::vector<LookupRow>{{"", Win1251("Антонов")}, {"", Win1251("Борисов")}}));
+  EXPECT_EQ(open.selected, 1);
+  EXPECT_EQ(reads, 1);
+  // A list read at once is shown whole, enabled or not.
+  TLookupCombo shops;
+  shops.entries.push_back({"1", Win1251("Склад"), "1", Win1251("1  Склад"), 3});
+  shops.enabled = false;
+  EXPECT_EQ(LookupViewOf(shops).rows.size(), 1u);
+  EXPECT_EQ(LookupViewOf(shops).selected, -1);
+}
+
 TEST(ProgressTexts, CountsAreGroupedByThousandsWithoutBreaking) {
   const std::pair<long long, const char*> counts[] = {
       {0, "0"}, {999, "999"}, {1000, "1\xA0" "000"}, {150000, "150\xA0" "000"}, {1234567, "1\xA0" "234\xA0" "567"}};

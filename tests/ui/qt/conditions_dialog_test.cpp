@@ -140,6 +140,16 @@ TEST(ConditionsWindow, SalaryCreditShowsStoredValues) {
     EXPECT_EQ(Find<QLineEdit>(dialog, "DirectoryEditBank")->cursorPosition(), 0);  // shows the beginning
     ExpectNoClippedCaption(dialog);
     Grab(dialog, "salary_credit");
+    // The person list, as long as the staff, is read only once it is used.
+    auto* persons = Find<QComboBox>(dialog, "DBLookComboSpis");
+    EXPECT_FALSE(persons->isEnabled());
+    EXPECT_EQ(persons->count(), 1);
+    const QString person = persons->currentText();
+    EXPECT_FALSE(person.isEmpty());
+    Find<QRadioButton>(dialog, "RadioGroupFilSpis2")->click();
+    EXPECT_TRUE(persons->isEnabled());
+    EXPECT_GT(persons->count(), 1);
+    EXPECT_EQ(persons->currentText(), person);
   });
 }
 

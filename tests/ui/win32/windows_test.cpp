@@ -186,6 +186,17 @@ TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesWhole) {
     EXPECT_GT(open.right - open.left, closed.right - closed.left);  // room for the code beside the name
     Grab(dialog, "conditions_bank_list_open");
     SendMessageW(GetDlgItem(dialog, kRxDBLookupComboBik), CB_SHOWDROPDOWN, FALSE, 0);
+    // The person list, as long as the staff, is read only once it is used.
+    HWND persons = GetDlgItem(dialog, kDBLookComboSpis);
+    EXPECT_FALSE(Enabled(dialog, kDBLookComboSpis));
+    EXPECT_EQ(SendMessageW(persons, CB_GETCOUNT, 0, 0), 1);
+    const std::wstring person = TextOf(dialog, kDBLookComboSpis);
+    EXPECT_FALSE(person.empty());
+    Click(dialog, kRadioGroupFilSpis + 1 + 2);
+    Pause();
+    EXPECT_TRUE(Enabled(dialog, kDBLookComboSpis));
+    EXPECT_GT(SendMessageW(persons, CB_GETCOUNT, 0, 0), 1);
+    EXPECT_EQ(TextOf(dialog, kDBLookComboSpis), person);
   });
 }
 
