@@ -32,10 +32,12 @@ class MoneyOverflow : public SirtaError {
 };
 
 // The person stopped a long piece of work (preparing the report, writing the
-// exchange file); the run ends without writing anything more.
-class CancelledError : public SirtaError {
+// exchange file); the run ends without writing anything more. Not a
+// SirtaError: a stop is no fault, and the handlers that add to an error
+// where it happened (a field of a report, the ledger) pass it on as it is.
+class CancelledError : public std::runtime_error {
  public:
-  using SirtaError::SirtaError;
+  using std::runtime_error::runtime_error;
 };
 
 }  // namespace sirta

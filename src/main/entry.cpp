@@ -122,6 +122,8 @@ int RunGuarded(UserInterface& ui, const std::function<int()>& body) {
     return body();
   } catch (const SirtaError& error) {
     text = error.what();
+  } catch (const CancelledError& stop) {
+    text = stop.what();
   } catch (const std::bad_alloc&) {
     text = Win1251("Недостаточно памяти");
   } catch (const std::exception& error) {

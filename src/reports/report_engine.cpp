@@ -733,8 +733,6 @@ class Engine {
       } catch (const ExpressionError& error) {
         throw SirtaError(Win1251("Отчет ") + report_.name + Win1251(": неизвестное выражение «") + error.what() +
                          Win1251("» в поле «") + FieldName(field) + Win1251("»"));
-      } catch (const CancelledError&) {
-        throw;  // a stop asked for while a field read its tables is no fault of the field
       } catch (const SirtaError& error) {
         throw SirtaError(Win1251("Отчет ") + report_.name + Win1251(", поле «") + FieldName(field) + Win1251("»: ") +
                          error.what());

@@ -174,7 +174,7 @@ static const LedgerStore& LedgerFor(AppContext& context, LedgerStore& ledger, in
   try {
     ledger.Require(YearDirectory(context), firstHalfIndex, lastHalfIndex);
   } catch (const CancelledError&) {
-    ledger.Clear();  // the person stopped the work while the ledger was read
+    ledger.Clear();  // stopped half-way: nothing of it is kept
     throw;
   } catch (const SirtaError& error) {
     ledger.Clear();
