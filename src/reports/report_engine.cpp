@@ -574,7 +574,7 @@ ValueKind KindOfFormat(DisplayFormat format) {
 class Engine {
  public:
   Engine(const ReportTemplate& report, const ReportData& data, PreparedReport& out)
-      : report_(report), data_(data), out_(out), pages_(out.pages) {
+      : report_(report), data_(data), out_(out) {
     metrics_ = data.metrics ? data.metrics : &fixedMetrics_;
     for (const auto& band : report.bands) {
       CompiledBand compiled;
@@ -933,8 +933,8 @@ class Engine {
   // The page filled so far goes to the report's pages, final from then on:
   // nothing later changes a page (no expression counts the pages).
   void FinishPage() {
-    pages_.push_back(std::move(page_));
-    if (data_.pageFinished) data_.pageFinished(pages_);
+    out_.pages.push_back(std::move(page_));
+    if (data_.pageFinished) data_.pageFinished(out_.pages);
   }
 
   const CompiledBand& compiledData() const { return bands_[static_cast<int>(BandKind::MasterData)]; }
@@ -948,7 +948,6 @@ class Engine {
   std::map<Cp1251String, Money> totals_;
   long line_ = 0;
   PreparedReport& out_;
-  PreparedPages& pages_;  // out_'s
   PreparedPage page_;  // the page being filled
   double topMargin_ = 0, bottom_ = 0, cursor_ = 0;
   std::optional<BandKind> previous_;
