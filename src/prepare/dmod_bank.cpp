@@ -178,9 +178,10 @@ struct TDModBank::WalkReview {
   // The employee table as the walk began.
   FileStates files;
   std::string filter;
-  // One reading of EXT_SPIS by the card look-ups served the whole walk.
+  // The card look-ups' reading of EXT_SPIS at the first employee; a new
+  // reading later (the numbers only grow) tells that the walk did not use
+  // one reading throughout.
   std::uint64_t cardGeneration = 0;
-  bool cardsSteady = true;
 };
 
 TDModBank::TDModBank(AppContext& context) : context_(context) {
@@ -202,9 +203,7 @@ void TDModBank::StartPreparationPass() {
 void TDModBank::AddToWalkReview() {
   WalkReview& review = *walkReview_;
   review.collector.Add();
-  const std::uint64_t generation = CardLookupsGeneration();
-  if (review.collector.Count() == 1) review.cardGeneration = generation;
-  else if (generation != review.cardGeneration) review.cardsSteady = false;
+  if (review.collector.Count() == 1) review.cardGeneration = CardLookupsGeneration();
 }
 
 AccountReview TDModBank::ReviewBeforeQuestion() {
@@ -213,7 +212,6 @@ AccountReview TDModBank::ReviewBeforeQuestion() {
   // Counted before the walk, from the same selection: equal only when the
   // walk went through to its end.
   const bool holds = walked && walked->collector.Count() == SelectedCount(context_.variables) &&
-                     walked->cardsSteady &&
                      (walked->collector.Count() == 0 ||
                       (CardLookupsGeneration() == walked->cardGeneration && CardLookupsCurrent())) &&
                      spis.Filter() == walked->filter && SameFileStates(StatesOfTableFiles(spis), walked->files) &&
