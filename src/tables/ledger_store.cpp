@@ -40,29 +40,30 @@ void UpperCaseInPlace(Cp1251String& text) {
     }
 }
 
+// A field's stored bytes without the blanks around them.
+std::string_view WithoutBlanks(std::string_view raw) {
+  while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
+  while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
+  return raw;
+}
+
 // The value of a field of blanks around one to nine digits; nothing for
 // any other text.
 std::optional<std::int64_t> PlainDigits(std::string_view raw) {
-  size_t begin = 0;
-  size_t end = raw.size();
-  while (begin < end && raw[begin] == ' ') ++begin;
-  while (end > begin && raw[end - 1] == ' ') --end;
-  if (begin == end || end - begin > 9) return std::nullopt;
+  const std::string_view digits = WithoutBlanks(raw);
+  if (digits.empty() || digits.size() > 9) return std::nullopt;
   std::int64_t value = 0;
-  for (size_t i = begin; i < end; ++i) {
-    if (raw[i] < '0' || raw[i] > '9') return std::nullopt;
-    value = value * 10 + (raw[i] - '0');
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
   }
   return value;
 }
 
 // The one character of a field between blanks, or '\0'.
 char SingleLetter(std::string_view raw) {
-  size_t begin = 0;
-  size_t end = raw.size();
-  while (begin < end && raw[begin] == ' ') ++begin;
-  while (end > begin && raw[end - 1] == ' ') --end;
-  return end - begin == 1 ? raw[begin] : '\0';
+  const std::string_view letter = WithoutBlanks(raw);
+  return letter.size() == 1 ? letter.front() : '\0';
 }
 
 size_t SlotOf(std::uint64_t key, size_t mask) {
