@@ -44,6 +44,19 @@ class ProgressCounter {
   long long done_ = 0;
 };
 
+// For a loop over a large table read in full within one step: Tick at every
+// record tells StillWorking every few thousand records.
+class StillWorkingTicker {
+ public:
+  void Tick() {
+    if ((++count_ & kEvery) == 0) ProgressCounter::StillWorking();
+  }
+
+ private:
+  static constexpr unsigned kEvery = 0x3FFF;  // 16,384 records less one: a mask
+  unsigned count_ = 0;
+};
+
 // When a display of progress is worth showing and brought up to date: not
 // for work that is over within about a second, then every tenth of a second.
 // Shared by the user interfaces so that they behave alike.

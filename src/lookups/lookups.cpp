@@ -358,9 +358,9 @@ bool RebuildCardCache(Table& table, CardCache& cache, const std::string& tablePa
   cache.text.reserve(physical * rowWidth);
   cache.rowWidth = rowWidth;
   std::string key;
-  std::uint32_t read = 0;
+  StillWorkingTicker ticker;
   for (table.First(); !table.Eof(); table.Skip()) {
-    if ((++read & 0x3FFF) == 0) ProgressCounter::StillWorking();  // a million cards take a while
+    ticker.Tick();  // a million cards take a while
     ReadRecordKey(table, unicField, cache.keyWidth, key);
     if (IsBlank(key)) continue;  // no UNIC: nobody's record
     bool added = false;
@@ -482,9 +482,9 @@ void RebuildAnkCache(Table& table, RecordNumberCache& cache, const std::string& 
   table.SetOrder(0);
   try {
     std::string key;
-    std::uint32_t read = 0;
+    StillWorkingTicker ticker;
     for (table.First(); !table.Eof(); table.Skip()) {
-      if ((++read & 0x3FFF) == 0) ProgressCounter::StillWorking();  // a million questionnaires take a while
+      ticker.Tick();  // a million questionnaires take a while
       ReadRecordKey(table, unicField, cache.keyWidth, key);
       if (IsBlank(key)) continue;  // a record without a UNIC belongs to nobody
       bool added = false;

@@ -152,11 +152,11 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
   const int summaField = table.FieldIndex("SUMMA");
   const int unicField = table.FieldIndex("UNIC");
   Cp1251String typeText, kodText, unicText;
-  std::uint32_t read = 0;
+  StillWorkingTicker ticker;
   for (table.First(); !table.Eof(); table.Skip()) {
     // A ledger of millions of records takes seconds: the work that asked
     // for it goes on telling its progress, and can be stopped.
-    if ((++read & 0x3FFF) == 0) ProgressCounter::StillWorking();
+    ticker.Tick();
     const std::int64_t month = integer(monthField, "MONTH");
     const std::int64_t half = integer(halfField, "HALF");
     // The kind is one letter: read from the byte itself when it is one of
