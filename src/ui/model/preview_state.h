@@ -2,6 +2,7 @@
 // What the report preview shows and allows, whatever toolkit draws it: the
 // page on screen, the zoom, which buttons can be pressed and the texts of
 // the page and zoom labels. The window asks it after every action.
+#include <chrono>
 #include <cstddef>
 
 #include "common/codepage.h"
@@ -9,6 +10,21 @@
 namespace sirta {
 
 class PreparedReport;
+
+// How often a preview shown while its report is prepared takes the person's
+// clicks and keys: often enough for paging and the buttons to feel at once,
+// seldom enough to cost next to nothing beside the records between.
+class AnsweringPace {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr Clock::duration kInterval = std::chrono::milliseconds(40);
+  bool Due() const { return Clock::now() - last_ >= kInterval; }
+  void Answered() { last_ = Clock::now(); }
+  void Reset() { last_ = Clock::time_point(); }  // due at the next look
+
+ private:
+  Clock::time_point last_;
+};
 
 // The keys the preview answers to besides its buttons.
 enum class PreviewKey { PageDown, PageUp, FirstPage, LastPage, ZoomIn, ZoomOut };

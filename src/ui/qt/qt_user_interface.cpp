@@ -194,7 +194,7 @@ void QtUserInterface::OpenGrowingReport(const PreparedReport& report) {
   growing_ = std::make_unique<ReportPreviewDialog>(report, QApplication::activeWindow(), true);
   growing_->setWindowModality(Qt::ApplicationModal);
   growing_->show();
-  lastAnswer_ = {};  // drawn at the next count
+  answering_.Reset();  // drawn at the next count
 }
 
 bool QtUserInterface::GrowingReport(std::size_t) { return !growing_ || KeepPreviewAnswering(); }
@@ -202,14 +202,11 @@ bool QtUserInterface::GrowingReport(std::size_t) { return !growing_ || KeepPrevi
 void QtUserInterface::CloseGrowingReport() { growing_.reset(); }
 
 bool QtUserInterface::KeepPreviewAnswering() {
-  // Often enough for paging and the buttons to feel at once; the clock costs
-  // next to nothing beside the records between two calls.
-  const auto now = std::chrono::steady_clock::now();
-  if (now - lastAnswer_ >= std::chrono::milliseconds(40)) {
+  if (answering_.Due()) {
     growing_->Refresh();
     // Only the preview takes input (it is modal), and it only reads pages.
     QApplication::processEvents();
-    lastAnswer_ = std::chrono::steady_clock::now();
+    answering_.Answered();
   }
   return !growing_->StopRequested();
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The screen implementation of UserInterface on Qt 6 Widgets. Texts arrive
 // in Windows-1251 and are converted here, at the edge.
-#include <chrono>
 #include <memory>
 
 #include "common/user_interface.h"
+#include "ui/model/preview_state.h"
 
 namespace sirta {
 
@@ -40,7 +40,7 @@ class QtUserInterface : public UserInterface {
 
   std::unique_ptr<ProgressWindow> progress_;
   std::unique_ptr<ReportPreviewDialog> growing_;  // the preview of a report being prepared
-  std::chrono::steady_clock::time_point lastAnswer_;
+  AnsweringPace answering_;
 };
 
 }  // namespace sirta

@@ -4,7 +4,6 @@
 #include <commdlg.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -549,11 +548,10 @@ void GrowingPreviewWindow::SetProgress(const Cp1251String& task, long long done,
 }
 
 bool GrowingPreviewWindow::KeepAnswering() {
-  const auto now = std::chrono::steady_clock::now();
-  if (now - lastAnswer_ >= std::chrono::milliseconds(40)) {
+  if (answering_.Due()) {
     window_->Refresh();
     window_->Pump();
-    lastAnswer_ = std::chrono::steady_clock::now();
+    answering_.Answered();
   }
   return !window_->StopRequested();
 }

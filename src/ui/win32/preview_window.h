@@ -2,10 +2,10 @@
 // The report preview on Win32: a row of buttons over the page drawn with
 // GDI, paging, zoom, fit to width, printing and saving as PDF. It may open
 // on a report still being prepared (GrowingPreviewWindow).
-#include <chrono>
 #include <memory>
 
 #include "reports/prepared_report.h"
+#include "ui/model/preview_state.h"
 #include "ui/win32/win32_common.h"
 
 namespace sirta {
@@ -68,7 +68,7 @@ class GrowingPreviewWindow {
 
  private:
   std::unique_ptr<PreviewWindow> window_;
-  std::chrono::steady_clock::time_point lastAnswer_;
+  AnsweringPace answering_;
 };
 
 }  // namespace sirta::win32
