@@ -16,46 +16,39 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
-#include <filesystem>
 #include <map>
-#include <system_error>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "common/large_pages.h"
 #include "common/file_system.h"
 #include "common/paths.h"
+#include "common/platform.h"
 #include "common/progress.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
 #include "tables/record_helpers.h"
 #include "tables/table.h"
 
-namespace fs = std::filesystem;
 
 namespace sirta {
 namespace {
 
-struct FileStamp {
-  bool exists = false;
-  std::uintmax_t size = 0;
-  fs::file_time_type modified{};
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+// What tells that a table or index file changed since it was read: size,
+// time and identity, so that a file put in its place by a rename is seen even
+// with the same size and time. Nothing for a missing file.
+struct TableFileStamp {
+  std::optional<FileStamp> stamp;
+  friend bool operator==(const TableFileStamp& a, const TableFileStamp& b) {
+    if (!a.stamp || !b.stamp) return a.stamp.has_value() == b.stamp.has_value();
+    return a.stamp->SameFileState(*b.stamp);
+  }
 };
 
-FileStamp StampOf(const std::string& path) {
-  FileStamp stamp;
-  if (path.empty()) return stamp;
-  // One status call per file: a directory entry keeps size and time.
-  std::error_code error;
-  fs::directory_entry entry(DiskPath(path), error);
-  if (error) return FileStamp{};
-  stamp.size = entry.file_size(error);
-  if (error) return FileStamp{};
-  stamp.modified = entry.last_write_time(error);
-  if (error) return FileStamp{};
-  stamp.exists = true;
-  return stamp;
+TableFileStamp StampOf(const std::string& path) {
+  if (path.empty()) return TableFileStamp{};
+  return TableFileStamp{StampOfFile(path)};
 }
 
 std::string TablePathOnDisk(const Table& table) {
@@ -288,9 +281,9 @@ struct CardCache {
   std::uint64_t generation = 0;  // a new number at every reading of the file
   std::string directory, fileName;  // as the table component names the file
   std::string tablePath;            // as found on disk
-  FileStamp tableStamp;
+  TableFileStamp tableStamp;
   std::string indexPath;
-  FileStamp indexStamp;
+  TableFileStamp indexStamp;
   int keyWidth = 0;
   // The first visible record of every key at the key's full width; the card
   // fields of the key numbered i are at i * rowWidth of `text`.
@@ -324,7 +317,7 @@ bool CardCacheIsCurrent(const CardCache& cache, const std::string& tablePath) {
 // could not be opened.
 bool RebuildCardCache(Table& table, CardCache& cache, const std::string& tablePath) {
   cache = CardCache{};
-  FileStamp before = StampOf(tablePath);
+  TableFileStamp before = StampOf(tablePath);
   if (!table.IsOpen()) table.Open();
   if (!table.IsOpen()) return false;
   cache.directory = table.Directory();
@@ -457,7 +450,7 @@ struct RecordNumberCache {
   bool valid = false;
   std::uint64_t openSerial = 0;  // the table's opening the path was taken from
   std::string tablePath;
-  FileStamp tableStamp;
+  TableFileStamp tableStamp;
   int keyWidth = 0;
   // The first visible record of every key at the key's full width; the
   // record numbers by the keys' numbers.

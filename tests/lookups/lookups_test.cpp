@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string_view>
 
+#include "common/paths.h"
 #include "common/text_utils.h"
 #include "support/installation_fixture.h"
 #include "tables/catalogue.h"
@@ -183,6 +185,39 @@ TEST(CardAccounts, ChangedFileIsReadAgain) {
   run.Rewrite(installation);
   run.GoToEmployee("2");
   EXPECT_EQ(SalaryAccount(run.context), "ACC-B-NEW");
+}
+
+// Another workstation puts a new card table and a new questionnaire table in
+// place by a rename; the new files have the old ones' size and time, only
+// the file itself is another one.
+TEST(CardAccounts, FileReplacedByRenameWithSameSizeAndTimeIsReadAgain) {
+  sample::Installation installation = KeyedInstallation();
+  installation.ankIndexes.clear();
+  Installed run(installation);
+  Table& ank = run.catalogue->ApTAnk;
+  run.GoToEmployee("2");
+  ASSERT_EQ(SalaryAccount(run.context), "ACC-B");
+  ASSERT_EQ(AnkFieldText(run.context, ank, "FT_ADRESS"), "ADR-B");
+
+  auto replace = [](const sample::TableData& table, const Table& open) {
+    const std::string path = ResolvePath(WithTrailingSeparator(open.Directory()) + open.FileName());
+    const std::string fresh = path + ".new";
+    sample::WriteDbf(table, fresh);
+    ASSERT_EQ(std::filesystem::file_size(fresh), std::filesystem::file_size(path));
+    std::filesystem::last_write_time(fresh, std::filesystem::last_write_time(path));
+    std::filesystem::rename(fresh, path);
+  };
+  installation.extSpis.Set(3, "BNK_SCHET", "ACC-X");  // as long as "ACC-B"
+  installation.ank.Set(0, "UNIC", "00000002");        // B's and C's questionnaires trade places
+  installation.ank.Set(2, "UNIC", "00000003");
+  replace(installation.extSpis, run.catalogue->ApTExtSpis);
+  replace(installation.ank, ank);
+  ank.Close();  // the questionnaire table stays open; the run opens it again
+  ank.Open();
+
+  run.GoToEmployee("2");
+  EXPECT_EQ(SalaryAccount(run.context), "ACC-X");
+  EXPECT_EQ(AnkFieldText(run.context, ank, "FT_ADRESS"), "ADR-C");
 }
 
 // Within a pass of the report the files are checked once; a change made
