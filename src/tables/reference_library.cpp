@@ -1,12 +1,16 @@
 #include "tables/reference_library.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "common/errors.h"
 #include "common/file_utils.h"
 #include "common/paths.h"
+#include "common/platform.h"
+#include "common/progress.h"
 #include "common/text_utils.h"
 #include "tables/catalogue.h"
 #include "tables/ledger_store.h"
@@ -19,6 +23,7 @@ namespace {
 
 struct HalfMonthList {
   Cp1251String unic;  // the employee the list was made for
+  std::int32_t record = 0;
   int firstHalfIndex = 0;
   int lastHalfIndex = 0;
 };
@@ -49,12 +54,121 @@ bool Contains(const std::vector<Cp1251String>& codes, const Cp1251String& kind) 
 
 std::string TwoDigits(int value) { return PadLeft(std::to_string(value), 2, '0'); }
 
+// The live records of the employee table by UNIC, from one walk of the
+// table. The ledger is keyed by UNIC alone: two live employees with one
+// UNIC would each be paid the amounts of both, so the library must know
+// whether a UNIC it answers for belongs to one record only.
+class UnicOwners {
+ public:
+  bool Read() const { return read_; }
+  void Clear() { *this = UnicOwners(); }
+
+  void Scan(const std::string& directory) {
+    Clear();
+    directory_ = directory;
+    Table table("VeSpisUnic");
+    table.SetDirectory(directory);
+    table.SetFileName("SPIS.DBF");
+    table.Open();
+    table.SetTranslation(true);
+    path_ = table.FilePath();
+    stamp_ = StampOfFile(path_);
+    const int unicField = table.FieldIndex("UNIC");
+    if (unicField >= 0) {
+      shortKeys_.reserve(static_cast<std::size_t>(table.PhysicalRecordCount()));
+      Cp1251String unic;
+      StillWorkingTicker ticker;  // a million employees take a while
+      for (table.First(); !table.Eof(); table.Skip()) {  // deleted records are skipped
+        ticker.Tick();
+        table.FieldTextAt(unicField, unic);
+        unic = Trim(unic);
+        if (unic.empty()) continue;  // a record without a UNIC has no amounts
+        const auto record = static_cast<std::int32_t>(table.RecNo());
+        if (auto key = ShortKey(unic)) shortKeys_.push_back({*key, record});
+        else longKeys_[unic].push_back(record);
+      }
+      // Equal keys side by side, the first record of each first.
+      std::sort(shortKeys_.begin(), shortKeys_.end(), [](const Entry& a, const Entry& b) {
+        return a.key != b.key ? a.key < b.key : a.record < b.record;
+      });
+    }
+    read_ = true;
+  }
+
+  // Whether the employee table changed on disk since it was walked.
+  bool Stale() const {
+    const auto now = StampOfFile(path_);
+    if (!now || !stamp_) return now.has_value() != stamp_.has_value();
+    return !now->SameFileState(*stamp_);
+  }
+
+  // The first two live records carrying this UNIC (0 where there is none).
+  std::pair<std::int32_t, std::int32_t> Records(const Cp1251String& unic) const {
+    if (auto key = ShortKey(unic)) {
+      auto first = std::lower_bound(shortKeys_.begin(), shortKeys_.end(), *key,
+                                    [](const Entry& entry, std::uint64_t k) { return entry.key < k; });
+      if (first == shortKeys_.end() || first->key != *key) return {0, 0};
+      auto second = std::next(first);
+      return {first->record, second != shortKeys_.end() && second->key == *key ? second->record : 0};
+    }
+    auto found = longKeys_.find(unic);
+    if (found == longKeys_.end()) return {0, 0};
+    return {found->second[0], found->second.size() > 1 ? found->second[1] : 0};
+  }
+
+  const std::string& Path() const { return path_; }
+
+  // "Иванов (таб. № 12, запись 3)", as far as the record can be read.
+  std::string Describe(std::int32_t record) const {
+    Table table("VeSpisUnic");
+    std::string surname, tabNumber;
+    try {
+      table.SetDirectory(directory_);
+      table.SetFileName("SPIS.DBF");
+      table.Open();
+      table.SetTranslation(true);
+      for (auto [name, out] : {std::pair{"SURNAME", &surname}, std::pair{"TAB_N", &tabNumber}}) {
+        const int field = table.FieldIndex(name);
+        if (field >= 0 && table.FieldTextOfRecord(record, field, *out)) *out = Trim(*out);
+      }
+    } catch (const SirtaError&) {
+      // the record number alone still tells which record it is
+    }
+    std::string text = surname.empty() ? Win1251("сотрудник") : surname;
+    text += " (";
+    if (!tabNumber.empty()) text += Win1251("таб. № ") + tabNumber + ", ";
+    return text + Win1251("запись ") + std::to_string(record) + ")";
+  }
+
+ private:
+  // A UNIC of up to 8 characters packed into a number (as SPIS.UNIC is).
+  static std::optional<std::uint64_t> ShortKey(const Cp1251String& unic) {
+    if (unic.size() > 8) return std::nullopt;
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+      key = (key << 8) | (i < unic.size() ? static_cast<unsigned char>(unic[i]) : 0u);
+    return key;
+  }
+  struct Entry {
+    std::uint64_t key;
+    std::int32_t record;
+  };
+  bool read_ = false;
+  std::string directory_;
+  std::string path_;
+  std::optional<FileStamp> stamp_;
+  std::vector<Entry> shortKeys_;
+  std::map<Cp1251String, std::vector<std::int32_t>> longKeys_;
+};
+
 }  // namespace
 
 struct ReferencePayrollLibrary::State {
   bool created = false;
   std::unique_ptr<Table> spis;  // SPIS.DBF, for SpisGoTo
   Cp1251String currentUnic;     // empty: no employee
+  std::int32_t currentRecord = 0;
+  UnicOwners owners;
   // Whether the run's employee table, as opened at sameFileSerial, is the
   // file SpisGoTo reads.
   std::uint64_t sameFileSerial = 0;
@@ -120,6 +234,28 @@ void ReferencePayrollLibrary::VeltaDataModCreat() {
   // stays, the ledger is read afresh at its next use.
   state_->created = true;
   state_->ledger.Clear();
+  state_->owners.Clear();
+}
+
+// Refuses to answer for a UNIC that two live records of the employee table
+// carry: the ledger cannot tell whose amounts are whose, and answering would
+// pay both the full amount. The table is walked once; it is walked again
+// only when it changed on disk since and the asked record is not the sole
+// owner the walk found (an employee added, deleted or changed meanwhile).
+static void RequireSoleOwner(AppContext& context, UnicOwners& owners, const Cp1251String& unic,
+                             std::int32_t record) {
+  if (unic.empty()) return;  // no employee: every amount is 0
+  if (!owners.Read()) owners.Scan(YearDirectory(context));
+  auto records = owners.Records(unic);
+  if ((records.first != record || records.second != 0) && owners.Stale()) {
+    owners.Scan(YearDirectory(context));
+    records = owners.Records(unic);
+  }
+  if (records.second == 0) return;
+  throw TableError(Win1251("В таблице ") + owners.Path() + Win1251(" у двух сотрудников один код UNIC ") +
+                   QuotedForMessage(unic) + ": " + owners.Describe(records.first) + Win1251(" и ") +
+                   owners.Describe(records.second) +
+                   Win1251(". Суммы по этому коду нельзя разделить между ними; исправьте UNIC одного из них."));
 }
 
 void ReferencePayrollLibrary::VeltaDataModDestroy() {
@@ -141,10 +277,12 @@ void ReferencePayrollLibrary::SpisGoTo(std::int32_t recordNumber) {
   Table& spis = *state_->spis;
   const int unicField = spis.FieldIndex("UNIC");
   if (unicField < 0) {
+    state_->currentRecord = recordNumber;
     spis.GoTo(recordNumber);  // raises the error naming the missing field below
     state_->currentUnic = spis.RecNo() == 0 ? Cp1251String() : Trim(spis.FieldText("UNIC"));
     return;
   }
+  state_->currentRecord = recordNumber;
   Cp1251String& unic = state_->currentUnic;
   // The program asks for the employee its own walk stands on: the run's
   // employee table, when it is the same file, already holds the record.
@@ -184,6 +322,7 @@ static const LedgerStore& LedgerFor(AppContext& context, LedgerStore& ledger, in
 }
 
 Money ReferencePayrollLibrary::SumInHand(const Cp1251String& kindCodes) {
+  RequireSoleOwner(context_, state_->owners, state_->currentUnic, state_->currentRecord);
   const Period period = CurrentPeriod(context_);
   const auto& ledger = LedgerFor(context_, state_->ledger, period.firstHalfIndex, period.lastHalfIndex);
   // The empty list asks for the net amount; a list of kinds (even one that
@@ -194,6 +333,7 @@ Money ReferencePayrollLibrary::SumInHand(const Cp1251String& kindCodes) {
 }
 
 Money ReferencePayrollLibrary::SumInHandVid(const Cp1251String& kindCode, std::int32_t) {
+  RequireSoleOwner(context_, state_->owners, state_->currentUnic, state_->currentRecord);
   const Period period = CurrentPeriod(context_);
   const auto& ledger = LedgerFor(context_, state_->ledger, period.firstHalfIndex, period.lastHalfIndex);
   const auto& kinds = state_->KindsOf(kindCode);
@@ -204,6 +344,7 @@ std::int32_t ReferencePayrollLibrary::MakeListSumNY_OnHalf(std::int32_t firstMon
                                                            bool firstHalf, std::int32_t) {
   HalfMonthList list;
   list.unic = state_->currentUnic;
+  list.record = state_->currentRecord;
   list.firstHalfIndex = 2 * firstMonth - 1;
   list.lastHalfIndex = firstHalf ? 2 * lastMonth - 1 : 2 * lastMonth;
   const std::int32_t handle = state_->nextHandle++;
@@ -231,6 +372,7 @@ Money ReferencePayrollLibrary::SumYderHalfForKod(const Cp1251String& kindCodes, 
   auto found = state_->lists.find(list);
   if (found == state_->lists.end())
     throw SirtaError(Win1251("Библиотека расчета зарплаты: неизвестный список сумм ") + std::to_string(list));
+  RequireSoleOwner(context_, state_->owners, found->second.unic, found->second.record);
   const auto& ledger = LedgerFor(context_, state_->ledger, firstHalfIndex, lastHalfIndex);
   const auto& kinds = state_->KindsOf(kindCodes);
   return ledger.Sum(found->second.unic, firstHalfIndex, lastHalfIndex, &kinds);

@@ -156,4 +156,15 @@ Money MoneyOf(const ReportVariables& v, const std::string& name) { return ValueO
 std::int32_t IntegerOf(const ReportVariables& v, const std::string& name) { return ValueOf<std::int32_t>(v, name); }
 bool FlagOf(const ReportVariables& v, const std::string& name) { return ValueOf<bool>(v, name); }
 
+void WriteTableInPlace(const sample::TableData& table, const std::string& path) {
+  const std::string fresh = path + ".fresh";
+  sample::WriteDbf(table, fresh);
+  const std::string bytes = ReadBytes(fresh);
+  std::filesystem::remove(fresh);
+  std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path + " in place");
+}
+
 }  // namespace sirta::test

@@ -82,6 +82,11 @@ struct CardRow {
 };
 void AddCardRow(sample::Installation& installation, const CardRow& row);
 
+// Writes the table over the bytes of the DBF file at `path`, as the payroll
+// program of another workstation changes a table: the file stays the same
+// file (an open table keeps seeing it), only its records change.
+void WriteTableInPlace(const sample::TableData& table, const std::string& path);
+
 // A written installation with the six tables of a run open, as the entry
 // leaves them before the preparation.
 class Installed {

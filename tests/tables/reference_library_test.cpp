@@ -11,6 +11,7 @@
 #include "common/money.h"
 #include "common/progress.h"
 #include "sample/installation.h"
+#include "support/installation_fixture.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "tables/catalogue.h"
@@ -357,6 +358,97 @@ TEST_F(ReferenceLibraryTest, AmountsThatCannotBeReadOrHeldAreErrors) {
       EXPECT_NE(message.find(c.named), std::string::npos) << message;
     }
   }
+}
+
+// The employee table of the duplicate UNIC tests: employee 1 (Иванов) and
+// 2 (Петров) of the ledger, then the records given.
+struct SpisRow {
+  const char* tabNumber;
+  const char* surname;
+  const char* unic;
+  bool deleted = false;
+};
+
+sample::TableData EmployeeTable(const std::vector<SpisRow>& extra) {
+  sample::TableData spis;
+  spis.fileName = "SPIS.DBF";
+  spis.fields = {{"TAB_N", 'C', 8, 0}, {"UNIC", 'C', 8, 0}, {"SURNAME", 'C', 20, 0}};
+  std::vector<SpisRow> rows = {{"11", "Иванов", "00000001"}, {"12", "Петров", "00000002"}};
+  rows.insert(rows.end(), extra.begin(), extra.end());
+  for (const auto& r : rows) {
+    auto& row = spis.AddRow();
+    row.values = {{"TAB_N", r.tabNumber}, {"UNIC", r.unic}, {"SURNAME", Win1251(r.surname)}};
+    row.deleted = r.deleted;
+  }
+  return spis;
+}
+
+// Two live employees with one UNIC: the ledger cannot tell their amounts
+// apart, so the library answers for neither of them (each would be paid the
+// whole amount), naming both; the others are answered as before. Deleted
+// records and records without a UNIC do not count.
+TEST_F(ReferenceLibraryTest, AUnicOfTwoLiveEmployeesIsNotAnswered) {
+  const fs::path spisPath = dir_ / "org" / "work" / "year" / "SPIS.DBF";
+  struct Case {
+    const char* what;
+    std::vector<SpisRow> extra;
+    bool refused;
+  } cases[] = {
+      {"copy of Иванов", {{"13", "Сидоров", "00000001"}}, true},
+      {"copy further on", {{"13", "Кузнецов", "00000003"}, {"14", "Сидоров", "00000001"}}, true},
+      {"deleted copy", {{"13", "Сидоров", "00000001", true}}, false},
+      {"two without UNIC", {{"13", "Сидоров", ""}, {"14", "Кузнецов", ""}}, false},
+  };
+  for (const auto& c : cases) {
+    sample::WriteDbf(EmployeeTable(c.extra), spisPath.string());
+    ReferencePayrollLibrary library(context_);
+    library.VeltaDataModCreat();
+    library.SpisGoTo(2);
+    EXPECT_EQ(library.SumInHand(""), M("4849.75")) << c.what;
+    const std::int32_t copy = c.extra.size() == 2 ? 4 : 3;
+    for (std::int32_t record : {1, copy}) {
+      library.SpisGoTo(record);
+      const std::int32_t list = library.GetListSumNY(library.MakeListSumNY_OnHalf(3, 3, false, 0));
+      if (!c.refused) {
+        EXPECT_NO_THROW(library.SumInHand("")) << c.what;
+        continue;
+      }
+      for (const std::function<void()>& ask : std::vector<std::function<void()>>{
+               [&] { library.SumInHand(""); }, [&] { library.SumInHandVid(Win1251("АЛИМ"), 1); },
+               [&] { library.SumYderHalfForKod(Win1251("АЛИМ"), 6, 6, list); }}) {
+        try {
+          ask();
+          ADD_FAILURE() << c.what << " " << record << ": answered";
+        } catch (const TableError& error) {
+          const std::string text = error.what();
+          for (const char* part : {"SPIS.DBF", "00000001", "Иванов (таб. № 11, запись 1)"})
+            EXPECT_NE(text.find(Win1251(part)), std::string::npos) << c.what << ": " << AnsiToUtf8(text);
+          const std::string second = "Сидоров (таб. № 14, запись 4)";
+          EXPECT_NE(text.find(Win1251(c.extra.size() == 2 ? second.c_str() : "Сидоров (таб. № 13, запись 3)")),
+                    std::string::npos)
+              << c.what << ": " << AnsiToUtf8(text);
+        }
+      }
+    }
+  }
+}
+
+// Another workstation adds a copy of an employee while the run is paying:
+// the copy is refused, and so is the employee from then on.
+TEST_F(ReferenceLibraryTest, ACopyAddedDuringTheRunIsNotAnswered) {
+  const fs::path spisPath = dir_ / "org" / "work" / "year" / "SPIS.DBF";
+  sample::WriteDbf(EmployeeTable({}), spisPath.string());
+  ReferencePayrollLibrary library(context_);
+  library.VeltaDataModCreat();
+  library.SpisGoTo(1);
+  EXPECT_EQ(library.SumInHand(""), M("8375.3159"));
+  test::WriteTableInPlace(EmployeeTable({{"13", "Сидоров", "00000001"}}), spisPath.string());
+  library.SpisGoTo(3);
+  EXPECT_THROW(library.SumInHand(""), TableError);
+  library.SpisGoTo(1);
+  EXPECT_THROW(library.SumInHand(""), TableError);
+  library.SpisGoTo(2);
+  EXPECT_EQ(library.SumInHand(""), M("4849.75"));
 }
 
 TEST_F(ReferenceLibraryTest, RegionNames) {
