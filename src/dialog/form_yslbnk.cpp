@@ -239,19 +239,35 @@ void TFormYslBnk::PreparePersonList() {
     presetPersonShown_.clear();
     return;
   }
-  list.entries.LoadLater([table] {
+  // Another workstation may add or delete employees before the list is read:
+  // the place found above is then another person's. The selection is found
+  // again by record number, the identity the run pays by (the employee
+  // table's current record); a current employee deleted meanwhile is no
+  // longer in the list, and nobody is preselected.
+  list.entries.LoadLater([this, table] {
     std::vector<LookupEntry> entries;
+    long current = 0;
     try {
-      const long saved = table->RecNo();
+      current = table->RecNo();
       try {
         for (table->First(); !table->Eof(); table->Skip()) entries.push_back(PersonEntry(*table));
       } catch (...) {
-        table->GoTo(saved);
+        table->GoTo(current);
         throw;
       }
-      table->GoTo(saved);
+      table->GoTo(current);
     } catch (const std::exception&) {
       entries.clear();
+    }
+    TLookupCombo& persons = DBLookComboSpis;
+    persons.selected = -1;
+    persons.keyValue.clear();
+    persons.chosenShown.clear();
+    for (size_t i = 0; current > 0 && i < entries.size(); ++i) {
+      if (entries[i].recordNumber != current) continue;
+      persons.selected = static_cast<int>(i);
+      persons.keyValue = entries[i].key;
+      break;
     }
     return entries;
   });
@@ -560,6 +576,13 @@ Cp1251String TFormYslBnk::FirstFailedCheck() {
     // Leaving the list greyed it; the user must be able to choose now.
     SetLookupState(DBLooComShop, true);
     return Win1251("Отдел не выбран");
+  }
+  // The person list, once read, shows whom the run pays; when it shows
+  // nobody (the employee was deleted meanwhile), nobody must not be stored.
+  if (RadioGroupFilSpis.visible && RadioGroupFilSpis.itemIndex == 2 && DBLookComboSpis.readable &&
+      !DBLookComboSpis.entries.Deferred() && DBLookComboSpis.selected < 0) {
+    SetLookupState(DBLookComboSpis, true);
+    return Win1251("Сотрудник не выбран");
   }
   return {};
 }

@@ -129,6 +129,8 @@ struct TLookupCombo : TControl {
   Cp1251String ShownText() const {
     if (selected < 0) return {};
     if (entries.Deferred() && !chosenShown.empty()) return chosenShown;  // not read for this alone
+    // Reading the entries may move the selection to where its record now is.
+    if (entries.empty() || selected < 0 || selected >= static_cast<int>(entries.size())) return {};
     return entries[selected].shown;
   }
 };
@@ -137,6 +139,9 @@ class TFormYslBnk {
  public:
   // Creation: reads the look-up lists and runs the opening steps.
   explicit TFormYslBnk(AppContext& context);
+  // The person list, read later, keeps a reference to its form.
+  TFormYslBnk(const TFormYslBnk&) = delete;
+  TFormYslBnk& operator=(const TFormYslBnk&) = delete;
 
   // The OK button: runs BitBtnOKClick. True when the dialog may close with
   // OK; false when a message or an error was shown and the dialog stays open

@@ -12,6 +12,7 @@
 #include "dialog/form_yslbnk.h"
 #include "dialog/support/conditions_fixture.h"
 #include "settings/look.h"
+#include "support/installation_fixture.h"
 #include "tables/table.h"
 
 namespace sirta::testing {
@@ -361,6 +362,70 @@ TEST(ConditionsRules, PresetPersonBeforeAndAfterTheListIsRead) {
   EXPECT_EQ(form.DBLookComboSpis.ShownText().substr(0, form.DBLookComboSpis.keyValue.size()),
             form.DBLookComboSpis.keyValue);
   EXPECT_EQ(setup.catalogue->ApTSpis.RecNo(), 4);
+}
+
+// Another workstation changes the employee table between the dialog's
+// opening and the reading of the person list (records deleted or recalled
+// before the current one move it in the list). The list shows the person
+// of the employee table's current record, the one OK stores and the run
+// pays; when that person was deleted, nobody is shown and OK asks for one.
+TEST(ConditionsRules, PersonListFollowsTheCurrentRecordWhenTheTableChanged) {
+  const char* const surnames[] = {"Абрамов", "Белов", "Волков", "Гурвич", "Гусев"};
+  struct Case {
+    const char* what;
+    int initiallyDeleted;  // row, -1: none
+    int deletedMeanwhile;
+    int recalledMeanwhile;
+    bool currentStays;
+  } cases[] = {
+      {"earlier one deleted", -1, 1, -1, true},
+      {"earlier one recalled", 2, -1, 2, true},
+      {"current one deleted", -1, 3, -1, false},
+  };
+  for (const auto& c : cases) {
+    ConditionsInstallation setup;
+    auto& spis = setup.installation.spis;
+    ASSERT_GE(spis.rows.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+      spis.rows[i].deleted = static_cast<int>(i) == c.initiallyDeleted;
+      spis.Set(i, "SURNAME", Win1251(surnames[i]));
+    }
+    IniSections ini = FilledSettings(setup);
+    SetKey(ini, "Main", "iFilSpis", "2");
+    setup.Open(IniText(ini), 4);
+    TFormYslBnk form(setup.context);
+    ASSERT_EQ(form.DBLookComboSpis.keyValue, Win1251("Гурвич")) << c.what;
+    ASSERT_TRUE(form.DBLookComboSpis.entries.Deferred());
+
+    if (c.deletedMeanwhile >= 0) spis.rows[static_cast<size_t>(c.deletedMeanwhile)].deleted = true;
+    if (c.recalledMeanwhile >= 0) spis.rows[static_cast<size_t>(c.recalledMeanwhile)].deleted = false;
+    test::WriteTableInPlace(spis, setup.catalogue->ApTSpis.FilePath());
+
+    const TLookupCombo& persons = form.DBLookComboSpis;
+    ASSERT_FALSE(persons.entries.empty()) << c.what;  // the list is read now
+    if (c.currentStays) {
+      ASSERT_GE(persons.selected, 0) << c.what;
+      EXPECT_EQ(persons.entries[static_cast<size_t>(persons.selected)].recordNumber, 4) << c.what;
+      EXPECT_EQ(persons.keyValue, Win1251("Гурвич")) << c.what;
+      EXPECT_EQ(persons.ShownText().substr(0, persons.keyValue.size()), Win1251("Гурвич")) << c.what;
+      EXPECT_TRUE(form.PressOk()) << c.what;
+      EXPECT_NE(setup.FirmIniText().find("sFilSpis=RECNO() = 4\r\n"), std::string::npos) << c.what;
+    } else {
+      EXPECT_EQ(persons.selected, -1) << c.what;
+      EXPECT_TRUE(persons.ShownText().empty()) << c.what;
+      setup.ui.messages.clear();
+      EXPECT_FALSE(form.PressOk()) << c.what;
+      ASSERT_FALSE(setup.ui.messages.empty()) << c.what;
+      EXPECT_EQ(setup.ui.messages.back().text, Win1251("Сотрудник не выбран")) << c.what;
+      EXPECT_TRUE(persons.enabled) << c.what;
+      // The person chosen then is the one stored.
+      const int gusev = EntryWithKey(persons, Win1251("Гусев"));
+      ASSERT_GE(gusev, 0);
+      form.ChoosePerson(gusev);
+      EXPECT_TRUE(form.PressOk()) << c.what;
+      EXPECT_NE(setup.FirmIniText().find("sFilSpis=RECNO() = 5\r\n"), std::string::npos) << c.what;
+    }
+  }
 }
 
 TEST(ConditionsRules, KindGroupButtonLetsTheLibraryChooseOverAClosedTable) {

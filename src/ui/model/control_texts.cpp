@@ -37,7 +37,7 @@ LookupView LookupViewOf(const TLookupCombo& list) {
     }
     return view;
   }
-  view.rows = LookupRows(list);
+  view.rows = LookupRows(list);  // first: reading the rows may move the selection to its record
   view.selected = list.selected;
   return view;
 }
