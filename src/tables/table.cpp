@@ -144,10 +144,27 @@ inline void PrefetchKey(const void* address) {
 #endif
 }
 
+// " (Иванов, таб. № 12)" for a record of a table of employees, as far as
+// the record's surname and personnel number can be read; empty otherwise.
+std::string EmployeeOfRecord(const char* record, const std::vector<DbfField>& fields) {
+  std::string surname, tabNumber;
+  for (const DbfField& field : fields) {
+    std::string* out = field.name == "SURNAME" ? &surname : field.name == "TAB_N" ? &tabNumber : nullptr;
+    if (out == nullptr || field.type != 'C') continue;
+    *out = std::string(TrimBlanks(std::string_view(record + field.offset, static_cast<size_t>(field.length))));
+    *out = OemToAnsi(*out);
+  }
+  if (surname.empty() && tabNumber.empty()) return {};
+  std::string text = " (" + surname;
+  if (!tabNumber.empty()) text += (surname.empty() ? "" : ", ") + Win1251("таб. № ") + tabNumber;
+  return text + ")";
+}
+
 [[noreturn]] void NotANumber(const std::string& path, long recordNumber, const std::string& field,
-                             std::string_view raw) {
+                             std::string_view raw, const char* record, const std::vector<DbfField>& fields) {
   throw TableError(Win1251("В таблице ") + path + Win1251(", запись ") + std::to_string(recordNumber) +
-                   Win1251(", поле ") + field + Win1251(" не число или число вне допустимых пределов: ") +
+                   EmployeeOfRecord(record, fields) + Win1251(", поле ") + field +
+                   Win1251(" не число или число вне допустимых пределов: ") +
                    QuotedForMessage(std::string(TrimBlanks(raw))));
 }
 
@@ -170,7 +187,7 @@ class RawRecord : public xbase::RecordSource {
       case 'F':
         value.type = xbase::ValueType::Numeric;
         if (auto number = ParseNumber(raw)) value.number = *number;
-        else if (strictPath_) NotANumber(*strictPath_, recordNumber_, field.name, raw);
+        else if (strictPath_) NotANumber(*strictPath_, recordNumber_, field.name, raw, bytes_, fields_);
         else value.number = 0;
         break;
       case 'D':
@@ -991,11 +1008,11 @@ std::uint64_t Table::OpenSerial() const { return state_->openSerial; }
 
 namespace {
 
-Money MoneyOfField(const DbfField& field, const std::string& record, long recordNumber, const std::string& path) {
+Money MoneyOfField(const DbfField& field, const std::string& record, long recordNumber, const DbfFile& dbf) {
   if (recordNumber == 0) return Money();
   const std::string_view raw(record.data() + field.offset, static_cast<size_t>(field.length));
   if (auto money = ParseMoney(raw)) return *money;
-  NotANumber(path, recordNumber, field.name, raw);
+  NotANumber(dbf.Path(), recordNumber, field.name, raw, record.data(), dbf.Fields());
 }
 
 std::int64_t RoundedToInteger(Money value) {
@@ -1008,11 +1025,11 @@ std::int64_t RoundedToInteger(Money value) {
 }  // namespace
 
 Money Table::FieldMoney(const std::string& name) const {
-  return MoneyOfField(FindField(*this, state_->dbf, name), state_->record, state_->recordNumber, state_->dbf.Path());
+  return MoneyOfField(FindField(*this, state_->dbf, name), state_->record, state_->recordNumber, state_->dbf);
 }
 
 Money Table::FieldMoneyAt(int index) const {
-  return MoneyOfField(FieldAt(*this, state_->dbf, index), state_->record, state_->recordNumber, state_->dbf.Path());
+  return MoneyOfField(FieldAt(*this, state_->dbf, index), state_->record, state_->recordNumber, state_->dbf);
 }
 
 double Table::FieldNumber(const std::string& name) const {
@@ -1020,7 +1037,7 @@ double Table::FieldNumber(const std::string& name) const {
   if (state_->recordNumber == 0) return 0;
   const std::string_view raw(state_->record.data() + field.offset, static_cast<size_t>(field.length));
   if (auto number = ParseNumber(raw)) return *number;
-  NotANumber(state_->dbf.Path(), state_->recordNumber, field.name, raw);
+  NotANumber(state_->dbf.Path(), state_->recordNumber, field.name, raw, state_->record.data(), state_->dbf.Fields());
 }
 
 std::int64_t Table::FieldInteger(const std::string& name) const { return RoundedToInteger(FieldMoney(name)); }

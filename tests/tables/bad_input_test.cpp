@@ -169,6 +169,56 @@ TEST_F(BadInputTest, BadDatesReadNeutralAndBadNumbersAreErrors) {
 
 // Amounts beyond what Money holds (about 9.2e14 roubles) are errors, also
 // when only the rounding of a fifth decimal would carry them over.
+// A number that cannot be read in an employee's record, met by a selection
+// on another field or by reading it, names the employee as far as the
+// record can be read, with the table and the record.
+TEST_F(BadInputTest, ABadNumberNamesTheEmployeeOfItsRecord) {
+  sample::TableData spis;
+  spis.fileName = "SPIS.DBF";
+  spis.fields = {{"TAB_N", 'C', 8, 0}, {"SURNAME", 'C', 25, 0}, {"INSERT", 'N', 1, 0}, {"SHOP", 'C', 8, 0}};
+  struct Case {
+    const char* tabNumber;
+    const char* surname;
+    const char* shown;  // how the message names the record
+  } cases[] = {
+      {"9", "Гурвич", "запись 2 (Гурвич, таб. № 9)"},
+      {"", "Гурвич", "запись 2 (Гурвич)"},
+      {"9", "", "запись 2 (таб. № 9)"},
+      {"", "", "запись 2, поле INSERT"},
+  };
+  for (const auto& c : cases) {
+    spis.rows.clear();
+    spis.AddRow().values = {{"TAB_N", "1"}, {"SURNAME", Win1251("Абрамов")}, {"INSERT", "1"}, {"SHOP", "1"}};
+    spis.AddRow().values = {{"TAB_N", c.tabNumber}, {"SURNAME", Win1251(c.surname)}, {"INSERT", "x"}, {"SHOP", "2"}};
+    sample::WriteDbf(spis, dir.File("SPIS.DBF"));
+    Table employees("ApTSpis");
+    employees.SetDirectory(dir.Path());
+    employees.SetFileName("SPIS.DBF");
+    employees.Open();
+    employees.SetTranslation(true);
+    for (const auto& read : std::vector<std::function<void()>>{
+             [&] {
+               employees.SetFilter("INSERT = 1");
+               for (employees.First(); !employees.Eof(); employees.Skip()) {
+               }
+             },
+             [&] {
+               employees.SetFilter("");
+               employees.GoTo(2);
+               employees.FieldMoney("INSERT");
+             }}) {
+      try {
+        read();
+        ADD_FAILURE() << c.shown << ": read";
+      } catch (const TableError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("SPIS.DBF"), std::string::npos) << AnsiToUtf8(message);
+        EXPECT_NE(message.find(Win1251(c.shown)), std::string::npos) << AnsiToUtf8(message);
+      }
+    }
+  }
+}
+
 TEST_F(BadInputTest, AmountsBeyondWhatMoneyHoldsAreErrors) {
   auto data = PeopleTable({"A"});
   data.fields[4].length = 20;  // SUMMA, after 1 + 8 + 8 + 25 + 1 bytes of the record
