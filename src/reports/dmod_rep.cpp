@@ -1,12 +1,14 @@
 #include "reports/dmod_rep.h"
 
 #include "common/errors.h"
+#include "common/text_utils.h"
 #include "common/user_interface.h"
 #include "reports/amount_in_words.h"
 #include "reports/prepared_report_file.h"
 #include "reports/stored_templates.h"
 #include "reports/template_report.h"
 #include "tables/catalogue.h"
+#include "tables/table.h"
 
 namespace sirta {
 
@@ -40,12 +42,33 @@ ReportValue TemplateReport::ReadField(const std::string& tableName, const std::s
   }
 }
 
+namespace {
+
+// "таблица …SPIS.DBF, запись 9, Иванов, таб. № 12": the employee as far as
+// the record can be read.
+Cp1251String RecordForMessage(Table& table) {
+  Cp1251String text = Win1251("таблица ") + table.FilePath() + Win1251(", запись ") + std::to_string(table.RecNo());
+  try {
+    for (auto [field, prefix] : {std::pair{"SURNAME", ""}, std::pair{"TAB_N", "таб. № "}}) {
+      if (!table.HasField(field)) continue;
+      const Cp1251String value = Trim(table.FieldText(field));
+      if (!value.empty()) text += ", " + Win1251(prefix) + value;
+    }
+  } catch (const SirtaError&) {
+    // the record number names it still
+  }
+  return text;
+}
+
+}  // namespace
+
 ReportData TemplateReport::Data() {
   ReportData data;
   if (Table* table = source_.table) {
     data.first = [table] { table->First(); };
     data.next = [table] { table->Skip(1); };
     data.eof = [table] { return table->Eof(); };
+    data.describeRecord = [table] { return RecordForMessage(*table); };
   }
   data.onRecord = source_.onRecord;
   data.field = [this](const std::string& table, const std::string& field, ValueKind kind) {

@@ -946,6 +946,18 @@ class Engine {
   CompiledBand bands_[4];
   std::map<Cp1251String, const Node*> sums_;
   std::map<Cp1251String, Money> totals_;
+  // A total that overflows names itself and the record whose amount made it.
+  void AddToTotal(const Cp1251String& key, Money amount) {
+    try {
+      totals_[key] += amount;
+    } catch (const MoneyOverflow& error) {
+      Cp1251String where = Win1251("строка ") + std::to_string(line_);
+      if (data_.describeRecord) where = data_.describeRecord();
+      throw MoneyOverflow(Win1251("Отчет ") + report_.name + Win1251(": итог SUM(") + key +
+                          Win1251(") вне допустимых пределов при добавлении суммы ") + MoneyText(amount) + " (" +
+                          where + "). " + error.what());
+    }
+  }
   long line_ = 0;
   PreparedReport& out_;
   PreparedPage page_;  // the page being filled
@@ -994,7 +1006,7 @@ void Engine::Run() {
       ++line_;
       for (const auto& [key, node] : sums_) {
         ReportValue value = Evaluate(*node, ValueKind::Number);
-        if (auto money = AsMoney(value)) totals_[key] += *money;
+        if (auto money = AsMoney(value)) AddToTotal(key, *money);
       }
       LaidBand row = LayOut(*master);
       if (pending) PlaceRow(std::move(*pending), nullptr);

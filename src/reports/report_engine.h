@@ -44,6 +44,9 @@ struct ReportData {
   std::function<bool()> eof;
   // Raised after the walk has moved to a record, before the record is printed.
   std::function<void()> onRecord;
+  // The current master record as a message names it (table, record and
+  // whose record it is); not set: the line number alone.
+  std::function<Cp1251String()> describeRecord;
   // A field of the current record of a table by component name ("ApTSpis").
   // Raises SirtaError for an unknown table or field.
   std::function<ReportValue(const std::string& table, const std::string& field, ValueKind kind)> field;

@@ -226,6 +226,33 @@ TEST(ReportLayout, ManyPagesNumberRowsAndSumAcrossPages) {
   EXPECT_EQ(Find(report.pages.back(), FormatValue(total, DisplayFormat::Number, false)).size(), 1u);
 }
 
+// A register total beyond what Money holds names the total, the amount that
+// made it overflow and whose record it was (the line when the walk cannot
+// tell).
+TEST(ReportLayout, AnOverflowingTotalNamesItselfAndTheRecord) {
+  for (bool described : {true, false}) {
+    Employees employees;
+    employees.Add("Абрамов", Money::FromRoubles(900'000'000'000'000));
+    employees.Add("Гурвич", Money::FromRoubles(100'000'000'000'000));
+    ReportData data = employees.Data();
+    if (described)
+      data.describeRecord = [&employees] {
+        return Win1251("таблица SPIS.DBF, запись ") + std::to_string(employees.current + 1) + ", " +
+               std::get<Cp1251String>(employees.people[employees.current].fields["SURNAME"]);
+      };
+    try {
+      PrepareReport(RegisterTemplate(), data);
+      ADD_FAILURE() << "prepared";
+    } catch (const MoneyOverflow& error) {
+      const std::string message = error.what();
+      for (const std::string part :
+           {std::string("SUM("), std::string("100000000000000.00"),
+            Win1251(described ? "(таблица SPIS.DBF, запись 2, Гурвич)" : "(строка 2)")})
+        EXPECT_NE(message.find(part), std::string::npos) << AnsiToUtf8(message);
+    }
+  }
+}
+
 // A screen shows the pages while the rest is prepared: every page handed
 // out after it is finished is the page of the whole report, the first comes
 // long before the last employee is read, and earlier pages read back while
