@@ -145,6 +145,27 @@ TEST_F(Faults, TruncatedTableNamesTheFile) {
   });
 }
 
+// A copy of an employee's record with another surname: the ledger, keyed by
+// UNIC, cannot tell the two apart, so the run pays neither twice: it ends
+// with status 1 naming both records, and no file reaches the bank.
+TEST_F(Faults, TwoLiveEmployeesWithOneUnicStopTheRun) {
+  sample::Installation installation = Sample(15);
+  sample::Row& first = installation.spis.rows.front();
+  first.deleted = false;
+  first.values["INSERT"] = "1";
+  sample::Row copy = first;
+  copy.values["SURNAME"] = Win1251("Двойников");
+  installation.spis.rows.push_back(copy);
+  InstalledProgram program(installation);
+  RunResult run = program.Run({"REESTR_BANK", "1"});
+  EXPECT_EQ(run.status, 1) << run.errorText;
+  EXPECT_NE(run.errorText.find("UNIC"), std::string::npos) << run.errorText;
+  EXPECT_NE(run.errorText.find("Двойников"), std::string::npos) << run.errorText;
+  EXPECT_FALSE(Exists(program.ExchangePath(0)));
+  EXPECT_FALSE(Exists(program.BankLogPath()));
+  EXPECT_EQ(run.signal, 0);
+}
+
 // The employee index disagrees with SPIS.DBF (an employee appended without
 // re-indexing, an entry pointing at another employee): every selected
 // employee is paid once, the user is told which index to rebuild, and the
