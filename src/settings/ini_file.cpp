@@ -544,11 +544,23 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
 Cp1251String IniFile::ReadString(const Cp1251String& section, const Cp1251String& key,
                                  const Cp1251String& defaultValue) const {
-  if (path_.empty()) return defaultValue;
+  return Find(section, key).value_or(defaultValue);
+}
+
+std::optional<Cp1251String> IniFile::Find(const Cp1251String& section, const Cp1251String& key) const {
+  if (path_.empty()) return std::nullopt;
   auto parsed = IniCache::Instance().Read(path_);
-  if (!parsed) return defaultValue;
+  if (!parsed) return std::nullopt;
   const std::string* value = parsed->Find(section, key);
-  return value ? *value : defaultValue;
+  if (!value) return std::nullopt;
+  return *value;
+}
+
+std::optional<std::string> IniFile::WholeText() const {
+  if (path_.empty()) return std::nullopt;
+  auto settled = ReadSettled(SettingsPath(path_), false);
+  if (!settled) return std::nullopt;
+  return std::move(settled->text);
 }
 
 int IniFile::ReadInteger(const Cp1251String& section, const Cp1251String& key, int defaultValue) const {

@@ -12,6 +12,7 @@
 // between its read and its replacement.
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/codepage.h"
@@ -27,6 +28,10 @@ class IniFile {
 
   Cp1251String ReadString(const Cp1251String& section, const Cp1251String& key,
                           const Cp1251String& defaultValue) const;
+  // The key's text; nothing when the file does not hold the key.
+  std::optional<Cp1251String> Find(const Cp1251String& section, const Cp1251String& key) const;
+  // The file's whole stable text; nothing when there is no file.
+  std::optional<std::string> WholeText() const;
   // A missing key or a value that is not a valid integer yields the default.
   int ReadInteger(const Cp1251String& section, const Cp1251String& key, int defaultValue) const;
   // Any integer other than 0 is true; a missing or non-integer value yields
