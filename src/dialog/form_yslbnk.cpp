@@ -5,7 +5,9 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "common/errors.h"
@@ -18,6 +20,7 @@
 #include "tables/payroll_library.h"
 #include "tables/record_helpers.h"
 #include "tables/table.h"
+#include "tables/xbase_expression.h"
 
 namespace sirta {
 namespace {
@@ -105,14 +108,16 @@ LookupEntry CodeAndName(Table& table, const char* keyField) {
 }
 
 // The settings file as it was before OK, put back when saving fails half-way.
+// Its text is a stable read: a file caught half-rewritten by another program
+// is never put back.
 class SettingsSnapshot {
  public:
-  explicit SettingsSnapshot(const std::string& path) : path_(path.empty() ? path : ResolvePath(path)) {
+  explicit SettingsSnapshot(const IniFile& ini) : path_(ini.Path().empty() ? ini.Path() : ResolvePath(ini.Path())) {
     if (path_.empty()) return;
     // Whatever stands there (a directory, say) is put back as it was: only
     // a file the failed save created is removed.
     nothingThere_ = !FindPathIgnoringCase(path_);
-    if (FileExists(path_)) content_ = ReadWholeFile(path_);
+    content_ = ini.WholeText();
   }
   void Restore() noexcept {
     try {
@@ -182,6 +187,7 @@ TFormYslBnk::TFormYslBnk(AppContext& context) : context_(context) {
   for (TComboBox* box : {&ComboBoxHalf, &ComboBoxMes, &ComboBoxKodIspList}) box->colour = EditColor(context_, true);
 
   FormCreate();
+  RememberOpenedSettings();
 }
 
 void TFormYslBnk::LoadKindLists() {
@@ -356,6 +362,7 @@ void TFormYslBnk::FormActivate() {
   ComboBoxHalf.itemIndex = context_.FirmIni.ReadBool(kVedom, "b1Half", false) ? 0 : 1;
   RadioGroupVidNYClick();
   NoteMissingStoredValues();
+  RememberOpenedSettings();
 }
 
 void TFormYslBnk::SelectPage(int page) {
@@ -602,69 +609,137 @@ bool TFormYslBnk::PressOk() {
 }
 
 // The order of the writes is the one the payroll program has always seen.
+std::vector<TFormYslBnk::StoredSetting> TFormYslBnk::SettingsToStore(Cp1251String* refused) {
+  const std::string bankTag = context_.BankSection();
+  std::vector<StoredSetting> out;
+  const auto text = [&](const std::string& section, const std::string& key, const Cp1251String& value) {
+    out.push_back({section, key, value});
+  };
+  const auto integer = [&](const std::string& section, const std::string& key, long long value) {
+    out.push_back({section, key, std::to_string(value)});
+  };
+  const auto boolean = [&](const std::string& section, const std::string& key, bool value) {
+    out.push_back({section, key, value ? "1" : "0"});
+  };
+  text(kBank, "sNomPP", EditNomPP.text);
+  integer(kBank, "iDatePP", DateEditDatePP.date);
+  text(kBank, "sNomReestr", EditNomReestr.text);
+  text(kBank, "sFileNameBank", EditFileBank.text);
+  text(bankTag, "sKodFirm", EditKodFirm.text);
+  text(kBank, "sPathBank", DirectoryEditBank.text);
+  integer(kBank, "iIspList", ComboBoxKodIspList.itemIndex + 1);
+  // Rule A: an emptied list is stored as eight blanks.
+  text(kBank, "sVidIspList",
+       Trim(RxDBLookupComboIspList.ShownText()).empty() ? Spaces(8)
+                                                         : PadRight(RxDBLookupComboIspList.keyValue, 8, ' '));
+  integer(kMain, "iFilSpis", RadioGroupFilSpis.itemIndex);
+  integer(kMain, "iLastMes", std::max(ComboBoxMes.itemIndex, 0) + 1);
+  integer(kMain, "iDateSost", DateEditSost.date);
+  integer(kVedom, "iFilVidNY", RadioGroupVidNY.itemIndex);
+  // Rule B. A hidden group whose kind is gone keeps the stored keys.
+  if (RadioGroupVidNY.itemIndex == 1 && RxDBLoComVidNY.readable) {
+    Cp1251String shown = RxDBLoComVidNY.ShownText();
+    bool chosen = !Trim(shown).empty();
+    if (chosen || RadioGroupVidNY.visible) {
+      text(kVedom, "sVidNY", chosen ? PadRight(RxDBLoComVidNY.keyValue, 8, ' ') : Spaces(8));
+      text(kVedom, "sNameNY", shown);
+    }
+  }
+  text(bankTag, "sBIK", EditBIK.text);
+  text(bankTag, "sOtdBank", EditOtdBank.text);
+  text(bankTag, "sFilBank", FirstCharacters(EditFilBank.text, 4));
+  text(kBank, "sVidVkl", EditVidVkl.text);
+  text(bankTag, "sNameFil", EditNameFilBank.text);
+  integer(bankTag, "iDateDog", DateEditDog.date);
+  text(bankTag, "sNomShet", EditNomShet.text);
+  if (GroupBoxKodFil.visible) text(bankTag, "sFilBank", FirstCharacters(EditKodFil.text, 4));
+  boolean(kVedom, "bPlatOrd", true);
+  // Rule C. A hidden group never stores the text "Банк не выбран" as a code.
+  if (RadioGroupBik.itemIndex == 1 && RxDBLookupComboBik.readable && !Trim(RxDBLookupComboBik.ShownText()).empty())
+    text(kBank, "sBikMan", PadRight(RxDBLookupComboBik.keyValue, 9, ' '));
+  integer(kBank, "iFilBik", RadioGroupBik.itemIndex);
+  // Rule D.
+  Cp1251String shopCode;
+  if (RadioGroupFilSpis.itemIndex == 1) {
+    shopCode = PadRight(Trim(DBLooComShop.keyValue), 8, ' ');
+    text(kMain, "sShop", shopCode);
+  }
+  long recordNumber = 0;
+  if (context_.catalogue && context_.catalogue->ApTSpis.IsOpen()) recordNumber = context_.catalogue->ApTSpis.RecNo();
+  Cp1251String expression;
+  switch (RadioGroupFilSpis.itemIndex) {
+    case 0: expression = "INSERT = 1"; break;
+    case 1: {
+      // The code is compared as a value whatever it holds: a quote in it
+      // must not end the literal and add conditions of its own.
+      std::optional<std::string> literal = xbase::StringLiteral(shopCode);
+      if (!literal && refused)
+        *refused = Win1251("Код отдела ") + QuotedForMessage(Trim(shopCode)) + Win1251(" (настройка [") + kMain +
+                   "] sShop " + Win1251("файла ") + PathText1251(context_.FirmIni.Path()) +
+                   Win1251(") содержит и двойную, и одинарную кавычку, поэтому по нему нельзя отобрать "
+                           "сотрудников. Выберите отдел из списка.");
+      expression = "SHOP = " + literal.value_or("\"\"");
+      break;
+    }
+    case 2: expression = "RECNO() = " + std::to_string(recordNumber); break;
+    case 3: expression = "1=1"; break;
+    default: expression = "RECNO() = 1"; break;
+  }
+  text(kMain, "sFilSpis", expression);
+  boolean(kMain, "bShop", RadioGroupFilSpis.itemIndex == 1);
+  boolean(kVedom, "b1Half", RadioGroupVidNY.itemIndex == 0 && ComboBoxHalf.itemIndex == 0);
+  return out;
+}
+
+namespace {
+
+// Names the n-th write of a key (a key may be written twice) among the writes of one OK.
+std::string SettingId(const std::string& section, const std::string& key, int occurrence) {
+  return section + '\n' + key + '\n' + std::to_string(occurrence);
+}
+
+std::string KeyId(const std::string& section, const std::string& key) { return section + '\n' + key; }
+
+}  // namespace
+
+// What OK would store had the person changed nothing, and what the file held
+// for those keys when the dialog read it. A key the file held no value for
+// shows its default; should the file hold a value by the time of OK (the
+// dialog read it while another program was rewriting it, or that program
+// added it meanwhile), that value stays unless the person set the key.
+void TFormYslBnk::RememberOpenedSettings() {
+  openedStore_.clear();
+  std::map<std::string, int> occurrences;
+  for (const StoredSetting& setting : SettingsToStore(nullptr)) {
+    const std::string key = KeyId(setting.section, setting.key);
+    openedStore_[SettingId(setting.section, setting.key, occurrences[key]++)] = setting.text;
+    if (!heldAtOpening_.count(key)) heldAtOpening_[key] = context_.FirmIni.Find(setting.section, setting.key);
+  }
+  openedKnown_ = true;
+}
+
 void TFormYslBnk::BitBtnOKClick() {
   IniFile& ini = context_.FirmIni;
-  const std::string bankTag = context_.BankSection();
-  SettingsSnapshot snapshot(ini.Path());
+  Cp1251String refused;
+  const std::vector<StoredSetting> settings = SettingsToStore(&refused);
+  if (!refused.empty()) throw SirtaError(refused);
+  SettingsSnapshot snapshot(ini);
   try {
-    ini.WriteString(kBank, "sNomPP", EditNomPP.text);
-    ini.WriteInteger(kBank, "iDatePP", DateEditDatePP.date);
-    ini.WriteString(kBank, "sNomReestr", EditNomReestr.text);
-    ini.WriteString(kBank, "sFileNameBank", EditFileBank.text);
-    ini.WriteString(bankTag, "sKodFirm", EditKodFirm.text);
-    ini.WriteString(kBank, "sPathBank", DirectoryEditBank.text);
-    ini.WriteInteger(kBank, "iIspList", ComboBoxKodIspList.itemIndex + 1);
-    // Rule A: an emptied list is stored as eight blanks.
-    ini.WriteString(kBank, "sVidIspList",
-                    Trim(RxDBLookupComboIspList.ShownText()).empty()
-                        ? Spaces(8)
-                        : PadRight(RxDBLookupComboIspList.keyValue, 8, ' '));
-    ini.WriteInteger(kMain, "iFilSpis", RadioGroupFilSpis.itemIndex);
-    ini.WriteInteger(kMain, "iLastMes", std::max(ComboBoxMes.itemIndex, 0) + 1);
-    ini.WriteInteger(kMain, "iDateSost", DateEditSost.date);
-    ini.WriteInteger(kVedom, "iFilVidNY", RadioGroupVidNY.itemIndex);
-    // Rule B. A hidden group whose kind is gone keeps the stored keys.
-    if (RadioGroupVidNY.itemIndex == 1 && RxDBLoComVidNY.readable) {
-      Cp1251String shown = RxDBLoComVidNY.ShownText();
-      bool chosen = !Trim(shown).empty();
-      if (chosen || RadioGroupVidNY.visible) {
-        ini.WriteString(kVedom, "sVidNY", chosen ? PadRight(RxDBLoComVidNY.keyValue, 8, ' ') : Spaces(8));
-        ini.WriteString(kVedom, "sNameNY", shown);
+    std::map<std::string, int> occurrences;
+    std::set<std::string> writtenNow;
+    for (const StoredSetting& setting : settings) {
+      const std::string key = KeyId(setting.section, setting.key);
+      const std::string id = SettingId(setting.section, setting.key, occurrences[key]++);
+      const auto opened = openedStore_.find(id);
+      const bool setByPerson = !openedKnown_ || opened == openedStore_.end() || opened->second != setting.text;
+      if (!setByPerson && !writtenNow.count(key)) {
+        const auto held = heldAtOpening_.find(key);
+        const std::optional<Cp1251String> now = ini.Find(setting.section, setting.key);
+        if (held != heldAtOpening_.end() && now && now != held->second) continue;
       }
+      ini.WriteString(setting.section, setting.key, setting.text);
+      writtenNow.insert(key);
     }
-    ini.WriteString(bankTag, "sBIK", EditBIK.text);
-    ini.WriteString(bankTag, "sOtdBank", EditOtdBank.text);
-    ini.WriteString(bankTag, "sFilBank", FirstCharacters(EditFilBank.text, 4));
-    ini.WriteString(kBank, "sVidVkl", EditVidVkl.text);
-    ini.WriteString(bankTag, "sNameFil", EditNameFilBank.text);
-    ini.WriteInteger(bankTag, "iDateDog", DateEditDog.date);
-    ini.WriteString(bankTag, "sNomShet", EditNomShet.text);
-    if (GroupBoxKodFil.visible) ini.WriteString(bankTag, "sFilBank", FirstCharacters(EditKodFil.text, 4));
-    ini.WriteBool(kVedom, "bPlatOrd", true);
-    // Rule C. A hidden group never stores the text "Банк не выбран" as a code.
-    if (RadioGroupBik.itemIndex == 1 && RxDBLookupComboBik.readable &&
-        !Trim(RxDBLookupComboBik.ShownText()).empty())
-      ini.WriteString(kBank, "sBikMan", PadRight(RxDBLookupComboBik.keyValue, 9, ' '));
-    ini.WriteInteger(kBank, "iFilBik", RadioGroupBik.itemIndex);
-    // Rule D.
-    Cp1251String shopCode;
-    if (RadioGroupFilSpis.itemIndex == 1) {
-      shopCode = PadRight(Trim(DBLooComShop.keyValue), 8, ' ');
-      ini.WriteString(kMain, "sShop", shopCode);
-    }
-    long recordNumber = 0;
-    if (context_.catalogue && context_.catalogue->ApTSpis.IsOpen()) recordNumber = context_.catalogue->ApTSpis.RecNo();
-    Cp1251String expression;
-    switch (RadioGroupFilSpis.itemIndex) {
-      case 0: expression = "INSERT = 1"; break;
-      case 1: expression = "SHOP = \"" + shopCode + "\""; break;
-      case 2: expression = "RECNO() = " + std::to_string(recordNumber); break;
-      case 3: expression = "1=1"; break;
-      default: expression = "RECNO() = 1"; break;
-    }
-    ini.WriteString(kMain, "sFilSpis", expression);
-    ini.WriteBool(kMain, "bShop", RadioGroupFilSpis.itemIndex == 1);
-    ini.WriteBool(kVedom, "b1Half", RadioGroupVidNY.itemIndex == 0 && ComboBoxHalf.itemIndex == 0);
     if (!context_.values.ProgramDir.empty()) SetWorkingDirectory(context_.values.ProgramDir);
     context_.values.StateDate = DateEditSost.date;
   } catch (...) {

@@ -9,6 +9,8 @@
 // the rules that go with each change.
 #include <array>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -247,6 +249,15 @@ class TFormYslBnk {
   // The first OK check that fails, as its message; empty when all pass.
   Cp1251String FirstFailedCheck();
   void BitBtnOKClick();
+  // One key OK stores, in the order of the writes.
+  struct StoredSetting {
+    std::string section, key;
+    Cp1251String text;
+  };
+  // What OK stores now; `refused` (when given) gets the message for a value
+  // that cannot be stored.
+  std::vector<StoredSetting> SettingsToStore(Cp1251String* refused);
+  void RememberOpenedSettings();
   void NoteMissingStoredValues();
   template <typename Handler>
   bool Guarded(Handler&& handler);
@@ -258,6 +269,11 @@ class TFormYslBnk {
   int presetPerson_ = -1;
   Cp1251String presetPersonKey_;
   Cp1251String presetPersonShown_;
+  // What OK would have stored at the opening (by key and its n-th write),
+  // and what the file held then (by key; nothing: no value).
+  bool openedKnown_ = false;
+  std::map<std::string, Cp1251String> openedStore_;
+  std::map<std::string, std::optional<Cp1251String>> heldAtOpening_;
 };
 
 }  // namespace sirta

@@ -170,28 +170,26 @@ std::optional<std::string> ReadFile(const std::string& diskPath) {
 
 // The payroll program rewrites a settings file in place (truncates it and
 // writes it again), so a read can catch it empty or cut off, and on a busy
-// machine it may stay so for a while. Only a consistent look counts: the
-// file's size, time of change and identity the same before and after the
-// read, and as many bytes read as the file holds.
+// machine it may stay so for a while. A cut-off text that happens to end with
+// a line end reads like a whole file whose keys are missing, and a missing
+// key reads as its default: only a stable look counts. A look is consistent
+// when the file's size, time of change and identity are the same before and
+// after the read and as many bytes were read as the file holds; it is stable
+// when the look straight after it is consistent too and agrees with it byte
+// for byte (a time stamp may not tell two writes within one tick apart).
 //
-// A text that does not end with a line end (an empty one included) may be
-// cut off. It is taken when the file was last changed long enough ago (more
-// than a coarse file-system clock tick and a settling time), or once the
-// same state (bytes, size, time of change, identity) has been seen for the
-// settling time. Equal bytes alone are not the same state: a writer that
-// keeps truncating the file shows the same empty text again and again.
+// A stable text that does not end with a line end (an empty one included)
+// may still be cut off by a writer that stalls. It is taken when the file was
+// last changed long enough ago (more than a coarse file-system clock tick and
+// a settling time), or once the same state (bytes, size, time of change,
+// identity) has been seen for the settling time. Equal bytes alone are not
+// the same state: a writer that keeps truncating the file shows the same
+// empty text again and again.
 //
-// Before a write, a text that ends with a line end is taken from a file
-// changed just now only when two looks in a row end with a line end and hold
-// the same number of lines, so that a file another program keeps changing (a
-// counter, say) still settles: a part of the file must never be written back
-// as the whole of it.
+// No stable look within the time allowed is an error naming the file: a run
+// never goes on with defaults in place of values the file holds.
 bool LooksComplete(const std::string& text) {
   return !text.empty() && (text.back() == '\n' || text.back() == '\r');
-}
-
-size_t LineCount(const std::string& text) {
-  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 struct Snapshot {
@@ -223,6 +221,28 @@ std::function<void(IniWriteStage, const std::string&)>& WriteObserver() {
 
 void Observe(IniWriteStage stage, const std::string& diskPath) {
   if (WriteObserver()) WriteObserver()(stage, diskPath);
+}
+
+std::function<void(const std::string&)>& LookObserver() {
+  static std::function<void(const std::string&)> observer;
+  return observer;
+}
+
+std::chrono::milliseconds& SettleLimitForTests() {
+  static std::chrono::milliseconds limit{0};
+  return limit;
+}
+
+// After every look at a file while a stable text is sought.
+void Looked(const std::string& diskPath, bool beforeWrite) {
+  if (LookObserver()) LookObserver()(diskPath);
+  if (beforeWrite) Observe(IniWriteStage::kAfterRead, diskPath);
+}
+
+[[noreturn]] void RaiseUnstableError(const std::string& diskPath) {
+  throw IoError(Win1251("Файл настроек ") + PathText1251(diskPath) +
+                Win1251(" не удалось прочитать целиком: другая программа все время его переписывает. "
+                        "Повторите, когда она закончит запись."));
 }
 
 // What this program knows of each file: the size and identity of the last
@@ -269,58 +289,67 @@ class KnownStates {
   std::map<std::string, Known> states_;
 };
 
-// Nothing when the file is missing or cannot be read. A reader that cannot
-// see the file settle within the time allowed takes the last consistent look
-// (or, failing that, what the file holds now); a writer takes only the last
-// consistent look that ended with a line end, or nothing.
+// The file's stable text; nothing when there is no file (missing at the
+// first look, or at two looks in a row after it was seen: a writer that
+// removes the file and creates it again is waited for). Raises IoError
+// naming the file when no stable text comes within the time allowed.
 std::optional<Snapshot> ReadSettled(const std::string& diskPath, bool beforeWrite) {
   using Clock = std::chrono::steady_clock;
   constexpr auto kSettling = std::chrono::milliseconds(500);
   constexpr long long kOldNanoseconds = 2'500'000'000LL;  // a two-second clock tick and the settling time
-  constexpr auto kGiveUp = std::chrono::seconds(3);
+  const std::chrono::milliseconds giveUp =
+      SettleLimitForTests().count() > 0 ? SettleLimitForTests() : std::chrono::milliseconds(4000);
+  constexpr auto kLongestPause = std::chrono::microseconds(20'000);
   const auto start = Clock::now();
-  std::optional<Snapshot> previous;  // the previous consistent look
+  std::optional<Snapshot> previous;  // the previous stable look
   Clock::time_point previousSince;   // when its state was first seen
-  std::optional<Snapshot> lastComplete;
-  std::optional<Snapshot> last;
+  bool seen = false;
+  bool missingBefore = false;
+  auto pause = std::chrono::microseconds(500);
+  // A pause that varies a little, so that a writer working at a steady pace
+  // is not met at the same moment of its work every time.
+  std::minstd_rand jitter(static_cast<unsigned>(Clock::now().time_since_epoch().count()));
   while (true) {
     const auto lookedAt = Clock::now();
     Snapshot look;
     const LookResult result = Look(diskPath, look);
-    if (result == LookResult::kMissing) return std::nullopt;
-    if (beforeWrite) Observe(IniWriteStage::kAfterRead, diskPath);
+    Looked(diskPath, beforeWrite);
+    if (result == LookResult::kMissing) {
+      if (!seen || missingBefore) return std::nullopt;
+      missingBefore = true;
+    } else {
+      seen = true;
+      missingBefore = false;
+    }
+    bool stable = false;
     if (result == LookResult::kTaken) {
-      const bool old = look.stamp.ageNanoseconds >= kOldNanoseconds;
-      const bool complete = LooksComplete(look.text);
-      const bool sameAsPrevious = previous && previous->SameState(look);
-      if (!sameAsPrevious) previousSince = lookedAt;
+      Snapshot again;
+      stable = Look(diskPath, again) == LookResult::kTaken && again.SameState(look);
+      Looked(diskPath, beforeWrite);
+    }
+    if (stable) {
       KnownStates& known = KnownStates::Instance();
       if (known.Settled(diskPath, look)) return look;
-      if (complete) {
-        if (!beforeWrite || old ||
-            (previous && LooksComplete(previous->text) && LineCount(previous->text) == LineCount(look.text))) {
-          known.Whole(diskPath, look);
-          return look;
-        }
-        lastComplete = look;
-      } else if (old || (!known.CutShort(diskPath, look) && sameAsPrevious &&
-                         Clock::now() - previousSince >= kSettling)) {
+      const bool old = look.stamp.ageNanoseconds >= kOldNanoseconds;
+      const bool sameAsPrevious = previous && previous->SameState(look);
+      if (!sameAsPrevious) previousSince = lookedAt;
+      if (LooksComplete(look.text)) {
+        known.Whole(diskPath, look);
+        return look;
+      }
+      if (old ||
+          (!known.CutShort(diskPath, look) && sameAsPrevious && Clock::now() - previousSince >= kSettling)) {
         known.Settle(diskPath, look);
         return look;
       }
-      previous = look;
-      last = std::move(look);
+      previous = std::move(look);
     } else {
       previous.reset();
     }
-    if (Clock::now() - start >= kGiveUp) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (Clock::now() - start >= giveUp) RaiseUnstableError(diskPath);
+    std::this_thread::sleep_for(pause + std::chrono::microseconds(jitter() % 500));
+    pause = std::min(pause * 2, kLongestPause);
   }
-  if (lastComplete) return lastComplete;
-  if (beforeWrite) return std::nullopt;
-  if (last) return last;
-  if (auto text = ReadFile(diskPath)) return Snapshot{std::move(*text), {}};
-  return std::nullopt;
 }
 
 std::optional<int> ParseInteger(const std::string& text) {
@@ -515,11 +544,23 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
 Cp1251String IniFile::ReadString(const Cp1251String& section, const Cp1251String& key,
                                  const Cp1251String& defaultValue) const {
-  if (path_.empty()) return defaultValue;
+  return Find(section, key).value_or(defaultValue);
+}
+
+std::optional<Cp1251String> IniFile::Find(const Cp1251String& section, const Cp1251String& key) const {
+  if (path_.empty()) return std::nullopt;
   auto parsed = IniCache::Instance().Read(path_);
-  if (!parsed) return defaultValue;
+  if (!parsed) return std::nullopt;
   const std::string* value = parsed->Find(section, key);
-  return value ? *value : defaultValue;
+  if (!value) return std::nullopt;
+  return *value;
+}
+
+std::optional<std::string> IniFile::WholeText() const {
+  if (path_.empty()) return std::nullopt;
+  auto settled = ReadSettled(SettingsPath(path_), false);
+  if (!settled) return std::nullopt;
+  return std::move(settled->text);
 }
 
 int IniFile::ReadInteger(const Cp1251String& section, const Cp1251String& key, int defaultValue) const {
@@ -572,6 +613,12 @@ void IniFile::WriteString(const Cp1251String& section, const Cp1251String& key, 
 void SetIniWriteObserverForTests(std::function<void(IniWriteStage, const std::string&)> observer) {
   WriteObserver() = std::move(observer);
 }
+
+void SetIniLookObserverForTests(std::function<void(const std::string&)> observer) {
+  LookObserver() = std::move(observer);
+}
+
+void SetIniSettleLimitForTests(std::chrono::milliseconds limit) { SettleLimitForTests() = limit; }
 
 void IniFile::WriteInteger(const Cp1251String& section, const Cp1251String& key, int value) {
   WriteString(section, key, std::to_string(value));

@@ -5,10 +5,14 @@
 // (through a temporary file and a rename), keeping every other section, key,
 // comment, blank line, order and the file's line endings.
 // Section and key names match without regard to letter case.
-// Another program may rewrite the file in place at any moment: a write never
-// takes a text that may be cut off, and is made again on the new text when
-// the file changed between its read and its replacement.
+// Another program may rewrite the file in place at any moment: every read
+// (and the read before a write) takes only a stable text, two looks in a row
+// that agree, and raises IoError naming the file when none comes within a
+// few seconds; a write is made again on the new text when the file changed
+// between its read and its replacement.
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/codepage.h"
@@ -24,6 +28,10 @@ class IniFile {
 
   Cp1251String ReadString(const Cp1251String& section, const Cp1251String& key,
                           const Cp1251String& defaultValue) const;
+  // The key's text; nothing when the file does not hold the key.
+  std::optional<Cp1251String> Find(const Cp1251String& section, const Cp1251String& key) const;
+  // The file's whole stable text; nothing when there is no file.
+  std::optional<std::string> WholeText() const;
   // A missing key or a value that is not a valid integer yields the default.
   int ReadInteger(const Cp1251String& section, const Cp1251String& key, int defaultValue) const;
   // Any integer other than 0 is true; a missing or non-integer value yields
@@ -45,5 +53,11 @@ class IniFile {
 enum class IniWriteStage { kAfterRead, kBeforeReplace };
 // Called with the moment and the file's disk path; an empty function ends it.
 void SetIniWriteObserverForTests(std::function<void(IniWriteStage, const std::string& diskPath)> observer);
+// Called after every look at a file while a read or a write waits for a
+// stable text, with the file's disk path; an empty function ends it.
+void SetIniLookObserverForTests(std::function<void(const std::string& diskPath)> observer);
+// How long a read waits for a stable text before it gives up; zero puts
+// back the usual few seconds.
+void SetIniSettleLimitForTests(std::chrono::milliseconds limit);
 
 }  // namespace sirta

@@ -920,4 +920,10 @@ std::string LowerText(std::string_view text, bool oem) {
   return out;
 }
 
+std::optional<std::string> StringLiteral(std::string_view value) {
+  for (char quote : {'"', '\''})
+    if (value.find(quote) == std::string_view::npos) return quote + std::string(value) + quote;
+  return std::nullopt;
+}
+
 }  // namespace sirta::xbase

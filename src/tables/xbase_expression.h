@@ -4,6 +4,7 @@
 // operators and a fixed set of pure functions. Nothing an expression can say
 // touches a file, runs a command or changes data.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,10 @@ class Expression {
 std::string KeyText(const Value& value, int numericWidth = 10, int numericDecimals = 0);
 // STR(number, width, decimals) as xBase writes it ("*" when it does not fit).
 std::string NumberText(double number, int width, int decimals);
+// A text as a string literal that only ever stands for that text: between
+// double quotes, or single quotes when it holds a double quote; nothing when
+// it holds both (the language has no escape inside a literal).
+std::optional<std::string> StringLiteral(std::string_view value);
 // "YYYYMMDD", or eight blanks for the empty date.
 std::string DateKeyText(DayNumber date);
 // Upper/lower case of Latin and Cyrillic letters of the given code page.

@@ -11,6 +11,7 @@
 #include "dialog/ask_conditions.h"
 #include "dialog/form_yslbnk.h"
 #include "dialog/support/conditions_fixture.h"
+#include "settings/ini_file.h"
 #include "settings/look.h"
 #include "support/installation_fixture.h"
 #include "tables/table.h"
@@ -528,6 +529,26 @@ TEST(ConditionsSaving, RulesWrittenToTheSettingsFile) {
          SetKey(ini, "Main", "bShop", "1");
        },
        {}},
+      // A stored code that holds a quote is compared as a value: between the
+      // other quote, never as the end of the literal and more conditions.
+      {"department code holding a double quote", [](auto& ini) { SetKey(ini, "Main", "sShop", "X\".OR.\""); },
+       0, [](auto& f) { f.ClickRadioGroupFilSpis(1); },
+       [](auto& ini) {
+         SetKey(ini, "Main", "iFilSpis", "1");
+         SetKey(ini, "Main", "sShop", "X\".OR.\" ");
+         SetKey(ini, "Main", "sFilSpis", "SHOP = 'X\".OR.\" '");
+         SetKey(ini, "Main", "bShop", "1");
+       },
+       {}},
+      {"department code holding a single quote", [](auto& ini) { SetKey(ini, "Main", "sShop", "X'.OR.'"); },
+       0, [](auto& f) { f.ClickRadioGroupFilSpis(1); },
+       [](auto& ini) {
+         SetKey(ini, "Main", "iFilSpis", "1");
+         SetKey(ini, "Main", "sShop", "X'.OR.' ");
+         SetKey(ini, "Main", "sFilSpis", "SHOP = \"X'.OR.' \"");
+         SetKey(ini, "Main", "bShop", "1");
+       },
+       {}},
       {"department deleted since", [](auto& ini) { SetKey(ini, "Main", "sShop", "7"); }, 0,
        [](auto& f) { f.ClickRadioGroupFilSpis(1); },
        [](auto& ini) {
@@ -719,6 +740,80 @@ TEST(ConditionsSaving, ACheckThatFailsLetsTheUserChooseAndConfirm) {
   ASSERT_TRUE(AskConditions(setup.context, 0));
   EXPECT_EQ(setup.ui.Texts(), std::vector<Cp1251String>{Win1251("Отдел не выбран")});
   EXPECT_NE(setup.FirmIniText().find("sFilSpis=SHOP = \"2       \"\r\n"), std::string::npos);
+}
+
+// A code that holds both quotes fits in no literal of the filter: OK names
+// the setting and the file, and nothing is written.
+TEST(ConditionsSaving, ADepartmentCodeHoldingBothQuotesIsRefused) {
+  ConditionsInstallation setup;
+  setup.Open("[Main]\r\niFilSpis=1\r\nsShop=X\"'\r\n");
+  const std::string before = setup.FirmIniText();
+  bool closedWithOk = true;
+  setup.ui.onDialog = [&](TFormYslBnk& form) {
+    closedWithOk = form.PressOk();
+    return closedWithOk;
+  };
+  EXPECT_FALSE(AskConditions(setup.context, 0));
+  EXPECT_FALSE(closedWithOk);
+  ASSERT_FALSE(setup.ui.messages.empty());
+  const auto& message = setup.ui.messages.back();
+  EXPECT_EQ(message.kind, MessageKind::Error);
+  EXPECT_NE(message.text.find("[Main] sShop"), std::string::npos) << message.text;
+  EXPECT_NE(message.text.find("VELTA.INI"), std::string::npos) << message.text;
+  EXPECT_EQ(setup.FirmIniText(), before);
+}
+
+// Stands in for the payroll program between two looks at a settings file.
+struct LookObserverScope {
+  explicit LookObserverScope(std::function<void(const std::string&)> observer) {
+    SetIniLookObserverForTests(std::move(observer));
+  }
+  ~LookObserverScope() { SetIniLookObserverForTests({}); }
+};
+
+// The dialog opens while the payroll program rewrites the file in place:
+// the first look sees it cut off after the first section. The dialog shows
+// the stored values, and OK stores none of its defaults.
+TEST(ConditionsSaving, SettingsCaughtHalfRewrittenAtTheOpeningAreReadWhole) {
+  ConditionsInstallation setup(8);
+  setup.Open("");
+  const IniSections stored = FilledSettings(setup);
+  const std::string whole = IniText(stored);
+  const std::string path = setup.FirmIniPath().string();
+  test::WriteBytes(path, whole.substr(0, whole.find("[Vedom]")));
+  int looks = 0;
+  LookObserverScope observer([&](const std::string& diskPath) {
+    if (std::filesystem::equivalent(diskPath, path) && looks++ == 0) test::WriteBytes(path, whole);
+  });
+  setup.ui.onDialog = [&](TFormYslBnk& form) {
+    EXPECT_EQ(form.EditBIK.text, "044525593");
+    EXPECT_EQ(form.EditNomReestr.text, "12");
+    return form.PressOk();
+  };
+  ASSERT_TRUE(AskConditions(setup.context, 0));
+  EXPECT_GE(looks, 2);
+  IniSections expected = stored;
+  CommonWrites(expected);
+  EXPECT_EQ(setup.FirmIniText(), IniText(expected));
+}
+
+// The file held no requisites when the dialog read it and the payroll
+// program wrote them while the dialog was open: OK stores what the person
+// set on top of them and never the defaults the dialog showed.
+TEST(ConditionsSaving, ValuesWrittenWhileTheDialogIsOpenAreKept) {
+  ConditionsInstallation setup(8);
+  setup.Open("[Main]\r\niFilSpis=3\r\n");
+  IniSections stored = FilledSettings(setup);
+  setup.ui.onDialog = [&](TFormYslBnk& form) {
+    EXPECT_EQ(form.EditBIK.text, "000000000");
+    test::WriteBytes(setup.FirmIniPath().string(), IniText(stored));
+    form.SetText(form.EditNomReestr, "55");
+    return form.PressOk();
+  };
+  ASSERT_TRUE(AskConditions(setup.context, 0));
+  IniSections expected = stored;
+  SetKey(expected, "Bank", "sNomReestr", "55");
+  EXPECT_EQ(setup.FirmIniText(), IniText(expected));
 }
 
 TEST(ConditionsSaving, AnUnreadableDepartmentListStoresNoDepartment) {

@@ -68,12 +68,22 @@ const std::vector<HostileCase>& Cases() {
       {"OverlongExchangeFolder",
        [](sample::Installation& in) { in.firmIni.Set("Bank", "sPathBank", "/" + std::string(4000, 'x')); },
        {"REESTR_BANK", "1"}, Outcome::NoFile, "НЕ создан файл"},
+      // A stored department code is compared as a value, whatever quotes it
+      // holds: no department has such a code, so nobody is paid.
       {"DepartmentCodeThatInjectsAnExpression",
        [](sample::Installation& in) {
          in.firmIni.Set("Main", "iFilSpis", "1");
          in.firmIni.Set("Main", "sShop", "1\" .OR. FILE(\"x\") .OR. \"");
        },
-       {"REESTR_BANK", "1"}, Outcome::Refused, ""},
+       {"REESTR_BANK", "1"}, Outcome::FileWritten, "",
+       [](const ExchangeDocument& doc) { EXPECT_TRUE(doc.entries.empty()) << doc.entries.size(); }},
+      // Both quotes: no literal can hold it, the run stops naming the setting.
+      {"DepartmentCodeHoldingBothQuotes",
+       [](sample::Installation& in) {
+         in.firmIni.Set("Main", "iFilSpis", "1");
+         in.firmIni.Set("Main", "sShop", "1\"'");
+       },
+       {"REESTR_BANK", "1"}, Outcome::Refused, "[Main] sShop"},
       {"XmlMetacharactersInNames",
        [](sample::Installation& in) {
          SetFirstEmployee(in, "SURNAME", "O'Brien & <Sons> \"Ltd\"");

@@ -175,6 +175,81 @@ TEST(IniFileRead, KeptUntilTheFileChanges) {
   EXPECT_EQ(ini.ReadInteger("Main", "k", 0), 0) << "removed";
 }
 
+// Stands in for the payroll program between two looks at a file, and sets
+// how long a read waits for the file to hold still, until the end of the scope.
+struct LookObserverScope {
+  explicit LookObserverScope(std::function<void(const std::string&)> observer,
+                             std::chrono::milliseconds limit = std::chrono::milliseconds(0)) {
+    SetIniLookObserverForTests(std::move(observer));
+    SetIniSettleLimitForTests(limit);
+  }
+  ~LookObserverScope() {
+    SetIniLookObserverForTests({});
+    SetIniSettleLimitForTests(std::chrono::milliseconds(0));
+  }
+};
+
+// The payroll program is caught rewriting the file in place: the first look
+// sees it emptied or cut off (at a line end, too, where it reads like a whole
+// file without the later keys), and the file is whole at the next look. The
+// read waits for two looks that agree and gives the stored values, never a
+// default.
+TEST(IniFileRead, OnlyAStableTextIsTaken) {
+  const std::string whole = "[Main]\r\nk=1\r\n[BankAlfa]\r\nsBIK=044525593\r\nsFilBank=0123\r\n";
+  const struct {
+    const char* name;
+    std::string first;
+  } cases[] = {{"emptied", ""},
+               {"cut at a line end", whole.substr(0, whole.find("sBIK"))},
+               {"cut in the middle of a line", whole.substr(0, whole.find("sBIK") + 6)},
+               {"cut at a line end inside the section", whole.substr(0, whole.find("sFilBank"))}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir / "VELTA.INI";
+    WriteBytes(path, c.first);
+    int looks = 0;
+    LookObserverScope observer([&](const std::string&) {
+      if (looks++ == 0) WriteBytes(path, whole);
+    });
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadString("BankAlfa", "sBIK", "000000000"), "044525593") << c.name;
+    EXPECT_EQ(ini.ReadString("BankAlfa", "sFilBank", "0000"), "0123") << c.name;
+    EXPECT_EQ(ini.ReadInteger("Main", "k", 0), 1) << c.name;
+    EXPECT_GE(looks, 4) << c.name << ": two looks that disagree, then two that agree";
+  }
+}
+
+// A file another program keeps rewriting never gives a stable text: the read
+// and the write end in an error naming the file, with no default taken and
+// nothing written.
+TEST(IniFileRead, FileThatNeverHoldsStillIsAnError) {
+  TempDir dir;
+  const std::string path = dir / "VELTA.INI";
+  WriteBytes(path, "[Main]\r\nk=1\r\n");
+  int looks = 0;
+  LookObserverScope observer(
+      [&](const std::string&) {
+        ++looks;
+        WriteBytes(path, looks % 2 ? "[Main]\r\n" : "[Main]\r\nk=" + std::to_string(looks) + "\r\n");
+      },
+      std::chrono::milliseconds(150));
+  IniFile ini(path);
+  const auto expectError = [&](const std::function<void()>& action, const char* what) {
+    try {
+      action();
+      ADD_FAILURE() << "no error: " << what;
+    } catch (const IoError& error) {
+      const std::string text = error.what();
+      EXPECT_NE(text.find(Win1251("Файл настроек")), std::string::npos) << text;
+      EXPECT_NE(text.find("VELTA.INI"), std::string::npos) << text;
+    }
+  };
+  expectError([&] { ini.ReadInteger("Main", "k", 7); }, "read");
+  expectError([&] { ini.WriteString("Main", "n", "2"); }, "write");
+  EXPECT_EQ(ReadBytes(path).find("n=2"), std::string::npos);
+  EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"VELTA.INI"});
+}
+
 TEST(IniFilePaths, FoundWhateverTheLetterCaseAndSeparator) {
   TempDir dir;
   fs::create_directory(dir / "Org1");

@@ -1,6 +1,9 @@
 // The expression language of filters and index keys, on one fixed record.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "common/codepage.h"
 #include "common/errors.h"
 #include "tables/xbase_expression.h"
@@ -135,6 +138,36 @@ TEST(ExpressionTest, RejectsInvalidTextsNamingThem) {
     } catch (const TableError& error) {
       EXPECT_NE(std::string(error.what()).find(std::string("\"") + text + "\""), std::string::npos) << error.what();
     }
+  }
+}
+
+// A stored text spliced into a filter is only ever compared as that text:
+// quotes in it can neither end the literal nor add conditions of their own.
+TEST(ExpressionTest, StringLiteralStandsOnlyForItsText) {
+  const struct {
+    std::string value;
+    std::string literal;  // empty: no literal can hold it
+  } cases[] = {
+      {"12      ", "\"12      \""},
+      {"", "\"\""},
+      {"X\" .OR. \"1\"=\"1", "'X\" .OR. \"1\"=\"1'"},
+      {"1\" .OR. FILE(\"x\") .OR. \"", "'1\" .OR. FILE(\"x\") .OR. \"'"},
+      {"X' .OR. '1'='1", "\"X' .OR. '1'='1\""},
+      {"X\" .OR. '1'='1", ""},
+  };
+  FixedRecord record;  // SHOP holds "12      "
+  for (const auto& c : cases) {
+    const std::optional<std::string> literal = StringLiteral(c.value);
+    if (c.literal.empty()) {
+      EXPECT_FALSE(literal) << c.value;
+      continue;
+    }
+    ASSERT_TRUE(literal) << c.value;
+    EXPECT_EQ(*literal, c.literal);
+    Expression equal = Expression::Compile("SHOP = " + *literal, kFields);
+    EXPECT_EQ(Show(equal.Evaluate(record)), c.value == "12      " || c.value.empty() ? "L:T" : "L:F") << c.value;
+    Expression text = Expression::Compile(*literal, kFields);
+    EXPECT_EQ(Show(text.Evaluate(record)), "C:" + c.value);
   }
 }
 
