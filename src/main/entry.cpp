@@ -164,7 +164,10 @@ int RunProgram(const std::vector<std::string>& arguments, const std::string& exe
     LockInstallation(context.values.ProgramDir, installationLock);
     modules = makeModules(context);
     RunBankModule(request.recordNumber, request.mode, *modules);
-    return 0;
+    // A run whose file was asked for and not made is a failure to whoever
+    // started it. "Нет" to the question, or a stop by the person, is their
+    // choice and ends the run normally.
+    return context.exchangeFileNotCreated ? 1 : 0;
   });
 }
 
