@@ -76,6 +76,26 @@ TEST_F(Faults, ExchangeFolderThatCannotTakeTheFile) {
   }
 }
 
+// A run that fails before its preview leaves no report of an earlier run
+// where its own would stand: the register beside a failure is never one
+// of another day.
+TEST_F(Faults, AFailedRunLeavesNoReportOfAnEarlierOne) {
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    const char* word = mode == 0 ? "REESTR_BANK" : "OPEN_BANK";
+    InstalledProgram program(Sample(6));
+    RunResult first = program.Run({word, "1"});
+    ASSERT_EQ(first.status, 0) << first.errorText;
+    ASSERT_TRUE(Exists(program.PdfPath(mode)));
+    const std::string ledger = program.Paths().yearDir + "LEDGER.DBF";
+    ASSERT_TRUE(Exists(ledger));
+    fs::remove(ledger);
+    RunResult failed = program.Run({word, "1"});
+    EXPECT_EQ(failed.status, 1) << failed.errorText;
+    EXPECT_FALSE(Exists(program.PdfPath(mode))) << failed.errorText;
+  }
+}
+
 TEST_F(Faults, ExchangeFolderRemovedBetweenRuns) {
   InstalledProgram program(Sample(6));
   RunResult first = program.Run({"REESTR_BANK", "1"});
