@@ -139,7 +139,11 @@ std::FILE* OpenFileToAppend(const Cp1251String& path, bool* isLink) {
 bool TruncateOpenFile(std::FILE* file, std::uint64_t size) {
   if (!file || std::fflush(file) != 0) return false;
 #ifdef _WIN32
-  return _chsize_s(_fileno(file), static_cast<__int64>(size)) == 0;
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(size);
+  return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
 #else
   return ::ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
 #endif
