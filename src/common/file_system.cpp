@@ -13,10 +13,13 @@
 #include <system_error>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #else
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -71,6 +74,80 @@ Cp1251String PathFromDisk(const fs::path& path) { return Utf8ToAnsi(path.string(
 std::FILE* OpenFile(const Cp1251String& path, const char* mode) { return std::fopen(DiskPath(path).c_str(), mode); }
 
 #endif
+
+std::FILE* OpenFileToAppend(const Cp1251String& path, bool* isLink) {
+  if (isLink) *isLink = false;
+#ifdef _WIN32
+  // The name itself is opened, a link included, and looked at before any
+  // byte is written.
+  HANDLE handle = CreateFileW(DiskPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle, &information)) {
+    const DWORD code = GetLastError();
+    CloseHandle(handle);
+    SetLastError(code);
+    return nullptr;
+  }
+  if (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
+    if (isLink) *isLink = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    CloseHandle(handle);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_APPEND | _O_BINARY);
+  if (descriptor < 0) {
+    CloseHandle(handle);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  std::FILE* file = _fdopen(descriptor, "ab");
+  if (!file) {
+    _close(descriptor);
+    SetLastError(ERROR_ACCESS_DENIED);
+  }
+  return file;
+#else
+  int descriptor;
+  do {
+    // O_NONBLOCK: a pipe planted under the name fails at once instead of
+    // waiting for a reader; it changes nothing for a plain file.
+    descriptor = ::open(DiskPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                        0666);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) {
+    if (errno == ELOOP && isLink) *isLink = true;
+    return nullptr;
+  }
+  struct stat status;
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    errno = EINVAL;
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(descriptor, "ab");
+  if (!file) {
+    const int code = errno;
+    ::close(descriptor);
+    errno = code;
+  }
+  return file;
+#endif
+}
+
+bool TruncateOpenFile(std::FILE* file, std::uint64_t size) {
+  if (!file || std::fflush(file) != 0) return false;
+#ifdef _WIN32
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(size);
+  return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+#else
+  return ::ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
+#endif
+}
 
 bool IsSymbolicLink(const Cp1251String& path) {
   std::error_code error;
@@ -225,6 +302,12 @@ bool OutputFile::Close() {
   return closed;
 }
 
+bool OutputFile::RenameOverAndClose(const Cp1251String& from, const Cp1251String& to) {
+  // A file open without shared removal cannot be renamed: closed first.
+  if (!Close()) return false;
+  return RenameOver(from, to);
+}
+
 #else
 
 bool OutputFile::IsOpen() const { return handle_ >= 0; }
@@ -237,6 +320,26 @@ bool OutputFile::CreateNew(const Cp1251String& path) {
     handle = ::open(DiskPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   } while (handle < 0 && errno == EINTR);
   if (handle < 0) return false;
+  int locked;
+  do {
+    locked = ::flock(handle, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  // Held by another: a clean-up took the new file for a leftover in the
+  // moment before the lock. It goes; the caller may take another name. On a
+  // system without locks the file is written all the same, unheld.
+  if (locked != 0 && errno == EWOULDBLOCK) {
+    ::close(handle);
+    errno = EEXIST;
+    return false;
+  }
+  struct stat byHandle, byName;
+  if (::fstat(handle, &byHandle) != 0 || ::lstat(DiskPath(path).c_str(), &byName) != 0 ||
+      byHandle.st_dev != byName.st_dev || byHandle.st_ino != byName.st_ino) {
+    // The name was taken away before the lock: this file is nobody's.
+    ::close(handle);
+    errno = EEXIST;
+    return false;
+  }
   handle_ = handle;
   return true;
 }
@@ -290,6 +393,15 @@ bool OutputFile::Close() {
   const int handle = handle_;
   handle_ = -1;
   return ::close(handle) == 0;
+}
+
+bool OutputFile::RenameOverAndClose(const Cp1251String& from, const Cp1251String& to) {
+  // Renamed while open, so that the lock holds until the file has its new
+  // name. The content is on the disk already (FlushToDisk): a failing close
+  // then changes nothing.
+  const bool renamed = RenameOver(from, to);
+  Close();
+  return renamed;
 }
 
 #endif
@@ -413,6 +525,66 @@ void LeaveCriticalFileWork() {
 }
 
 // --- processes and randomness -----------------------------------------------------
+
+bool RemoveFileUnlessHeld(const Cp1251String& path) {
+#ifdef _WIN32
+  // A file being written is open without shared removal: the removal fails
+  // (a sharing violation) for as long as its writer has it open.
+  const std::wstring name = DiskPath(path).wstring();
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return false;
+  return DeleteFileW(name.c_str()) != 0 || GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES;
+#else
+  const std::string name = DiskPath(path).string();
+  int handle;
+  do {
+    // Written to, where this user may: a lock over a network share is then
+    // seen by its server (NFS locks need a handle that may write).
+    handle = ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0 && (errno == EACCES || errno == EROFS))
+      handle = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  } while (handle < 0 && errno == EINTR);
+  if (handle < 0) return errno == ENOENT;
+  bool removed = false;
+  struct stat byHandle, byName;
+  if (::fstat(handle, &byHandle) == 0 && S_ISREG(byHandle.st_mode)) {
+    int locked;
+    do {
+      locked = ::flock(handle, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    // A system without locks holds nobody's file: its writers could take
+    // none either. Any other failure tells nothing, and the file stays.
+    const bool free = locked == 0 || errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL;
+    // Removed while locked here, and only the file that was judged.
+    if (free && ::lstat(name.c_str(), &byName) == 0 && byName.st_dev == byHandle.st_dev &&
+        byName.st_ino == byHandle.st_ino)
+      removed = ::unlink(name.c_str()) == 0 || errno == ENOENT;
+  }
+  ::close(handle);
+  return removed;
+#endif
+}
+
+std::string CurrentHostName() {
+#ifdef _WIN32
+  wchar_t buffer[256];
+  DWORD size = 256;
+  if (!GetComputerNameExW(ComputerNameDnsHostname, buffer, &size) || size == 0) {
+    size = 256;
+    if (!GetComputerNameW(buffer, &size)) return {};
+  }
+  std::string name;
+  for (DWORD i = 0; i < size; ++i) name += buffer[i] < 128 ? static_cast<char>(buffer[i]) : '?';
+  return name;
+#else
+  char buffer[256] = {};
+  if (::gethostname(buffer, sizeof buffer - 1) != 0) return {};
+  std::string name;
+  for (const char* c = buffer; *c; ++c) name += static_cast<unsigned char>(*c) < 128 ? *c : '?';
+  return name;
+#endif
+}
 
 std::uint64_t CurrentProcessId() {
 #ifdef _WIN32

@@ -21,6 +21,14 @@ std::filesystem::path DiskPath(const Cp1251String& path);
 Cp1251String PathFromDisk(const std::filesystem::path& path);
 // std::fopen of a program path.
 std::FILE* OpenFile(const Cp1251String& path, const char* mode);
+// Opens a file to append to it ("ab"), creating it when missing, but never
+// through a symbolic link (or another reparse point) standing under the
+// name, nor anything but a plain file: nothing then, with *isLink set for a
+// link, and the system's error code as the last error.
+std::FILE* OpenFileToAppend(const Cp1251String& path, bool* isLink = nullptr);
+// Cuts the open file back to size bytes (an append that failed half-way),
+// through the open file itself, whatever has come to stand under its name.
+bool TruncateOpenFile(std::FILE* file, std::uint64_t size);
 
 // What a file's replacement must keep: its owner, group and mode (on
 // Windows its attributes and access list are kept by the replacement itself).
@@ -46,6 +54,11 @@ bool RenameOver(const Cp1251String& from, const Cp1251String& to);
 
 // A file this process writes, opened by a handle of its own. Closing without
 // Close() (an exception on the way) closes the handle and reports nothing.
+// A new file (CreateNew) is held while it is open: on Windows it is opened
+// without sharing its removal; elsewhere an exclusive lock (flock) is taken
+// on it, which the system drops however the process ends. Another process,
+// on this machine or through a shared folder, tells a file being written from
+// an abandoned one by RemoveFileUnlessHeld.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -69,6 +82,11 @@ class OutputFile {
   bool FlushToDisk();
   bool Close();
   bool IsOpen() const;
+  // Renames the file, open here under `from`, over `to` (as RenameOver) and
+  // closes it; true when it has the new name. Where the system lets an open
+  // file be renamed it stays open, and so held, until it has its new name;
+  // Windows needs it closed first.
+  bool RenameOverAndClose(const Cp1251String& from, const Cp1251String& to);
 
  private:
 #ifdef _WIN32
@@ -95,7 +113,14 @@ void UnregisterTemporaryFile(const Cp1251String& path);
 void EnterCriticalFileWork();
 void LeaveCriticalFileWork();
 
+// Removes the file unless another process holds it open as a new
+// OutputFile (see there); links are never removed. True when it is gone.
+bool RemoveFileUnlessHeld(const Cp1251String& path);
+
 std::uint64_t CurrentProcessId();
+// The name of this machine as the system gives it (characters outside ASCII
+// become "?"); empty when there is none.
+std::string CurrentHostName();
 // Whether a process with that id runs on this machine now.
 bool ProcessIsRunning(std::uint64_t processId);
 // Random bits from the system's source, not guessable by another user.

@@ -49,6 +49,11 @@ class File {
     file_ = OpenFile(path, mode);
     return file_ != nullptr;
   }
+  // For appending, never through a link standing under the name.
+  bool OpenToAppend(const std::string& path, bool* isLink) {
+    file_ = OpenFileToAppend(path, isLink);
+    return file_ != nullptr;
+  }
   std::FILE* get() const { return file_; }
   bool Close() {
     if (!file_) return true;
@@ -97,12 +102,29 @@ bool ReadAll(const std::string& path, std::string& content) {
 void FinishAppend(File& out, const std::string& path, std::uintmax_t originalSize, bool written,
                   const char* whatUtf8) {
   written = std::fflush(out.get()) == 0 && written;
+  int errorCode = written ? 0 : LastSystemError();  // before the clean-up changes it
+  // Cut back through the open file: whatever has come to stand under the
+  // name meanwhile (a link) is not touched.
+  if (!written) TruncateOpenFile(out.get(), originalSize);
   const bool closed = out.Close();
   if (written && closed) return;
-  const int errorCode = LastSystemError();  // before the clean-up changes it
-  std::error_code ignored;
-  fs::resize_file(DiskPath(path), originalSize, ignored);
+  if (written) {
+    errorCode = LastSystemError();
+    File again;
+    if (again.OpenToAppend(path, nullptr)) TruncateOpenFile(again.get(), originalSize);
+  }
   RaiseIo(whatUtf8, path, errorCode);
+}
+
+// Opens the file to append to it; a link under its name is refused with a
+// message of its own, its target left as it is.
+void OpenToAppendOrRaise(File& out, const std::string& path, const char* whatUtf8) {
+  bool isLink = false;
+  if (out.OpenToAppend(path, &isLink)) return;
+  if (isLink)
+    throw IoError(Win1251("Ошибка ввода-вывода: вместо файла ") + PathText1251(path) +
+                  Win1251(" стоит символическая ссылка; запись через нее не выполняется."));
+  RaiseIo(whatUtf8, path);
 }
 
 std::uintmax_t SizeOrZero(const std::string& path) {
@@ -143,8 +165,8 @@ void AppendFile(const std::string& destination, const std::string& source) {
   }
   const std::uintmax_t originalSize = SizeOrZero(destinationPath);
   File out;
-  if (!out.Open(destinationPath, "ab") && !out.Open(destinationPath, "ab"))
-    RaiseIo("Ошибка ввода-вывода: не удалось открыть для дописывания файл ", destinationPath);
+  if (!out.OpenToAppend(destinationPath, nullptr))
+    OpenToAppendOrRaise(out, destinationPath, "Ошибка ввода-вывода: не удалось открыть для дописывания файл ");
   // The whole source is appended, piece by piece: a byte 26 may stand inside
   // a field (an employee's data), and stopping there would drop the entries
   // after it.
@@ -157,7 +179,7 @@ void WriteTextToFile(const std::string& text, const std::string& fileName) {
   ResetFileAttributes(path);
   const std::uintmax_t originalSize = SizeOrZero(path);
   File out;
-  if (!out.Open(path, "ab")) RaiseIo("Ошибка ввода-вывода: не удалось открыть для записи файл ", path);
+  OpenToAppendOrRaise(out, path, "Ошибка ввода-вывода: не удалось открыть для записи файл ");
   FinishAppend(out, path, originalSize, text.empty() || std::fwrite(text.data(), 1, text.size(), out.get()) == text.size(),
                "Ошибка ввода-вывода: не удалось записать файл ");
 }

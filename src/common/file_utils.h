@@ -19,9 +19,12 @@ namespace sirta {
 bool CopyFileTo(const std::string& source, const std::string& destination);
 // True when both files can be read and hold the same bytes.
 bool SameFileContent(const std::string& first, const std::string& second);
-// Appends the whole source file to the destination; raises IoError.
+// Appends the whole source file to the destination; raises IoError. The
+// appending never goes through a symbolic link under the destination's name:
+// it is refused (IoError) and the link's target stays as it was.
 void AppendFile(const std::string& destination, const std::string& source);
-// Appends the text unchanged (creating the file); raises IoError.
+// Appends the text unchanged (creating the file); raises IoError, also for
+// a link under the name, as AppendFile.
 void WriteTextToFile(const std::string& text, const std::string& fileName);
 // Writes a whole file through a temporary file and a rename; raises IoError.
 void WriteFileAtomically(const std::string& fileName, const std::string& content);

@@ -12,6 +12,7 @@
 
 #include "common/file_system.h"
 #include "common/paths.h"
+#include "common/platform.h"
 
 namespace fs = std::filesystem;
 
@@ -98,9 +99,18 @@ std::string NameOf(const Cp1251String& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Creates the temporary file beside the target: "~name.pid.random<end>".
+// How long a leftover must have stood unchanged before it may be taken for
+// abandoned when nothing else proves its writer gone: a writer on another
+// machine is no process here, its lock may not reach this one through every
+// kind of shared folder, and its file changes at every write.
+constexpr long long kAbandonedAfterNanoseconds = 15LL * 60 * 1000000000LL;
+
+// Creates the temporary file beside the target:
+// "~name.host-pid.random<end>" ("~name.pid.random<end>" without a host name).
 bool CreateBeside(const Cp1251String& target, const char* end, OutputFile& file, Cp1251String& created) {
-  const Cp1251String stem = DirectoryOf(target) + "~" + NameOf(target) + "." + std::to_string(CurrentProcessId()) + ".";
+  const Cp1251String& host = TemporaryNameHost();
+  const Cp1251String stem = DirectoryOf(target) + "~" + NameOf(target) + "." + (host.empty() ? "" : host + "-") +
+                            std::to_string(CurrentProcessId()) + ".";
   for (int attempt = 0; attempt < 8; ++attempt) {
     created = stem + Hex16(UnpredictableNumber()) + end;
     if (file.CreateNew(created)) return true;
@@ -108,8 +118,13 @@ bool CreateBeside(const Cp1251String& target, const char* end, OutputFile& file,
   return false;
 }
 
-// The process id of a writer's temporary or backup name; nothing for other names.
-std::optional<std::uint64_t> WriterProcess(const Cp1251String& fileName, const std::string& end) {
+struct Writer {
+  Cp1251String host;  // empty: the name does not tell
+  std::uint64_t process = 0;
+};
+
+// The writer of a temporary or backup name; nothing for other names.
+std::optional<Writer> WriterOf(const Cp1251String& fileName, const std::string& end) {
   if (fileName.size() < 1 + 1 + 1 + 1 + 1 + 16 + end.size() || fileName.front() != '~') return std::nullopt;
   if (fileName.compare(fileName.size() - end.size(), end.size(), end) != 0) return std::nullopt;
   const std::size_t hexStart = fileName.size() - end.size() - 16;
@@ -119,9 +134,18 @@ std::optional<std::uint64_t> WriterProcess(const Cp1251String& fileName, const s
   const std::size_t pidEnd = hexStart - 1;
   std::size_t pidStart = pidEnd;
   while (pidStart > 1 && std::isdigit(static_cast<unsigned char>(fileName[pidStart - 1]))) --pidStart;
-  if (pidStart == pidEnd || pidEnd - pidStart > 19 || fileName[pidStart - 1] != '.' || pidStart < 3)
-    return std::nullopt;
-  return std::stoull(fileName.substr(pidStart, pidEnd - pidStart));
+  if (pidStart == pidEnd || pidEnd - pidStart > 19 || pidStart < 3) return std::nullopt;
+  Writer writer;
+  writer.process = std::stoull(fileName.substr(pidStart, pidEnd - pidStart));
+  if (fileName[pidStart - 1] == '.') return writer;
+  // "host-pid": the host is what stands between the dot and the "-".
+  if (fileName[pidStart - 1] != '-') return std::nullopt;
+  const std::size_t dot = fileName.rfind('.', pidStart - 1);
+  if (dot == std::string::npos || dot < 2 || dot + 1 >= pidStart - 1) return std::nullopt;
+  writer.host = fileName.substr(dot + 1, pidStart - 1 - (dot + 1));
+  for (char c : writer.host)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return std::nullopt;
+  return writer;
 }
 
 // Each folder is cleaned once per run.
@@ -204,7 +228,20 @@ bool WriteInPlace(const Cp1251String& target, const std::function<void(std::ostr
 
 }  // namespace
 
-bool IsTemporaryFileName(const Cp1251String& fileName) { return WriterProcess(fileName, kTemporaryEnd).has_value(); }
+const Cp1251String& TemporaryNameHost() {
+  static const Cp1251String host = [] {
+    Cp1251String tag;
+    for (char c : CurrentHostName()) {
+      if (tag.size() == 32) break;
+      const unsigned char u = static_cast<unsigned char>(c);
+      tag += u < 128 && std::isalnum(u) ? c : '-';
+    }
+    return tag;
+  }();
+  return host;
+}
+
+bool IsTemporaryFileName(const Cp1251String& fileName) { return WriterOf(fileName, kTemporaryEnd).has_value(); }
 
 void RemoveLeftoverTemporaryFiles(const Cp1251String& directory) {
   std::error_code error;
@@ -212,11 +249,20 @@ void RemoveLeftoverTemporaryFiles(const Cp1251String& directory) {
   const Cp1251String prefix = directory.empty() ? Cp1251String() : WithTrailingSeparator(directory);
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const Cp1251String name = PathFromDisk(it->path().filename());
-    const auto process = WriterProcess(name, kTemporaryEnd);
-    if (!process || ProcessIsRunning(*process)) continue;
+    const auto writer = WriterOf(name, kTemporaryEnd);
+    if (!writer) continue;
+    // The writer makes plain files only: a link or a folder is none of its.
     std::error_code statusError;
-    if (it->symlink_status(statusError).type() == fs::file_type::directory) continue;
-    RemoveFileName(prefix + name);
+    if (it->symlink_status(statusError).type() != fs::file_type::regular) continue;
+    const auto stamp = StampOfFile(prefix + name);
+    if (!stamp) continue;
+    // A process id tells only on the machine that made the name (and even
+    // there not across containers): the lock decides, below; the id or the
+    // file's age only say when it is worth asking.
+    const bool madeHere = !writer->host.empty() && writer->host == TemporaryNameHost();
+    const bool writerGone = madeHere && !ProcessIsRunning(writer->process);
+    if (!writerGone && stamp->ageNanoseconds < kAbandonedAfterNanoseconds) continue;
+    RemoveFileUnlessHeld(prefix + name);
   }
 }
 
@@ -262,9 +308,11 @@ bool WriteFileByRename(const Cp1251String& path, const std::function<void(std::o
       return WriteInPlace(target, write);
     }
   }
-  if (!file.FlushToDisk() || !file.Close()) return Discard(file, temporary);
+  // Kept open, and so held, until it has its new name: a clean-up elsewhere
+  // never takes it for a leftover meanwhile.
+  if (!file.FlushToDisk()) return Discard(file, temporary);
   if (options.checkBeforeRename && !options.checkBeforeRename(temporary)) return Discard(file, temporary);
-  if (!RenameOver(temporary, target)) return Discard(file, temporary);
+  if (!file.RenameOverAndClose(temporary, target)) return Discard(file, temporary);
   UnregisterTemporaryFile(temporary);
   FlushDirectory(DirectoryOf(target));
   return true;

@@ -4,12 +4,15 @@
 // it, flushed to the disk and renamed over the old one, so that a stop at any
 // moment leaves the old file or the new one, never a mix.
 //
-// Temporary names are "~" + the file's name + "." + process id + "." +
-// 16 random hex digits + ".part": created exclusively, never guessed by
-// another user, never taken for a document by software watching the folder
-// (nothing ends in ".XML"), removed on a stop (SIGTERM, SIGINT, Ctrl+C), and
-// removed by the next writer in the folder when the process that made them
-// is gone (a killed run).
+// Temporary names are "~" + the file's name + "." + this machine's name
+// (letters, digits and "-", at most 32) + "-" + process id + "." + 16 random
+// hex digits + ".part": created exclusively, never guessed by another user,
+// never taken for a document by software watching the folder (nothing ends
+// in ".XML"), removed on a stop (SIGTERM, SIGINT, Ctrl+C). The file is held
+// (OutputFile) from its creation until it has its final name, so that a
+// writer of another machine or container sharing the folder can tell it
+// from the leftover of a killed run, which the next writer in the folder
+// removes.
 #include <functional>
 #include <ostream>
 #include <string>
@@ -47,7 +50,12 @@ bool WriteFileByRename(const Cp1251String& path, std::string_view content, const
 
 // Whether the name is one of the writer's temporary names.
 bool IsTemporaryFileName(const Cp1251String& fileName);
-// Removes the temporary files in the directory whose process has ended.
+// This machine's name as temporary names carry it; empty when it has none.
+const Cp1251String& TemporaryNameHost();
+// Removes the temporary files in the directory that nobody holds any more
+// and that are proven abandoned: made on this machine by a process that has
+// ended, or unchanged for a quarter of an hour (another machine's, or of a
+// name that does not tell its machine). Links and folders stay.
 void RemoveLeftoverTemporaryFiles(const Cp1251String& directory);
 
 }  // namespace sirta

@@ -55,6 +55,11 @@ class UserInterface {
   // The report engine's modal preview. An unattended run writes the report
   // to pdfPathWhenUnattended instead.
   virtual void ShowReportPreview(const PreparedReport& report, const std::string& pdfPathWhenUnattended) = 0;
+  // A run begins whose report an unattended screen would write to
+  // pdfPathWhenUnattended. That screen removes what an earlier run left
+  // there, so that a run that fails or is stopped before its preview leaves
+  // no report that could be taken for its own.
+  virtual void RunBegins(const std::string& /*pdfPathWhenUnattended*/) {}
 
   // A report shown while it is prepared. Once its first page is finished
   // the screen is offered the report (a screen may open its preview of the

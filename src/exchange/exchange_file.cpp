@@ -44,6 +44,7 @@ class FilterRemover {
 void ReportNotCreated(AppContext& context, const std::string& exchangePath, const Cp1251String& reason = {}) {
   Cp1251String text = Win1251("НЕ создан файл ") + exchangePath;
   if (!reason.empty()) text += "\n" + reason;
+  context.exchangeFileNotCreated = true;
   context.ui->AskMessage(text, MessageKind::Confirmation, kButtonOk, 0);
 }
 

@@ -7,6 +7,7 @@
 #include "common/paths.h"
 #include "common/platform.h"
 #include "common/text_utils.h"
+#include "prepare/dmod_bank.h"
 #include "settings/app_context.h"
 #include "settings/number_formats.h"
 #include "settings/startup.h"
@@ -162,9 +163,14 @@ int RunProgram(const std::vector<std::string>& arguments, const std::string& exe
     // Held until the run is over; the system drops it should the process die.
     FileLock installationLock;
     LockInstallation(context.values.ProgramDir, installationLock);
+    // Only now: before the lock the report there may be another run's.
+    ui.RunBegins(ReportPdfPath(context, request.mode));
     modules = makeModules(context);
     RunBankModule(request.recordNumber, request.mode, *modules);
-    return 0;
+    // A run whose file was asked for and not made is a failure to whoever
+    // started it. "Нет" to the question, or a stop by the person, is their
+    // choice and ends the run normally.
+    return context.exchangeFileNotCreated ? 1 : 0;
   });
 }
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "common/errors.h"
+#include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/platform.h"
 #include "dialog/form_yslbnk.h"
@@ -136,6 +137,14 @@ void UnattendedUserInterface::ShowReportPreview(const PreparedReport& report, co
   std::string path = PdfDiskPath(pdfPathWhenUnattended);
   pdfWriter_(report, path);
   Line() << "Отчет записан в файл: " << PathText(path) << std::endl;
+}
+
+void UnattendedUserInterface::RunBegins(const std::string& pdfPathWhenUnattended) {
+  const std::string path = PdfDiskPath(pdfPathWhenUnattended);
+  Cp1251String reason;
+  if (!DeleteFileIfExists(path, &reason))
+    Line() << "Предупреждение: не удалось удалить отчет прежнего запуска " << PathText(path) << ": "
+           << AnsiToUtf8(reason) << std::endl;
 }
 
 std::optional<std::vector<bool>> UnattendedUserInterface::MarkItems(const Cp1251String& caption,

@@ -49,6 +49,9 @@ class UnattendedUserInterface : public UserInterface {
   // ends with an error.
   bool RunConditionsDialog(TFormYslBnk& form) override;
   void ShowReportPreview(const PreparedReport& report, const std::string& pdfPathWhenUnattended) override;
+  // Removes the report an earlier run left at the path (a link there goes,
+  // never its target); says so on the log when it cannot.
+  void RunBegins(const std::string& pdfPathWhenUnattended) override;
   std::optional<std::vector<bool>> MarkItems(const Cp1251String& caption, const std::vector<Cp1251String>& items,
                                              const std::vector<bool>& marked) override;
   void OpenWebAddress(const std::string& url) override;

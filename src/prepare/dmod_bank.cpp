@@ -113,6 +113,10 @@ Cp1251String EmployeeInitials(const Table& spis, int surnameField, int nameField
 
 }  // namespace
 
+std::string ReportPdfPath(const AppContext& context, int mode) {
+  return WithTrailingSeparator(BankDirectory(context)) + (mode == 1 ? "ForOpen.pdf" : "Reestr.pdf");
+}
+
 std::string ViewerFileName() {
 #ifdef _WIN32
   return "ShowFR.exe";
@@ -419,7 +423,7 @@ std::optional<std::string> TDModBank::ExternalViewer() const {
 
 void TDModBank::ShowReport(ReportComponent& report, int mode) {
   const std::string programDir = WithTrailingSeparator(context_.values.ProgramDir);
-  const std::string pdfPath = WithTrailingSeparator(BankDirectory(context_)) + (mode == 1 ? "ForOpen.pdf" : "Reestr.pdf");
+  const std::string pdfPath = ReportPdfPath(context_, mode);
   auto viewer = ExternalViewer();
   if (!viewer) {
     StartPreparationPass();

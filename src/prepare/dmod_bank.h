@@ -14,6 +14,9 @@ struct AccountReview;
 
 // The external prepared-report viewer in the program directory.
 std::string ViewerFileName();
+// Where an unattended run writes the report of the mode: ProgramDir +
+// "bank" + "Reestr.pdf" (mode 0) or "ForOpen.pdf" (mode 1).
+std::string ReportPdfPath(const AppContext& context, int mode);
 
 class TDModBank {
  public:

@@ -48,6 +48,10 @@ struct AppContext {
   // run, so that the payroll library need not read the settings at every
   // amount; nothing outside a preparation.
   std::optional<PayPeriod> runPeriod;
+  // Set once the run has told "НЕ создан файл": the file the person asked
+  // for was not handed over, and the program ends with status 1 so that a
+  // script starting it can tell.
+  bool exchangeFileNotCreated = false;
 
   // "Bank" + BankTag, that is "BankAlfa".
   std::string BankSection() const { return "Bank" + values.BankTag; }

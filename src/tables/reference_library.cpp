@@ -433,7 +433,20 @@ void ReferencePayrollLibrary::CallAskFile(const std::string& fileName) {
   const int seconds = static_cast<int>(std::lround((now - day) * 86400.0)) % 86400;
   const std::string stamp = DottedDateText(day) + " " + TwoDigits(seconds / 3600) + ":" +
                             TwoDigits(seconds / 60 % 60) + ":" + TwoDigits(seconds % 60);
-  WriteTextToFile(stamp + "\t" + shown.substr(0, 255) + "\r\n", context_.values.ProgramDir + "bank_files.log");
+  const std::string log = context_.values.ProgramDir + "bank_files.log";
+  try {
+    WriteTextToFile(stamp + "\t" + shown.substr(0, 255) + "\r\n", log);
+  } catch (const IoError& error) {
+    if (!context_.ui) throw;
+    // The file is in the bank's folder, whole, and handed over: the log only
+    // keeps a record of it. A log that cannot take the line (a link in its
+    // place, a read-only or full disk) is told of, and the run stays a
+    // success rather than sending whoever started it to make the file again.
+    context_.ui->ShowMessage(Win1251("Файл для банка создан: ") + shown +
+                                 Win1251("\nНо запись о нем не добавлена в журнал ") + PathText1251(log) + ".\n" +
+                                 error.what(),
+                             "", MessageKind::Warning);
+  }
 }
 
 }  // namespace sirta

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/file_system.h"
@@ -164,6 +167,48 @@ TEST_F(FileUtilsTest, DeletionRemovesLinksNotTheirTargetsAndGivesTheReason) {
   EXPECT_FALSE(DeleteFileIfExists(Path("folder"), &reason));
   EXPECT_FALSE(reason.empty());
   EXPECT_TRUE(fs::exists(Path("folder") + "/inside"));
+}
+
+// Appending never goes through a link under the name: a read-only file
+// elsewhere (which root could write all the same) or a name the link points
+// at that does not exist yet stays as it was, and the refusal names the link.
+TEST_F(FileUtilsTest, AppendingThroughALinkIsRefusedAndItsTargetKept) {
+#ifndef _WIN32
+  Put("source.txt", "body");
+  Put("precious.txt", "precious\r\n");
+  MakeReadOnly(Path("precious.txt"));
+  fs::create_symlink(Path("precious.txt"), Path("bank_files.log"));
+  fs::create_symlink(Path("nowhere.txt"), Path("dangling.log"));
+  fs::create_symlink(Path("precious.txt"), Path("tmp.txt"));
+  struct Case {
+    const char* name;
+    std::function<void()> append;
+    const char* link;
+  };
+  const std::vector<Case> cases = {
+      {"text to a link", [&] { WriteTextToFile("line\r\n", Path("bank_files.log")); }, "bank_files.log"},
+      {"text to a dangling link", [&] { WriteTextToFile("line\r\n", Path("dangling.log")); }, "dangling.log"},
+      {"a file to a link", [&] { AppendFile(Path("tmp.txt"), Path("source.txt")); }, "tmp.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.append();
+      ADD_FAILURE() << "appended through the link";
+    } catch (const IoError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.link), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find(Win1251("символическая ссылка")), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(fs::is_symlink(Path(c.link)));
+  }
+  EXPECT_EQ(Get("precious.txt"), "precious\r\n");
+  EXPECT_EQ(fs::status(Path("precious.txt")).permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Path("nowhere.txt"))));
+  // A plain file under the same kind of name is appended as ever.
+  WriteTextToFile("line\r\n", Path("plain.log"));
+  WriteTextToFile("line\r\n", Path("plain.log"));
+  EXPECT_EQ(Get("plain.log"), "line\r\nline\r\n");
+#endif
 }
 
 // What the Windows start-up code of the viewer reads back must be the

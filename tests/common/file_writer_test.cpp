@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <memory>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +21,7 @@
 #include "support/temp_dir.h"
 
 #ifndef _WIN32
+#include <sched.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -259,13 +264,164 @@ TEST_F(FileWriterTest, SettingsOfAnotherOwnerAreRewrittenInPlace) {
 }
 
 TEST_F(FileWriterTest, LeftoversOfAKilledRunGoAtTheNextWrite) {
-  const std::string dead = "~VELTA.INI.2147483000.0123456789abcdef.part";
-  const std::string living = "~man.txt." + std::to_string(::getpid()) + ".00000000000000ff.part";
+  const std::string here = TemporaryNameHost();
+  ASSERT_FALSE(here.empty());
+  const std::string dead = "~VELTA.INI." + here + "-2147483000.0123456789abcdef.part";
+  const std::string living = "~man.txt." + here + "-" + std::to_string(::getpid()) + ".00000000000000ff.part";
   for (const std::string& name : {dead, living, std::string("~other.part"), std::string("0000012z.XML.tmp")})
     Put(Disk(name), "left");
   ASSERT_TRUE(WriteFileByRename(Path("0000012z.XML"), "x"));
   EXPECT_EQ(Names(), (std::vector<std::string>{"0000012z.XML", "0000012z.XML.tmp", living, "~other.part"}));
 }
+
+// The names tell the machine; the names of an older writer do not.
+TEST_F(FileWriterTest, TemporaryNamesCarryTheMachine) {
+  const std::string here = TemporaryNameHost();
+  EXPECT_LE(here.size(), 32u);
+  for (char c : here) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '-') << here;
+  std::string seen;
+  FileWriteOptions options;
+  options.checkBeforeRename = [&](const std::string& temporary) {
+    seen = temporary.substr(temporary.find_last_of(NativeSeparator()) + 1);
+    return true;
+  };
+  ASSERT_TRUE(WriteFileByRename(Path("0000012z.XML"), "x", options));
+  EXPECT_EQ(seen.rfind("~0000012z.XML." + here + "-" + std::to_string(CurrentProcessId()) + ".", 0), 0u) << seen;
+  for (const char* name : {"~0000012z.XML.-77.0123456789abcdef.part", "~0000012z.XML.b_h-77.0123456789abcdef.part",
+                           "~0000012z.XML.buh-x7.0123456789abcdef.part"})
+    EXPECT_FALSE(IsTemporaryFileName(name)) << name;
+  for (const char* name : {"~0000012z.XML.buh-2-77.0123456789abcdef.part", "~0000012z.XML.77.0123456789abcdef.part"})
+    EXPECT_TRUE(IsTemporaryFileName(name)) << name;
+}
+
+
+// Holds files as a writer does (OutputFile), from a process of its own,
+// until the object goes.
+class HeldByAnotherProcess {
+ public:
+  explicit HeldByAnotherProcess(const std::vector<std::string>& paths) {
+    int ready[2], done[2];
+    if (::pipe(ready) != 0 || ::pipe(done) != 0) return;
+    child_ = ::fork();
+    if (child_ == 0) {
+      ::close(ready[0]);
+      ::close(done[1]);
+      std::vector<std::unique_ptr<OutputFile>> files;
+      for (const std::string& path : paths) {
+        files.push_back(std::make_unique<OutputFile>());
+        if (!files.back()->CreateNew(path)) ::_exit(2);
+      }
+      char byte = 1;
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
+      while (::read(done[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    done_ = done[1];
+    char byte = 0;
+    held_ = child_ > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+  }
+  ~HeldByAnotherProcess() {
+    if (done_ >= 0) ::close(done_);
+    int status = 0;
+    if (child_ > 0) ::waitpid(child_, &status, 0);
+  }
+  bool Held() const { return held_; }
+
+ private:
+  pid_t child_ = -1;
+  int done_ = -1;
+  bool held_ = false;
+};
+
+// The rule for leftovers in a folder that other machines (or containers,
+// whose process ids mean nothing here) share: a file somebody holds is never
+// removed; one that nobody holds goes when its writer is proven gone (made
+// here by a process that has ended) or when it has not changed for long.
+TEST_F(FileWriterTest, OnlyLeftoversProvenAbandonedAreRemoved) {
+  const std::string here = TemporaryNameHost();
+  const std::string dead = "2147483000";
+  struct Case {
+    std::string name;
+    bool held;
+    bool old;  // unchanged for an hour
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"~a.XML." + here + "-" + dead + ".0000000000000001.part", false, false, true},
+      {"~b.XML." + here + "-" + dead + ".0000000000000002.part", true, false, false},
+      {"~c.XML." + here + "-" + dead + ".0000000000000003.part", true, true, false},
+      {"~d.XML.elsewhere-" + dead + ".0000000000000004.part", false, false, false},
+      {"~e.XML.elsewhere-" + dead + ".0000000000000005.part", false, true, true},
+      {"~f.XML.elsewhere-" + dead + ".0000000000000006.part", true, true, false},
+      {"~g.XML." + dead + ".0000000000000007.part", false, false, false},  // no machine in the name
+      {"~h.XML." + dead + ".0000000000000008.part", false, true, true},
+      {"~i.XML." + here + "-" + std::to_string(::getpid()) + ".0000000000000009.part", false, false, false},
+      {"~j.XML." + here + "-" + std::to_string(::getpid()) + ".000000000000000a.part", false, true, true},
+  };
+  std::vector<std::string> heldPaths;
+  for (const Case& c : cases)
+    if (c.held) heldPaths.push_back(Disk(c.name).string());
+  HeldByAnotherProcess holder(heldPaths);
+  ASSERT_TRUE(holder.Held());
+  const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const Case& c : cases) {
+    if (!c.held) Put(Disk(c.name), "left");
+    if (c.old) fs::last_write_time(Disk(c.name), hourAgo);
+  }
+  // A link under such a name is none of the writer's; its target stays.
+  Put(Disk("target"), "kept");
+  fs::create_symlink(Disk("target"), Disk("~k.XML." + here + "-" + dead + ".000000000000000b.part"));
+
+  RemoveLeftoverTemporaryFiles(PathFromDisk(dir_));
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(Disk(c.name)), !c.removed) << c.name;
+  EXPECT_TRUE(fs::is_symlink(Disk("~k.XML." + here + "-" + dead + ".000000000000000b.part")));
+  EXPECT_EQ(Get(Disk("target")), "kept");
+}
+
+// Two writers of one folder in two process-id namespaces (two containers
+// on one machine): the clean-up in the other namespace does not see this
+// process, yet the file this process is writing survives it and is put in
+// place, while an unheld leftover of the same look goes.
+TEST_F(FileWriterTest, AWriteInAnotherProcessNamespaceSurvivesItsCleanUp) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a process-id namespace";
+  const std::string unheld =
+      "~old.XML." + TemporaryNameHost() + "-" + std::to_string(::getpid()) + ".00000000000000aa.part";
+  Put(Disk(unheld), "left");
+  const std::string folder = PathFromDisk(dir_);
+  int cleanUp = -1;  // exit status of the clean-up: 0 when this write's file was still there
+  const bool written = WriteFileByRename(Path("0000012z.XML"), [&](std::ostream& out) {
+    out << "new content";
+    out.flush();
+    pid_t child = ::fork();
+    if (child == 0) {
+      if (::unshare(CLONE_NEWPID) != 0) ::_exit(errno == EPERM || errno == EINVAL ? 77 : 2);
+      pid_t inside = ::fork();  // the first process of the new namespace
+      if (inside == 0) {
+        if (::kill(::getppid(), 0) == 0 && ::getpid() != 1) ::_exit(3);
+        RemoveLeftoverTemporaryFiles(folder);
+        bool ours = false;
+        for (const auto& item : fs::directory_iterator(fs::path(DiskPath(folder))))
+          ours = ours || item.path().filename().string().rfind("~0000012z.XML.", 0) == 0;
+        ::_exit(ours ? 0 : 1);
+      }
+      int status = 0;
+      if (inside < 0 || ::waitpid(inside, &status, 0) != inside || !WIFEXITED(status)) ::_exit(4);
+      ::_exit(WEXITSTATUS(status));
+    }
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) cleanUp = WEXITSTATUS(status);
+  });
+  if (cleanUp == 77) GTEST_SKIP() << "process-id namespaces are not permitted here (unshare)";
+  EXPECT_EQ(cleanUp, 0) << "the clean-up in the other namespace removed the file being written";
+  ASSERT_TRUE(written);
+  EXPECT_EQ(Get(Disk("0000012z.XML")), "new content");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"0000012z.XML"}));  // the unheld leftover went
+}
+
 
 // SIGTERM while a file is being written: the temporary file goes, the old
 // file stays, the process ends by the signal.

@@ -38,7 +38,8 @@ class Faults : public ::testing::Test {
 };
 
 // The bank's folder cannot take the file: a clear message naming it, no file
-// under the final name, nothing handed to the payroll library, status 0.
+// under the final name, nothing handed to the payroll library, status 1 (a
+// script must not take the run for one that handed its file over).
 TEST_F(Faults, ExchangeFolderThatCannotTakeTheFile) {
   struct Case {
     const char* name;
@@ -61,7 +62,7 @@ TEST_F(Faults, ExchangeFolderThatCannotTakeTheFile) {
     InstalledProgram program(data);
     RunResult run = program.Run({"REESTR_BANK", "1"});
     const std::string path = program.ExchangePath(0);
-    EXPECT_EQ(run.status, 0) << run.errorText;
+    EXPECT_EQ(run.status, 1) << run.errorText;
     const size_t at = run.errorText.find("НЕ создан файл " + path);
     ASSERT_NE(at, std::string::npos) << run.errorText;
     // The reason on the next line.
@@ -75,6 +76,26 @@ TEST_F(Faults, ExchangeFolderThatCannotTakeTheFile) {
   }
 }
 
+// A run that fails before its preview leaves no report of an earlier run
+// where its own would stand: the register beside a failure is never one
+// of another day.
+TEST_F(Faults, AFailedRunLeavesNoReportOfAnEarlierOne) {
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    const char* word = mode == 0 ? "REESTR_BANK" : "OPEN_BANK";
+    InstalledProgram program(Sample(6));
+    RunResult first = program.Run({word, "1"});
+    ASSERT_EQ(first.status, 0) << first.errorText;
+    ASSERT_TRUE(Exists(program.PdfPath(mode)));
+    const std::string ledger = program.Paths().yearDir + "LEDGER.DBF";
+    ASSERT_TRUE(Exists(ledger));
+    fs::remove(ledger);
+    RunResult failed = program.Run({word, "1"});
+    EXPECT_EQ(failed.status, 1) << failed.errorText;
+    EXPECT_FALSE(Exists(program.PdfPath(mode))) << failed.errorText;
+  }
+}
+
 TEST_F(Faults, ExchangeFolderRemovedBetweenRuns) {
   InstalledProgram program(Sample(6));
   RunResult first = program.Run({"REESTR_BANK", "1"});
@@ -84,7 +105,7 @@ TEST_F(Faults, ExchangeFolderRemovedBetweenRuns) {
   fs::remove_all(fs::path(path).parent_path());
 
   RunResult second = program.Run({"REESTR_BANK", "1"});
-  EXPECT_EQ(second.status, 0) << second.errorText;
+  EXPECT_EQ(second.status, 1) << second.errorText;
   EXPECT_NE(second.errorText.find("НЕ создан файл " + path), std::string::npos) << second.errorText;
   EXPECT_FALSE(Exists(path));
   EXPECT_EQ(LineCount(ReadBytes(program.BankLogPath())), 1u);  // only the first run's

@@ -106,6 +106,28 @@ TEST_F(FileSafety, LinksInTheFoldersNeverReachTheirTargets) {
   EXPECT_FALSE(ReadExchange(exchange).entries.empty());
 }
 
+// The hand-over log is appended, never replaced: a link in its place is
+// refused, its target (a read-only file elsewhere, which root could write)
+// stays as it was, and the run, whose file is in the bank's folder and
+// handed over, says so in a warning and ends with status 0.
+TEST_F(FileSafety, TheHandOverLogIsNeverAppendedThroughALink) {
+  TempDir elsewhere("elsewhere");
+  const std::string target = elsewhere.Path() + "precious";
+  WriteBytes(target, "precious\r\n");
+  fs::permissions(target, fs::perms::owner_read);
+  InstalledProgram program(Sample(6));
+  fs::create_symlink(target, program.BankLogPath());
+
+  RunResult run = program.Run({"REESTR_BANK", "1"});
+  EXPECT_EQ(run.status, 0) << run.errorText;
+  EXPECT_EQ(ReadBytes(target), "precious\r\n");
+  EXPECT_TRUE(fs::is_symlink(program.BankLogPath()));
+  EXPECT_FALSE(ReadExchange(program.ExchangePath(0)).entries.empty());
+  EXPECT_NE(run.errorText.find("Предупреждение: Файл для банка создан: " + program.ExchangePath(0)), std::string::npos)
+      << run.errorText;
+  EXPECT_NE(run.errorText.find("bank_files.log"), std::string::npos) << run.errorText;
+}
+
 // A run killed while its copy stood in the bank's folder: the previous
 // exchange file is still there whole, and the next run takes the leftover
 // away.

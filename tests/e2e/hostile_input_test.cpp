@@ -16,7 +16,7 @@ namespace {
 enum class Outcome {
   FileWritten,  // status 0 and a well-formed exchange file
   Refused,      // status 1, no exchange file, nothing handed over
-  NoFile,       // status 0, no exchange file, nothing handed over
+  NoFile,       // status 1, no exchange file, nothing handed over
 };
 
 struct HostileCase {
@@ -229,7 +229,7 @@ TEST_P(HostileInput, EndsAsStated) {
       EXPECT_FALSE(Exists(program.BankLogPath()));
       break;
     case Outcome::NoFile:
-      EXPECT_EQ(run.status, 0) << run.errorText;
+      EXPECT_EQ(run.status, 1) << run.errorText;
       EXPECT_FALSE(Exists(program.BankLogPath()));
       break;
   }

@@ -80,6 +80,7 @@ TEST(ExchangeFile, NameWithPathCharactersIsRefused) {
     ASSERT_EQ(run.ui.messages.size(), 1u) << office;
     EXPECT_EQ(run.ui.messages[0].text.rfind(W("НЕ создан файл "), 0), 0u);
     EXPECT_EQ(run.ui.messages[0].kind, MessageKind::Confirmation);
+    EXPECT_TRUE(run.context.exchangeFileNotCreated);
     EXPECT_TRUE(run.library.handedOver.empty());
     EXPECT_TRUE(run.library.visited.empty());
     EXPECT_TRUE(run.catalogue->ApTSpis.Filter().empty());
@@ -108,6 +109,7 @@ TEST(ExchangeFile, MissingFolderGivesTheMessageAndNothingElse) {
                                          run.ProgramDir() + "no such folder");
   EXPECT_EQ(run.ui.messages[0].kind, MessageKind::Confirmation);
   EXPECT_EQ(run.ui.messages[0].buttons, unsigned{kButtonOk});
+  EXPECT_TRUE(run.context.exchangeFileNotCreated);  // the program's status tells it too
   EXPECT_TRUE(run.library.handedOver.empty());
   EXPECT_FALSE(fs::exists(path));
 }
@@ -124,6 +126,7 @@ TEST(ExchangeFile, ReadOnlyOldFileIsReplacedAndWorkingFilesStay) {
     std::ofstream(run.ProgramDir() + working, std::ios::binary) << "earlier run";
   run.Write(0);
   EXPECT_TRUE(run.ui.messages.empty());
+  EXPECT_FALSE(run.context.exchangeFileNotCreated);
   const std::string document = ReadBytes(path);
   EXPECT_EQ(document.find("old content"), std::string::npos);
   EXPECT_EQ(Entries(document).size(), 2u);

@@ -82,6 +82,7 @@ class RecordingModules : public RunModules {
 
   std::string failAt;                // e.g. "open ApTShop", "RunPreparation 0"
   std::int32_t recordAfterOpen = 5;  // where opening leaves the employee table
+  std::function<void()> duringPreparation;  // what the preparation does besides
 
   PayrollLibrary& Library() override { return library_; }
   void CreateCatalogue() override { Step("create TDModSpis"); }
@@ -97,7 +98,10 @@ class RecordingModules : public RunModules {
   std::int32_t EmployeeRecordNumber() override { return position_; }
   void CreateBankModule() override { Step("create TDModBank"); }
   void CreateReportModule() override { Step("create TDModRep"); }
-  void RunPreparation(int mode) override { Step("RunPreparation " + std::to_string(mode)); }
+  void RunPreparation(int mode) override {
+    Step("RunPreparation " + std::to_string(mode));
+    if (duringPreparation) duringPreparation();
+  }
   void DestroyBankModule() override { Step("destroy TDModBank"); }
   void DestroyReportModule() override { Step("destroy TDModRep"); }
 
@@ -177,13 +181,15 @@ class Program : public ::testing::Test {
   Program() : previousDirectory_(WorkingDirectory()) { ui_.events = &events_; }
   ~Program() override { SetWorkingDirectory(previousDirectory_); }
 
-  int Run(const std::vector<std::string>& arguments, const std::string& failAt = "") {
+  int Run(const std::vector<std::string>& arguments, const std::string& failAt = "",
+          const std::function<void(AppContext&)>& duringPreparation = {}) {
     return RunProgram(arguments, dir_ / "sirta-bank", ui_, [&](AppContext& context) {
       ++factoryCalls_;
       EXPECT_EQ(context.values.BankTag, "Alfa");  // start-up came first
       EXPECT_EQ(context.ui, &ui_);
       auto modules = std::make_unique<RecordingModules>(events_);
       modules->failAt = failAt;
+      if (duringPreparation) modules->duringPreparation = [&context, duringPreparation] { duringPreparation(context); };
       return modules;
     });
   }
@@ -265,6 +271,20 @@ TEST_F(Program, RunHandsModeAndRecordOn) {
   EXPECT_TRUE(ui_.messages.empty());
   EXPECT_NE(std::find(events_.begin(), events_.end(), "SpisGoTo(12)"), events_.end());
   EXPECT_NE(std::find(events_.begin(), events_.end(), "RunPreparation 1"), events_.end());
+}
+
+// A run that told "НЕ создан файл" ends with status 1 after its normal
+// take-down, whatever the screen; the next run starts afresh.
+TEST_F(Program, RunWhoseFileWasNotCreatedEndsWithStatus1) {
+  for (const char* word : {"REESTR_BANK", "OPEN_BANK"}) {
+    SCOPED_TRACE(word);
+    events_.clear();
+    EXPECT_EQ(Run({word, "1"}, "", [](AppContext& context) { context.exchangeFileNotCreated = true; }), 1);
+    EXPECT_TRUE(ui_.messages.empty());  // the run's own message says it all
+    EXPECT_NE(std::find(events_.begin(), events_.end(), "close ApTAnk"), events_.end());
+    EXPECT_EQ(events_.back(), "modules gone");
+  }
+  EXPECT_EQ(Run({"REESTR_BANK", "1"}), 0);
 }
 
 TEST_F(Program, ErrorOfTheRunIsShownWhileTheTablesAreStillOpen) {

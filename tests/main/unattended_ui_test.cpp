@@ -89,6 +89,34 @@ TEST(Unattended, PreviewIsWrittenByTheInjectedWriter) {
   EXPECT_FALSE(fs::exists(expectedPath));
 }
 
+// A run begins: the report an earlier run left goes (a link there is
+// removed, never its target), so that a failure before the preview leaves
+// no report to be taken for this run's.
+TEST(Unattended, ARunRemovesTheReportOfAnEarlierOneAsItBegins) {
+  test::TempDir dir;
+  fs::create_directory(dir / "Bank");  // other letter case than asked for
+  const std::string earlier = (fs::path(dir / "Bank") / "Reestr.pdf").string();
+  test::WriteBytes(earlier, "%PDF earlier run");
+  test::WriteBytes(dir / "other.pdf", "%PDF kept");
+  std::ostringstream log;
+  UnattendedUserInterface ui(log, true, [](const PreparedReport&, const std::string&) {});
+  ui.RunBegins(dir.Path() + "bank\\Reestr.pdf");
+  EXPECT_FALSE(fs::exists(earlier));
+  EXPECT_TRUE(log.str().empty()) << log.str();
+  ui.RunBegins(dir.Path() + "bank\\Reestr.pdf");  // nothing there: nothing to say
+  EXPECT_TRUE(log.str().empty()) << log.str();
+#ifndef _WIN32
+  fs::create_symlink(dir / "other.pdf", earlier);
+  ui.RunBegins(dir.Path() + "bank\\Reestr.pdf");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(earlier)));
+  EXPECT_EQ(test::ReadBytes(dir / "other.pdf"), "%PDF kept");
+#endif
+  // A name that cannot be cleared is told of on the log.
+  fs::create_directories(fs::path(earlier) / "inside");
+  ui.RunBegins(dir.Path() + "bank\\Reestr.pdf");
+  EXPECT_NE(log.str().find("Reestr.pdf"), std::string::npos) << log.str();
+}
+
 TEST(Unattended, MeasuringRunsMaySkipThePdfAndStampTheirLines) {
   int calls = 0;
   std::ostringstream log;

@@ -511,5 +511,29 @@ TEST_F(ReferenceLibraryTest, CallAskFileRecordsExistingFilesOnly) {
   EXPECT_EQ(LogText(), log);
 }
 
+// The log is a record of the hand-over, not the hand-over: a log that
+// cannot take the line (here a link in its place, pointing at a read-only
+// file elsewhere) is told of in a warning naming it, the link's target
+// stays as it was, and the hand-over does not fail.
+TEST_F(ReferenceLibraryTest, CallAskFileNeverWritesThroughALinkedLog) {
+#ifndef _WIN32
+  test::TempDir elsewhere("elsewhere");
+  const std::string target = elsewhere.Path() + "precious";
+  WriteFileAtomically(target, "precious");
+  fs::permissions(target, fs::perms::owner_read);
+  fs::create_symlink(target, dir_ / "bank_files.log");
+  ReferencePayrollLibrary library(context_);
+  const std::string file = (dir_ / "0000012z.xml").string();
+  WriteFileAtomically(file, "<x/>");
+  EXPECT_NO_THROW(library.CallAskFile(file));
+  EXPECT_EQ(ReadWholeFile(target), "precious");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "bank_files.log"));
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].kind, MessageKind::Warning);
+  EXPECT_NE(ui_.messages[0].text.find(file), std::string::npos) << ui_.messages[0].text;
+  EXPECT_NE(ui_.messages[0].text.find("bank_files.log"), std::string::npos) << ui_.messages[0].text;
+#endif
+}
+
 }  // namespace
 }  // namespace sirta
