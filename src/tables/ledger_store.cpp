@@ -189,6 +189,10 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
     else
       longRows[unicText].push_back(row);
   }
+  // The ledger is read once for the whole run: a file cut, copied over or
+  // rewritten while it was read would leave its amounts a mix of two
+  // ledgers, or without some employees.
+  table.RequireUnchanged();
   path_ = table.FilePath();
   table.Close();
 

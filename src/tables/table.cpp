@@ -763,6 +763,11 @@ void Table::Refresh() {
   s.cursorStale = stale;
 }
 
+void Table::RequireUnchanged() {
+  RequireOpen(*this);
+  state_->dbf.RequireUnchanged();
+}
+
 void Table::First() {
   RequireOpen(*this);
   State& s = *state_;

@@ -66,6 +66,11 @@ class Table {
 
   void SetTranslation(bool oemToAnsi);
   void Refresh();  // re-reads the current record (and the record count)
+  // Raises TableError naming the file when another program cut, replaced or
+  // wrote it since its record count was last read (by Open, First,
+  // RecordCount or Refresh): a table read through once calls it at the end,
+  // so that all it read comes from one state of the file.
+  void RequireUnchanged();
 
   // Navigation in the controlling order, honouring filter and deleted records.
   void First();
