@@ -34,7 +34,8 @@ class DbfFile {
   // -1 when there is no such field; the name in any letter case.
   int FieldIndex(const std::string& name) const;
   int RecordLength() const { return recordLength_; }
-  // Records in the file as of the last header read, bounded by its size.
+  // Records the header counted at its last read; the file held exactly as
+  // many then.
   long RecordCount() const { return recordCount_; }
 
   // Re-reads the record count and size (another program may append) and
