@@ -377,6 +377,24 @@ long long ReadOnlyFile::Size() const {
 #endif
 }
 
+long long ReadOnlyFile::ModifiedTime() const {
+  if (!IsOpen()) return -1;
+#ifdef _WIN32
+  FILETIME written;
+  if (!GetFileTime(static_cast<HANDLE>(handle_), nullptr, nullptr, &written)) return -1;
+  return static_cast<long long>((static_cast<unsigned long long>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
+#else
+  struct stat status;
+  if (::fstat(handle_, &status) != 0) return -1;
+#ifdef __APPLE__
+  const struct timespec& written = status.st_mtimespec;
+#else
+  const struct timespec& written = status.st_mtim;
+#endif
+  return static_cast<long long>(written.tv_sec) * 1000000000LL + written.tv_nsec;
+#endif
+}
+
 bool StandardErrorIsTerminal() {
 #ifdef _WIN32
   DWORD mode = 0;

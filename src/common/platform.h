@@ -121,6 +121,9 @@ class ReadOnlyFile {
   long long ReadAt(unsigned long long offset, void* buffer, std::size_t size);
   // The file's present size; -1 on an error.
   long long Size() const;
+  // When the file was last written, in the system's own units (only ever
+  // compared with another reading of the same file); -1 on an error.
+  long long ModifiedTime() const;
 
  private:
   friend class MappedFile;  // maps the file through the same handle

@@ -6,10 +6,17 @@
 namespace sirta {
 namespace {
 
+// An index file of the payroll program and the key it builds it with: the
+// order stands in for a file whose own header cannot be read.
+struct PayrollIndex {
+  const char* fileName;
+  const char* key;
+};
+
 // Index files that exist are opened in the order given; missing ones are skipped.
-void OpenExistingIndexes(Table& table, std::initializer_list<const char*> fileNames) {
-  for (const char* fileName : fileNames)
-    if (FileExists(WithTrailingSeparator(table.Directory()) + fileName)) table.OpenIndex(fileName);
+void OpenExistingIndexes(Table& table, std::initializer_list<PayrollIndex> indexes) {
+  for (const PayrollIndex& index : indexes)
+    if (FileExists(WithTrailingSeparator(table.Directory()) + index.fileName)) table.OpenIndex(index.fileName, index.key);
 }
 
 bool IndexExists(const Table& table, const char* fileName) {
@@ -47,18 +54,25 @@ TDModSpis::TDModSpis(AppContext& context) : context_(context) {
     table.CloseAllIndexes();
     table.Refresh();
     // The payroll program keeps these in lower case; found whatever their case.
-    OpenExistingIndexes(table, {"spis_fio.ntx", "spis_otf.ntx", "spis_uni.ntx"});
+    OpenExistingIndexes(table, {{"spis_fio.ntx", "UPPER(SURNAME+NAME+PATRON)"},
+                                {"spis_otf.ntx", "SHOP+UPPER(SURNAME)"},
+                                {"spis_uni.ntx", "UNIC"}});
     table.SetOrder(1);
   };
 
   ApTExtSpis.SetFileName("EXT_SPIS.DBF");
   ApTExtSpis.SetDirectory(v.ProgramDir + v.YearDir);
   ApTExtSpis.beforeOpen = [](Table& table) { table.SetOptimisticBuffering(false); };
+  // The card and questionnaire look-ups find an employee's record by one
+  // walk of the table itself, never through these indexes: a damaged one is
+  // no reason to stop, only to tell once (a stale one is not even read).
+  ApTExtSpis.onIndexDisagrees = [this](const std::string& indexPath) { WarnDamagedIndex(ApTExtSpis, indexPath); };
+  ApTExtSpis.compareIndexWithTable = false;
   ApTExtSpis.afterOpen = [](Table& table) {
     table.SetTranslation(true);
     table.Refresh();
     table.CloseAllIndexes();
-    OpenExistingIndexes(table, {"ext_spis.ntx"});
+    OpenExistingIndexes(table, {{"ext_spis.ntx", "UNIC"}});
     table.SetOrder(1);
   };
 
@@ -80,7 +94,7 @@ TDModSpis::TDModSpis(AppContext& context) : context_(context) {
     table.SetTranslation(true);
     table.CloseAllIndexes();
     table.Refresh();
-    OpenExistingIndexes(table, {"SHOP.NTX"});
+    OpenExistingIndexes(table, {{"SHOP.NTX", ""}});
     table.SetOrder(1);
   };
 
@@ -107,11 +121,13 @@ TDModSpis::TDModSpis(AppContext& context) : context_(context) {
   ApTAnk.SetFileName("ANK.DBF");
   ApTAnk.SetDirectory(v.ProgramDir + v.FirmDir + "ank\\");
   ApTAnk.beforeOpen = [](Table& table) { table.ClearIndexName(); };
+  ApTAnk.onIndexDisagrees = [this](const std::string& indexPath) { WarnDamagedIndex(ApTAnk, indexPath); };
+  ApTAnk.compareIndexWithTable = false;
   ApTAnk.afterOpen = [](Table& table) {
     table.SetTranslation(true);
     table.Refresh();
     table.CloseAllIndexes();
-    OpenExistingIndexes(table, {"ank.ntx"});
+    OpenExistingIndexes(table, {{"ank.ntx", "UNIC"}});
     table.SetOrder(1);
   };
 
@@ -129,6 +145,15 @@ TDModSpis::TDModSpis(AppContext& context) : context_(context) {
     else table.CreateIndex("BIK.NTX", "KOD", false);
     table.SetOrder(1);
   };
+}
+
+void TDModSpis::WarnDamagedIndex(const Table& table, const std::string& indexPath) {
+  if (!warnedIndexes_.insert(indexPath).second || !context_.ui) return;
+  context_.ui->ShowMessage(Win1251("Индексный файл ") + PathText1251(indexPath) + Win1251(" таблицы ") +
+                               PathText1251(table.FilePath()) +
+                               Win1251(" поврежден. Записи найдены по самой таблице; индексный файл не изменен. "
+                                       "Переиндексируйте таблицы в программе расчета зарплаты."),
+                           Cp1251String(), MessageKind::Warning);
 }
 
 Table* TDModSpis::TableByName(const std::string& componentName) {

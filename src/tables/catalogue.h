@@ -28,6 +28,9 @@ class TDModSpis {
   Table* TableByName(const std::string& componentName);
 
  private:
+  // Tells once that an index file the run does not read is damaged.
+  void WarnDamagedIndex(const Table& table, const std::string& indexPath);
+
   AppContext& context_;
   std::set<std::string> warnedIndexes_;  // told the user about once in a run
 };

@@ -74,6 +74,8 @@ void DbfFile::Close() {
   cache_.clear();
   viewBlock_ = Block{};
   recordCount_ = 0;
+  headerSize_ = -1;
+  headerTime_ = -1;
 }
 
 int DbfFile::FieldIndex(const std::string& name) const {
@@ -186,13 +188,35 @@ void DbfFile::ReadHeader(bool initial) {
     throw damaged("заголовок изменился после открытия");
   }
 
-  // At opening, a file holding fewer whole records than its header counts
-  // has lost records: reading on would silently drop employees. Later, a
-  // count beyond the end means another program is appending right now, and
-  // only the records already present are read.
-  std::uintmax_t present = fileSize > headerLength_ ? (fileSize - headerLength_) / recordLength_ : 0;
+  // The header's count and the whole records in the file must agree. Fewer
+  // records than counted means records were lost; more means a record
+  // whose count is not yet written (another program appending right now),
+  // or a count that lost one. Either way some record would be silently left
+  // out. Later, the count may only grow: a file that shrank under us (cut,
+  // packed, or copied over) no longer holds what was already read.
+  const std::uintmax_t present = fileSize > headerLength_ ? (fileSize - headerLength_) / recordLength_ : 0;
+  const auto counted = static_cast<std::uintmax_t>(recordCount_);
   if (initial && count > present) throw damaged("в файле меньше записей, чем указано в заголовке");
-  recordCount_ = static_cast<long>(std::min<std::uintmax_t>({count, present, 0x7FFFFFFF}));
+  if (!initial && present < counted)
+    Changed(Win1251("в файле осталось ") + std::to_string(present) + Win1251(" записей из ") +
+            std::to_string(counted));
+  if (!initial && count < counted)
+    Changed(Win1251("в заголовке ") + std::to_string(count) + Win1251(" записей вместо ") + std::to_string(counted));
+  if (count > present)
+    Changed(Win1251("в файле меньше записей (") + std::to_string(present) + Win1251("), чем указано в заголовке (") +
+            std::to_string(count) + ")");
+  if (count < present) {
+    const std::string reason = Win1251("в файле больше записей (") + std::to_string(present) +
+                               Win1251("), чем указано в заголовке (") + std::to_string(count) +
+                               Win1251("): запись добавляется другой программой или заголовок поврежден");
+    if (initial) throw TableError(Win1251("Поврежден файл таблицы ") + path_ + ": " + reason +
+                                  Win1251(". Повторите подготовку, когда запись будет закончена."));
+    Changed(reason);
+  }
+  if (count > 0x7FFFFFFF) throw damaged("слишком много записей");
+  recordCount_ = static_cast<long>(count);
+  headerSize_ = size;
+  headerTime_ = file_.ModifiedTime();
 
   // The view covers the file as it is now; records appended later are read
   // from a new one, made at the next header read.
@@ -200,6 +224,30 @@ void DbfFile::ReadHeader(bool initial) {
       headerLength_ + static_cast<unsigned long long>(recordCount_) * static_cast<unsigned>(recordLength_);
   if (recordCount_ > 0 && view_.Size() < needed) view_.Map(file_, fileSize);
   viewRecord_.resize(static_cast<size_t>(recordLength_));
+}
+
+void DbfFile::Changed(const std::string& reason) const {
+  throw TableError(Win1251("Таблица ") + path_ + Win1251(" изменилась во время подготовки (") + reason +
+                   Win1251("). Файл с данными не подготовлен; повторите подготовку, когда программа расчета "
+                           "зарплаты закончит работу с таблицей."));
+}
+
+void DbfFile::Unreadable(long index) {
+  const unsigned long long end =
+      headerLength_ + (static_cast<unsigned long long>(index) + 1) * static_cast<unsigned>(recordLength_);
+  const long long size = file_.Size();
+  if (size >= 0 && static_cast<unsigned long long>(size) < end)
+    Changed(Win1251("файл стал короче: запись ") + std::to_string(index + 1) + Win1251(" из ") +
+            std::to_string(recordCount_) + Win1251(" пропала"));
+  throw TableError(Win1251("Не читается запись ") + std::to_string(index + 1) + Win1251(" таблицы ") + path_);
+}
+
+void DbfFile::RequireUnchanged() {
+  if (!open_) return;
+  const long long size = file_.Size();
+  if (size < 0) throw TableError(Win1251("Не удалось прочитать файл таблицы ") + path_);
+  if (size != headerSize_) Changed(Win1251("изменился размер файла"));
+  if (file_.ModifiedTime() != headerTime_) Changed(Win1251("файл записан заново"));
 }
 
 bool DbfFile::CopyFromView(long index, char* out) {
@@ -264,7 +312,8 @@ const char* DbfFile::Record(long recordNumber) {
     }
     if (CopyFromView(index, viewRecord_.data())) return viewRecord_.data();
   }
-  return FromFile(index, sequential);
+  if (const char* bytes = FromFile(index, sequential)) return bytes;
+  Unreadable(index);
 }
 
 bool DbfFile::CopyRecord(long recordNumber, std::string& out) {
@@ -278,7 +327,7 @@ bool DbfFile::CopyRecord(long recordNumber, std::string& out) {
     if (!bytes && CopyFromView(index, out.data())) return true;
   }
   if (!bytes) bytes = FromFile(index, sequential);
-  if (!bytes) return false;
+  if (!bytes) Unreadable(index);
   std::memcpy(out.data(), bytes, static_cast<size_t>(recordLength_));
   return true;
 }
@@ -307,7 +356,7 @@ bool DbfFile::CopyFieldBytes(long recordNumber, const std::vector<int>& fields, 
     out.clear();
   }
   const char* bytes = FromFile(index, index == lastIndex_ + 1);
-  if (!bytes) return false;
+  if (!bytes) Unreadable(index);
   for (int position : fields) {
     const DbfField& field = fields_[static_cast<size_t>(position)];
     out.append(bytes + field.offset, static_cast<size_t>(field.length));
@@ -338,7 +387,8 @@ const char* DbfFile::FromFile(long index, bool sequential) {
   const long long got =
       file_.ReadAt(headerLength_ + static_cast<unsigned long long>(index) * static_cast<unsigned>(recordLength_),
                    block.bytes.data(), block.bytes.size());
-  // The file may have shrunk since the header was read: keep what arrived.
+  // The file may have shrunk since the header was read: keep what arrived
+  // (the caller refuses a counted record that did not).
   block.count = got > 0 ? static_cast<long>(got / recordLength_) : 0;
   block.first = index;
   if (block.count == 0) {

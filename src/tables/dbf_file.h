@@ -34,22 +34,33 @@ class DbfFile {
   // -1 when there is no such field; the name in any letter case.
   int FieldIndex(const std::string& name) const;
   int RecordLength() const { return recordLength_; }
-  // Records in the file as of the last header read, bounded by its size.
+  // Records the header counted at its last read; the file held exactly as
+  // many then.
   long RecordCount() const { return recordCount_; }
 
   // Re-reads the record count and size (another program may append) and
-  // forgets cached records.
+  // forgets cached records. The count may only grow, and only with the
+  // records themselves: a file that now holds fewer records than were
+  // counted, or whose header and size disagree, raises TableError naming the
+  // file ("... изменилась во время подготовки ...").
   void RefreshHeader();
+  // Raises TableError naming the file when it was cut, replaced or written
+  // since its header was last read (its size or time of writing differ): a
+  // table read through once checks at the end that every record it read
+  // came from one state of the file.
+  void RequireUnchanged();
   // The bytes of a record (1-based), deletion flag first; nullptr when the
-  // file does not hold it. Valid until the next call.
+  // record is beyond RecordCount(). Valid until the next call. A counted
+  // record that cannot be read (the file cut short under us, a read error)
+  // raises TableError naming the file: it is never taken for an absent one.
   const char* Record(long recordNumber);
   // The same bytes copied into `out` (resized to the record's length); false
-  // when the file does not hold the record. A walk keeps its record this way
+  // when the record is beyond RecordCount(). A walk keeps its record this way
   // with one copy of it instead of two.
   bool CopyRecord(long recordNumber, std::string& out);
   // The stored bytes of the given fields (positions in Fields()) of a
-  // record, one after the other, into `out`; false when the file does not
-  // hold the record. Copies a few fields instead of a long record.
+  // record, one after the other, into `out`; false when the record is
+  // beyond RecordCount(). Copies a few fields instead of a long record.
   bool CopyFieldBytes(long recordNumber, const std::vector<int>& fields, std::string& out);
 
  private:
@@ -59,6 +70,10 @@ class DbfFile {
     std::vector<char> bytes;
   };
   void ReadHeader(bool initial);
+  // The error for a table whose file changed under us.
+  [[noreturn]] void Changed(const std::string& reason) const;
+  // The error for a counted record that could not be read.
+  [[noreturn]] void Unreadable(long index);
 
   // Copies the record at `index` (0-based) from the view into `out`
   // (RecordLength() bytes); false when it is to be read from the file.
@@ -89,6 +104,9 @@ class DbfFile {
   std::uint32_t headerLength_ = 0;
   int recordLength_ = 0;
   long recordCount_ = 0;
+  // The file's size and time of writing at the last header read.
+  long long headerSize_ = -1;
+  long long headerTime_ = -1;
   long recordsPerBlock_ = 1;
   std::vector<Block> cache_;
   Block viewBlock_;  // records of a walk in file order, copied from the view

@@ -157,6 +157,7 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
     // A ledger of millions of records takes seconds: the work that asked
     // for it goes on telling its progress, and can be stopped.
     ticker.Tick();
+    if (whileLoading) whileLoading(table.RecNo());
     const std::int64_t month = integer(monthField, "MONTH");
     const std::int64_t half = integer(halfField, "HALF");
     // The kind is one letter: read from the byte itself when it is one of
@@ -189,6 +190,10 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
     else
       longRows[unicText].push_back(row);
   }
+  // The ledger is read once for the whole run: a file cut, copied over or
+  // rewritten while it was read would leave its amounts a mix of two
+  // ledgers, or without some employees.
+  table.RequireUnchanged();
   path_ = table.FilePath();
   table.Close();
 

@@ -5,6 +5,7 @@
 // organisation's ledger then costs a few bytes per employee and amount, not
 // a copy of the table.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -24,6 +25,11 @@ class LedgerStore {
   // reading; a bad one raises TableError naming the file.
   void Require(const std::string& directory, int firstHalf, int lastHalf);
   void Clear();
+
+  // Called with the record number after each record is read while the
+  // ledger is loaded: a seam for tests, where another program changes the
+  // file at a fixed point of the reading.
+  std::function<void(long recordNumber)> whileLoading;
 
   // Over the half-months firstHalf..lastHalf of the employee with this UNIC:
   // accrued minus withheld when withheldKinds is null, otherwise the amounts

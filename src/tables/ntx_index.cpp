@@ -55,6 +55,8 @@ void NtxIndex::Damaged(const char* reason) const {
 void NtxIndex::Open(const std::string& path) {
   Close();
   path_ = path;
+  keyRead_ = false;
+  keyExpression_.clear();
   const long long size = file_.Open(path) ? file_.Size() : -1;
   if (size < 0) {
     Close();
@@ -78,13 +80,14 @@ void NtxIndex::Open(const std::string& path) {
     if (itemSize_ != keySize_ + 8) Damaged("размер элемента не согласован с размером ключа");
     if (maxItem_ < 2 || 2 + static_cast<std::uint64_t>(maxItem_ + 1) * (itemSize_ + 2) > kPageSize)
       Damaged("неверное число ключей на странице");
-    if (root_ < kPageSize || static_cast<std::uint64_t>(root_) + kPageSize > fileSize_)
-      Damaged("корневая страница вне файла");
     const char* expression = reinterpret_cast<const char*>(header + 22);
     keyExpression_.assign(expression, std::find(expression, expression + 256, '\0'));
     while (!keyExpression_.empty() && keyExpression_.back() == ' ') keyExpression_.pop_back();
     unique_ = header[278] != 0;
     descending_ = header[280] != 0;
+    keyRead_ = true;
+    if (root_ < kPageSize || static_cast<std::uint64_t>(root_) + kPageSize > fileSize_)
+      Damaged("корневая страница вне файла");
     view_.Map(file_, fileSize_);
   } catch (...) {
     Close();

@@ -29,6 +29,10 @@ class NtxIndex {
   int KeyDecimals() const { return keyDecimals_; }
   bool Unique() const { return unique_; }
   bool Descending() const { return descending_; }
+  // After an Open that raised: whether the header's key (expression, size,
+  // decimals, flags) was read before the damage was met, and may be used to
+  // compute the order the file should have held.
+  bool KeyRead() const { return keyRead_; }
 
   // Cursor, in ascending key order. Each returns whether it stands on an entry.
   bool First();
@@ -73,6 +77,7 @@ class NtxIndex {
   int maxItem_ = 0;
   bool unique_ = false;
   bool descending_ = false;
+  bool keyRead_ = false;
   std::string keyExpression_;
   std::unordered_map<std::uint32_t, Page> cache_;
   std::vector<Frame> stack_;

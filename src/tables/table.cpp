@@ -262,7 +262,17 @@ class MemoryOrder {
 };
 
 struct IndexSlot {
+  // Null when the file cannot be read (or its key disagrees with its
+  // expression): its order is then always computed from the table.
   std::unique_ptr<NtxIndex> file;
+  // What the order is, from the file's header or, for a file whose header
+  // cannot be read, from the key the caller knows it by.
+  std::string path;
+  std::string keyExpression;
+  int keySize = 0;
+  int keyDecimals = 0;
+  bool unique = false;
+  bool descending = false;
   xbase::Expression key;  // invalid when the engine cannot evaluate it
   // The record count at which the file was last compared with its table
   // (-1: not yet), and the order walked instead when they disagreed.
@@ -270,17 +280,25 @@ struct IndexSlot {
   std::unique_ptr<MemoryOrder> memory;
 
   // The cursor of the order, from the file or from memory.
-  bool Descending() const { return file->Descending(); }
-  int KeySize() const { return file->KeySize(); }
-  bool First() { return memory ? memory->First() : file->First(); }
-  bool Last() { return memory ? memory->Last() : file->Last(); }
-  bool Next() { return memory ? memory->Next() : file->Next(); }
-  bool Prev() { return memory ? memory->Prev() : file->Prev(); }
+  bool Descending() const { return descending; }
+  int KeySize() const { return keySize; }
+  bool First() { return memory ? memory->First() : File().First(); }
+  bool Last() { return memory ? memory->Last() : File().Last(); }
+  bool Next() { return memory ? memory->Next() : File().Next(); }
+  bool Prev() { return memory ? memory->Prev() : File().Prev(); }
   bool LowerBound(std::string_view key, bool strictlyGreater = false) {
-    return memory ? memory->LowerBound(key, strictlyGreater) : file->LowerBound(key, strictlyGreater);
+    return memory ? memory->LowerBound(key, strictlyGreater) : File().LowerBound(key, strictlyGreater);
   }
-  std::string_view CurrentKey() { return memory ? memory->CurrentKey() : file->CurrentKey(); }
-  std::uint32_t CurrentRecord() { return memory ? memory->CurrentRecord() : file->CurrentRecord(); }
+  std::string_view CurrentKey() { return memory ? memory->CurrentKey() : File().CurrentKey(); }
+  std::uint32_t CurrentRecord() { return memory ? memory->CurrentRecord() : File().CurrentRecord(); }
+
+  // An unreadable file always has its order in memory before it is walked;
+  // were it ever missing, the walk stops with an error rather than finding
+  // an empty order.
+  NtxIndex& File() {
+    if (!file) throw TableError(Win1251("Поврежден индексный файл ") + path);
+    return *file;
+  }
 };
 
 }  // namespace
@@ -367,7 +385,7 @@ struct Table::State {
 
   std::string KeyOf(const IndexSlot& index, const char* bytes, long number) {
     const xbase::Value value = index.key.Evaluate(RawRecord(bytes, dbf.Fields(), number, true));
-    return xbase::KeyText(value, index.file->KeySize(), index.file->KeyDecimals());
+    return xbase::KeyText(value, index.keySize, index.keyDecimals);
   }
 
   // Compares an index file with its table once for each record count: every
@@ -375,24 +393,38 @@ struct Table::State {
   // expression on that record, the keys are in order, and (unless the index
   // is unique) there are as many entries as records, deleted ones included.
   // When they disagree the order is computed in memory and `disagrees` is
-  // told the file. Without a handler nothing is checked.
-  void CheckOrder(IndexSlot& index, const std::function<void(const std::string&)>& disagrees) {
+  // told the file. Without `compare`, the file is only read through: one
+  // that cannot be read is stood in for, one that reads is trusted. A file
+  // that could not be opened at all always disagrees. Without a handler
+  // nothing is checked.
+  void CheckOrder(IndexSlot& index, const std::function<void(const std::string&)>& disagrees, bool compare) {
     if (!disagrees) return;
     const long count = dbf.RecordCount();
     if (index.checkedCount == count) return;
     const bool wasMemory = index.memory != nullptr;
     index.memory.reset();
-    const bool agrees = FileAgrees(index, count);
+    const bool agrees = index.file && (compare ? FileAgrees(index, count) : FileReads(*index.file));
     index.checkedCount = count;
     if (agrees) return;
     if (!index.key.IsValid())
-      throw TableError(Win1251("Индексный файл ") + index.file->Path() + Win1251(" не соответствует таблице ") +
-                       dbf.Path() + Win1251(", а его ключ ") + QuotedForMessage(index.file->KeyExpression()) +
+      throw TableError(Win1251("Индексный файл ") + index.path + Win1251(" не соответствует таблице ") +
+                       dbf.Path() + Win1251(", а его ключ ") + QuotedForMessage(index.keyExpression) +
                        Win1251(" программа вычислить не может. Переиндексируйте таблицы в программе расчета "
                                "зарплаты."));
     BuildMemoryOrder(index, count);
     cursorStale = recordNumber != 0;
-    if (!wasMemory) disagrees(index.file->Path());
+    if (!wasMemory) disagrees(index.path);
+  }
+
+  // Whether every page of the file reads, walked from its first key to its last.
+  static bool FileReads(NtxIndex& file) {
+    try {
+      for (bool valid = file.First(); valid; valid = file.Next()) {
+      }
+    } catch (const TableError&) {
+      return false;
+    }
+    return true;
   }
 
   // The index is walked first, in its order, taking each entry's record
@@ -469,7 +501,7 @@ struct Table::State {
   }
 
   void BuildMemoryOrder(IndexSlot& index, long count) {
-    const size_t keySize = static_cast<size_t>(index.file->KeySize());
+    const size_t keySize = static_cast<size_t>(index.keySize);
     std::string keys;
     keys.reserve(static_cast<size_t>(count) * keySize);
     std::vector<std::uint32_t> numbers;
@@ -494,7 +526,7 @@ struct Table::State {
     for (std::uint32_t i : order) {
       const char* current = keys.data() + size_t{i} * keySize;
       // A unique index holds the first record of each key only.
-      if (index.file->Unique() && !sortedRecords.empty() &&
+      if (index.unique && !sortedRecords.empty() &&
           std::memcmp(current, sortedKeys.data() + sortedKeys.size() - keySize, keySize) == 0)
         continue;
       sortedKeys.append(current, keySize);
@@ -598,28 +630,70 @@ void Table::CloseAllIndexes() {
   state_->order = 0;
 }
 
-void Table::OpenIndex(const std::string& fileName) {
+void Table::OpenIndex(const std::string& fileName, const std::string& knownKey) {
   RequireOpen(*this);
   State& s = *state_;
   std::string requested = JoinPath(directory_, fileName);
   auto found = FindFile(requested);
   if (!found) throw TableError(Win1251("Не найден индексный файл ") + requested);
   IndexSlot slot;
+  slot.path = *found;
   slot.file = std::make_unique<NtxIndex>();
-  slot.file->Open(*found);
+  auto compile = [&s](const std::string& expression) {
+    try {
+      return xbase::Expression::Compile(expression, s.fieldInfos);
+    } catch (const TableError&) {
+      // A key the engine cannot evaluate still lets the index be walked and sought.
+      return xbase::Expression();
+    }
+  };
+  std::string blank(static_cast<size_t>(s.dbf.RecordLength()), ' ');
   try {
-    slot.key = xbase::Expression::Compile(slot.file->KeyExpression(), s.fieldInfos);
+    slot.file->Open(*found);
   } catch (const TableError&) {
-    // A key the engine cannot evaluate still lets the index be walked and sought.
-    slot.key = xbase::Expression();
+    // Where the order can stand in for the file (a handler is told), a
+    // damaged file is no reason to stop: its order is computed from the
+    // table by the key its header gives or, when even that cannot be read,
+    // by the key the caller knows it by.
+    const bool headerKey = slot.file->KeyRead() && compile(slot.file->KeyExpression()).IsValid();
+    if (!onIndexDisagrees || (!headerKey && knownKey.empty())) throw;
+    if (headerKey) {
+      slot.keyExpression = slot.file->KeyExpression();
+      slot.keySize = slot.file->KeySize();
+      slot.keyDecimals = slot.file->KeyDecimals();
+      slot.unique = slot.file->Unique();
+      slot.descending = slot.file->Descending();
+    } else {
+      slot.keyExpression = knownKey;
+      slot.keySize = 10;  // as a numeric key would be written
+    }
+    slot.file.reset();
+    slot.key = compile(slot.keyExpression);
+    if (!slot.key.IsValid()) throw;
+    const size_t width = s.KeyOf(slot, blank.data(), 0).size();
+    if (width < 1 || width > 256) throw;
+    slot.keySize = static_cast<int>(width);
+    s.indexes.push_back(std::move(slot));
+    return;
   }
+  slot.keyExpression = slot.file->KeyExpression();
+  slot.keySize = slot.file->KeySize();
+  slot.keyDecimals = slot.file->KeyDecimals();
+  slot.unique = slot.file->Unique();
+  slot.descending = slot.file->Descending();
+  slot.key = compile(slot.keyExpression);
   if (slot.key.IsValid()) {
-    std::string blank(static_cast<size_t>(s.dbf.RecordLength()), ' ');
     size_t width = s.KeyOf(slot, blank.data(), 0).size();
-    if (width != static_cast<size_t>(slot.file->KeySize()))
-      throw TableError(Win1251("Длина ключа индексного файла ") + *found + " (" +
-                       std::to_string(slot.file->KeySize()) + Win1251(") не совпадает с выражением \"") +
-                       slot.file->KeyExpression() + "\" (" + std::to_string(width) + ")");
+    if (width != static_cast<size_t>(slot.keySize)) {
+      // The file was built for another layout of the table: where the order
+      // can stand in for it, it is computed by its key at the key's width.
+      if (!onIndexDisagrees || width < 1 || width > 256)
+        throw TableError(Win1251("Длина ключа индексного файла ") + *found + " (" + std::to_string(slot.keySize) +
+                         Win1251(") не совпадает с выражением \"") + slot.keyExpression + "\" (" +
+                         std::to_string(width) + ")");
+      slot.file.reset();
+      slot.keySize = static_cast<int>(width);
+    }
   }
   s.indexes.push_back(std::move(slot));
 }
@@ -747,17 +821,19 @@ int Table::IndexCount() const { return static_cast<int>(state_->indexes.size());
 
 std::string Table::IndexKeyExpression(int position) const {
   if (position < 1 || position > IndexCount()) return {};
-  return state_->indexes[static_cast<size_t>(position - 1)].file->KeyExpression();
+  return state_->indexes[static_cast<size_t>(position - 1)].keyExpression;
 }
 
 std::string Table::IndexFilePath(int position) const {
   if (position < 1 || position > IndexCount()) return {};
-  return state_->indexes[static_cast<size_t>(position - 1)].file->Path();
+  return state_->indexes[static_cast<size_t>(position - 1)].path;
 }
 
 void Table::SetOrder(int position) {
   State& s = *state_;
   s.order = position >= 1 && position <= IndexCount() ? position : 0;
+  // Checked before its cursor is first put on a record.
+  if (IndexSlot* index = s.Controlling()) s.CheckOrder(*index, onIndexDisagrees, compareIndexWithTable);
   s.SyncIndex();
 }
 
@@ -780,12 +856,17 @@ void Table::Refresh() {
   s.cursorStale = stale;
 }
 
+void Table::RequireUnchanged() {
+  RequireOpen(*this);
+  state_->dbf.RequireUnchanged();
+}
+
 void Table::First() {
   RequireOpen(*this);
   State& s = *state_;
   s.dbf.RefreshHeader();
   if (IndexSlot* index = s.Controlling()) {
-    s.CheckOrder(*index, onIndexDisagrees);
+    s.CheckOrder(*index, onIndexDisagrees, compareIndexWithTable);
     s.SettleOnIndex(*index, s.IndexFirst(*index), true);
   }
   else s.SettlePhysical(1, true);
@@ -860,7 +941,7 @@ bool Table::Seek(const std::string& key) {
   IndexSlot* index = s.Controlling();
   if (!index)
     throw TableError(Win1251("Поиск в таблице без индекса: ") + componentName_ + " (" + s.dbf.Path() + ")");
-  s.CheckOrder(*index, onIndexDisagrees);
+  s.CheckOrder(*index, onIndexDisagrees, compareIndexWithTable);
   std::string sought = s.translate ? AnsiToOem(key) : key;
   const size_t keySize = static_cast<size_t>(index->KeySize());
   if (sought.size() > keySize) {

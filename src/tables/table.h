@@ -42,8 +42,15 @@ class Table {
   // expression on its record, keys out of order, or fewer or more entries
   // than records. On any disagreement the table is walked in the order
   // computed in memory from the table itself, the file is left untouched,
-  // and this is called with the index file's path.
+  // and this is called with the index file's path. A damaged index file
+  // disagrees too: one whose header, root or any page cannot be read, or
+  // whose key length is not its expression's, is stood in for the same way
+  // instead of stopping the table (OpenIndex).
   std::function<void(const std::string& indexPath)> onIndexDisagrees;
+  // With onIndexDisagrees set: false for a table whose index order nothing
+  // relies on, whose index files are then only read through (not compared
+  // with the table), so that only a damaged one is stood in for.
+  bool compareIndexWithTable = true;
 
   void Open();
   void Close();  // closing a closed table does nothing
@@ -53,7 +60,11 @@ class Table {
 
   // Index files, relative to Directory() unless given with a directory.
   void CloseAllIndexes();
-  void OpenIndex(const std::string& fileName);
+  // A damaged file raises TableError naming it, unless onIndexDisagrees is
+  // set: then its order is computed from the table by the key in its header
+  // or, when the header cannot be read, by `knownKey` (the key the payroll
+  // program builds the file with; empty: none known, and the error stands).
+  void OpenIndex(const std::string& fileName, const std::string& knownKey = {});
   // Creates (through a temporary file and a rename) and opens the index.
   void CreateIndex(const std::string& fileName, const std::string& keyExpression, bool unique);
   int IndexCount() const;
@@ -66,6 +77,11 @@ class Table {
 
   void SetTranslation(bool oemToAnsi);
   void Refresh();  // re-reads the current record (and the record count)
+  // Raises TableError naming the file when another program cut, replaced or
+  // wrote it since its record count was last read (by Open, First,
+  // RecordCount or Refresh): a table read through once calls it at the end,
+  // so that all it read comes from one state of the file.
+  void RequireUnchanged();
 
   // Navigation in the controlling order, honouring filter and deleted records.
   void First();

@@ -148,7 +148,6 @@ void ExpectDamageStopsTheRun(const std::vector<DamageCase>& cases) {
 TEST_F(Faults, DamagedTableOrIndexNamesTheFile) {
   ExpectDamageStopsTheRun({
       {"employee table header garbage", "SPIS.DBF", DamageCase::Garbage},
-      {"employee index garbage", "spis_fio.ntx", DamageCase::Garbage},
       {"ledger garbage", "LEDGER.DBF", DamageCase::Garbage},
       {"ledger missing", "LEDGER.DBF", DamageCase::Remove},
       // the account-opening list prints each employee's amount too
@@ -156,9 +155,8 @@ TEST_F(Faults, DamagedTableOrIndexNamesTheFile) {
   });
 }
 
-// Disabled until the table reader refuses a file that holds fewer records
-// than its header counts: today the missing employees are silently left out
-// and the shortened file is handed to the bank as a success.
+// A table that holds fewer records than its header counts is refused: the
+// missing employees are never silently left out.
 TEST_F(Faults, TruncatedTableNamesTheFile) {
   ExpectDamageStopsTheRun({
       {"employee table cut in half", "SPIS.DBF", DamageCase::Truncate},
@@ -185,6 +183,61 @@ TEST_F(Faults, TwoLiveEmployeesWithOneUnicStopTheRun) {
   EXPECT_FALSE(Exists(program.ExchangePath(0)));
   EXPECT_FALSE(Exists(program.BankLogPath()));
   EXPECT_EQ(run.signal, 0);
+}
+
+// A damaged index of the employee, card or questionnaire table never stops
+// a run whose tables are whole: every selected employee is paid once, in
+// the order computed from the table, the user is told once which index to
+// rebuild, and the index file is left as it was.
+TEST_F(Faults, DamagedIndexesDoNotStopTheRun) {
+  struct Case {
+    const char* name;
+    const char* file;
+    bool inAnkDir;
+    enum { Empty, Garbage, CutShort } damage;
+  };
+  const Case cases[] = {
+      {"employee index garbage", "spis_fio.ntx", false, Case::Garbage},
+      {"employee index empty", "spis_fio.ntx", false, Case::Empty},
+      {"employee index cut short", "spis_fio.ntx", false, Case::CutShort},
+      {"card index empty", "ext_spis.ntx", false, Case::Empty},
+      {"card index garbage", "ext_spis.ntx", false, Case::Garbage},
+      {"questionnaire index garbage", "ank.ntx", true, Case::Garbage},
+  };
+  const sample::Installation data = Sample(30);
+  std::multiset<std::string> expected;
+  for (const ExpectedEmployee& e : ExpectedSelection(data, 1))
+    if (e.net.RoundedToKopecks().IsPositive()) expected.insert(e.surname + " " + e.name + " " + e.patron);
+  ASSERT_FALSE(expected.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstalledProgram program(data);
+    const std::string index = (c.inAnkDir ? program.Paths().ankDir : program.Paths().yearDir) + c.file;
+    std::string bytes = ReadBytes(index);
+    ASSERT_GT(bytes.size(), 1024u) << index;
+    if (c.damage == Case::Empty) bytes.clear();
+    else if (c.damage == Case::CutShort) bytes.resize(bytes.size() / 2 + 3);
+    else
+      for (size_t i = 0; i < 64; ++i) bytes[i] = static_cast<char>(0xA5 ^ i);
+    WriteBytes(index, bytes);
+
+    RunResult run = program.Run({"REESTR_BANK", "1"});
+    EXPECT_EQ(run.status, 0) << run.errorText;
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_NE(run.errorText.find(c.file), std::string::npos) << run.errorText;
+    const size_t first = run.errorText.find("Переиндексируйте");
+    EXPECT_NE(first, std::string::npos) << run.errorText;
+    EXPECT_EQ(run.errorText.find("Переиндексируйте", first + 1), std::string::npos) << run.errorText;
+    EXPECT_EQ(ReadBytes(index), bytes);
+
+    std::multiset<std::string> paid;
+    ExchangeDocument doc = ReadExchange(program.ExchangePath(0));
+    for (const auto& entry : doc.entries)
+      paid.insert(EntryValue(entry, "Фамилия").value_or("?") + " " + EntryValue(entry, "Имя").value_or("?") + " " +
+                  EntryValue(entry, "Отчество").value_or("?"));
+    EXPECT_EQ(paid, expected);
+    EXPECT_EQ(doc.trailer["КоличествоЗаписей"], std::to_string(expected.size()));
+  }
 }
 
 // The employee index disagrees with SPIS.DBF (an employee appended without

@@ -310,6 +310,76 @@ TEST(Preparation, StoppedByThePersonWritesNothing) {
     }
 }
 
+// The employee table changes between the register and the answer to the
+// question of the data file (the payroll program cuts, packs or appends to
+// it): the run stops with an error naming the file, and no exchange file
+// is written with fewer employees than the register showed.
+TEST(Preparation, EmployeeTableChangedBeforeTheDataFileStopsTheRun) {
+  sample::SampleOptions options;
+  options.employees = 15;
+  options.seed = 11;
+  const sample::Installation installation = sample::MakeSampleInstallation(options);
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string&, size_t header, size_t length)> change;  // of the file's bytes
+  };
+  auto putCount = [](std::string& bytes, unsigned count) {
+    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
+  };
+  const Case cases[] = {
+      {"cut to 12 records",
+       [](const std::string& bytes, size_t header, size_t length) { return bytes.substr(0, header + 12 * length); }},
+      {"packed to 12 records",
+       [&](const std::string& bytes, size_t header, size_t length) {
+         std::string packed = bytes.substr(0, header + 12 * length) + "\x1A";
+         putCount(packed, 12);
+         return packed;
+       }},
+      {"a 16th record written before its count",
+       [](const std::string& bytes, size_t header, size_t length) {
+         return bytes.substr(0, header + 15 * length) + bytes.substr(header, length) + "\x1A";
+       }},
+  };
+  for (const Case& c : cases)
+    for (bool atTheQuestion : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (atTheQuestion ? ", while the question waits" : ", while the register is shown"));
+      PreparationRun run(installation);
+      for (int record = 1; record <= options.employees; ++record)
+        run.installed.library.amounts[record] = Money::FromRoubles(1000 + record);
+      run.installed.ui.answers = {kButtonYes};
+      const std::string spis = run.installed.catalogue->ApTSpis.FilePath();
+      auto change = [&] {
+        const std::string bytes = ReadBytes(spis);
+        const size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+        const size_t length = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+        ASSERT_EQ(bytes.size(), header + 15 * length + 1);
+        // Written in place, as the payroll program writes its tables.
+        WriteBytes(spis, c.change(bytes, header, length));
+      };
+      if (atTheQuestion)
+        run.installed.ui.whileAsked = [&](const Cp1251String& question) {
+          if (question == W(kDataFileQuestion)) change();
+        };
+      else
+        run.reports.plBank.whileShown = change;
+      try {
+        run.bank.RunPreparation(0);
+        ADD_FAILURE() << "no error";
+      } catch (const TableError& error) {
+        EXPECT_NE(std::string(error.what()).find(spis), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find(W("изменилась во время подготовки")), std::string::npos)
+            << error.what();
+      }
+      EXPECT_FALSE(run.reports.plBank.rows.empty());
+      if (atTheQuestion) EXPECT_EQ(run.installed.ui.questions, std::vector<std::string>{W(kDataFileQuestion)});
+      for (const auto& entry : fs::recursive_directory_iterator(run.installed.ProgramDir())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.size() > 4 && (name.substr(name.size() - 4) == ".XML" || name.substr(name.size() - 4) == ".xml"))
+            << name;
+      }
+    }
+}
+
 // A generated installation: every variable the templates print, for every
 // employee, against the generated data.
 TEST(Preparation, WholeRunSetsEveryVariableForEveryEmployee) {

@@ -21,6 +21,7 @@ void RecordingUi::Record(const RecordedMessage& message) {
 
 MessageButton RecordingUi::AskMessage(const Cp1251String& text, MessageKind kind, unsigned buttons, int) {
   Record({text, {}, kind, buttons, true});
+  if (whileAsked) whileAsked(text);
   if (answers.empty()) return answer;
   const MessageButton next = answers.front();
   answers.pop_front();

@@ -29,6 +29,9 @@ class RecordingUi : public UserInterface {
   MessageButton answer = kButtonYes;
   bool dialogAnswer = true;                      // the conditions dialog, unless onDialog
   std::function<bool(TFormYslBnk&)> onDialog;    // what the person at the dialog does; true for OK
+  // What happens while a question waits for its answer (another program
+  // writing the tables), given the question's text.
+  std::function<void(const Cp1251String&)> whileAsked;
   // The marks chosen in a list; without it the list is cancelled.
   std::function<std::optional<std::vector<bool>>(const std::vector<bool>&)> markAnswer;
   // System colours; tests of the look set them apart from the skins'.

@@ -2,6 +2,7 @@
 // neutral value for a single bad value, never a crash or a read out of bounds.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -263,16 +264,23 @@ TEST_F(BadInputTest, RecordsAppendedByAnotherProgramAreSeen) {
   table.GoTo(5);
   EXPECT_EQ(table.FieldText("SURNAME"), "E");
   EXPECT_EQ(Walk(), (std::vector<long>{1, 2, 3, 4, 5}));
-  // A file cut short under us ends the walk early instead of misreading.
-  std::filesystem::resize_file(dir.File("PEOPLE.DBF"), good.size() - 200);
-  table.GoTo(5);
-  table.Refresh();
-  EXPECT_TRUE(table.Eof());
-  EXPECT_EQ(table.FieldText("SURNAME"), "");
-  EXPECT_LE(Walk().size(), 3u);
 }
 
-TEST_F(BadInputTest, ATableCutShortWhileOpenEndsWhereTheFileEnds) {
+// The error of a table whose file changed under us: it names the file.
+void ExpectChangedError(const std::function<void()>& read, const std::string& path, const char* what) {
+  try {
+    read();
+    ADD_FAILURE() << what << ": no error";
+  } catch (const TableError& error) {
+    const std::string text = error.what();
+    EXPECT_NE(text.find(path), std::string::npos) << what << ": " << text;
+    EXPECT_NE(text.find(Win1251("изменилась во время подготовки")), std::string::npos) << what << ": " << text;
+  }
+}
+
+// A file cut short after it was opened never reads as a shorter table: a
+// record it no longer holds, or a walk over it, is an error naming the file.
+TEST_F(BadInputTest, ATableCutShortWhileOpenIsRefusedNamingTheFile) {
   // Enough records for the table to span several pages of memory.
   std::vector<std::string> names;
   for (int i = 0; i < 3000; ++i) names.push_back("N" + std::to_string(i + 1));
@@ -283,25 +291,120 @@ TEST_F(BadInputTest, ATableCutShortWhileOpenEndsWhereTheFileEnds) {
   table.Open();
   table.GoTo(2900);
   EXPECT_EQ(table.FieldText("SURNAME"), "N2900");
-  // Ten records and half of the eleventh are left; the table's count is
-  // still the old one until its header is read again.
+  // Ten records and half of the eleventh are left.
   std::filesystem::resize_file(dir.File("PEOPLE.DBF"), header + 10 * length + length / 2);
-  struct Case {
-    long record;
-    const char* surname;  // nullptr: end of table
-  };
-  const Case cases[] = {{2900, nullptr}, {300, nullptr}, {12, nullptr}, {11, nullptr}, {10, "N10"}, {1, "N1"}};
+  const std::string path = table.FilePath();
   const int surname = table.FieldIndex("SURNAME");
-  for (const Case& c : cases) {
-    // One field alone, copied from the view or read from the file.
-    std::string text = "left over";
-    EXPECT_EQ(table.FieldTextOfRecord(c.record, surname, text), c.surname != nullptr) << c.record;
-    EXPECT_EQ(text, c.surname ? c.surname : "") << c.record;
-    table.GoTo(c.record);
-    EXPECT_EQ(table.Eof(), c.surname == nullptr) << c.record;
-    EXPECT_EQ(table.FieldText("SURNAME"), c.surname ? c.surname : "") << c.record;
+  for (long record : {2900L, 300L, 12L, 11L}) {
+    SCOPED_TRACE(record);
+    std::string text;
+    ExpectChangedError([&] { table.FieldTextOfRecord(record, surname, text); }, path, "one field");
+    ExpectChangedError([&] { table.GoTo(record); }, path, "go to");
   }
-  EXPECT_EQ(Walk().size(), 10u);
+  // The records still there read as stored.
+  for (long record : {10L, 1L}) {
+    table.GoTo(record);
+    EXPECT_EQ(table.FieldText("SURNAME"), "N" + std::to_string(record));
+    std::string text;
+    EXPECT_TRUE(table.FieldTextOfRecord(record, surname, text));
+    EXPECT_EQ(text, "N" + std::to_string(record));
+  }
+  ExpectChangedError([&] { Walk(); }, path, "walk");
+  ExpectChangedError([&] { table.RecordCount(); }, path, "count");
+  ExpectChangedError([&] { table.Refresh(); }, path, "re-read");
+}
+
+// Cut in the middle of a walk that reads the file in blocks: the walk stops
+// with the error, whether the rest was already in a block or not.
+TEST_F(BadInputTest, AWalkOverATableCutUnderItIsRefused) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) names.push_back("N" + std::to_string(i + 1));
+  sample::WriteDbf(PeopleTable(names), dir.File("PEOPLE.DBF"));
+  const size_t size = ReadBytes(dir.File("PEOPLE.DBF")).size();
+  for (int at : {1, 100, 1500, 2999}) {
+    SCOPED_TRACE(at);
+    sample::WriteDbf(PeopleTable(names), dir.File("PEOPLE.DBF"));
+    table.Open();
+    long seen = 0;
+    try {
+      for (table.First(); !table.Eof(); table.Skip()) {
+        if (++seen == at) std::filesystem::resize_file(dir.File("PEOPLE.DBF"), size / 2);
+      }
+      // Only a cut after the last record leaves every record read; the
+      // count is read again and disagrees.
+      table.RecordCount();
+      ADD_FAILURE() << "no error after " << seen << " records";
+    } catch (const TableError& error) {
+      EXPECT_NE(std::string(error.what()).find(table.FilePath()), std::string::npos) << error.what();
+    }
+    table.Close();
+  }
+}
+
+// The header's count and the records in the file disagree: no record is
+// left out unsaid, whether the table is being opened or already open.
+TEST_F(BadInputTest, AHeaderCountBelowTheRecordsPresentIsRefused) {
+  {
+    std::string bytes = good;
+    PutLe32(bytes, 4, 2);  // three records stored, two counted
+    WriteBytes(dir.File("PEOPLE.DBF"), bytes);
+    try {
+      table.Open();
+      ADD_FAILURE() << "opened";
+    } catch (const TableError& error) {
+      EXPECT_NE(std::string(error.what()).find(dir.File("PEOPLE.DBF")), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find(Win1251("больше записей")), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(table.IsOpen());
+  }
+  // Open, then a fourth record is written before its count.
+  WriteBytes(dir.File("PEOPLE.DBF"), good);
+  table.Open();
+  sample::WriteDbf(PeopleTable({"A", "B", "C", "D"}), dir.File("BIGGER.DBF"));
+  std::string bigger = ReadBytes(dir.File("BIGGER.DBF"));
+  PutLe32(bigger, 4, 3);
+  {
+    std::fstream file(dir.File("PEOPLE.DBF"), std::ios::in | std::ios::out | std::ios::binary);
+    file.write(bigger.data(), static_cast<std::streamsize>(bigger.size()));
+  }
+  ExpectChangedError([&] { Walk(); }, table.FilePath(), "walk");
+}
+
+// A table read through once tells whether the file stayed as it was while
+// it was read: cut, copied over (even with the same size) or rewritten.
+TEST_F(BadInputTest, AFileChangedWhileReadThroughIsTold) {
+  table.Open();
+  Walk();
+  EXPECT_NO_THROW(table.RequireUnchanged());
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::string path = dir.File("PEOPLE.DBF");
+  const Case cases[] = {
+      {"cut", [&] { std::filesystem::resize_file(path, good.size() - 40); }},
+      {"copied over with more records", [&] {
+         // As cp does: the same file emptied and written again.
+         sample::WriteDbf(PeopleTable({"X", "Y", "Z", "W"}), dir.File("OTHER.DBF"));
+         WriteBytes(path, ReadBytes(dir.File("OTHER.DBF")));
+       }},
+      {"rewritten in place, same size", [&] {
+         std::string bytes = good;
+         bytes[bytes.size() - 5] = 'Q';
+         WriteBytes(path, bytes);
+         // Written within one tick of the clock the time could read the same.
+         std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(path, good);
+    table.Open();
+    Walk();
+    c.change();
+    ExpectChangedError([&] { table.RequireUnchanged(); }, table.FilePath(), c.what);
+    table.Close();
+  }
 }
 
 class BadIndexTest : public BadInputTest {

@@ -489,5 +489,115 @@ TEST_F(DisagreeingIndexTest, AnIndexThatAgreesIsFollowedWithoutAWord) {
   EXPECT_TRUE(told.empty());
 }
 
+// A damaged index file, wherever the damage lies, is stood in for as a
+// stale one is: the table's own order, the owner told once, the file left
+// as it is. Its key comes from its header or, when the header cannot be
+// read, from the key its owner knows it by.
+TEST_F(DisagreeingIndexTest, DamagedIndexIsStoodInForAndToldOnce) {
+  WriteIndex(entries);
+  const std::string good = test::ReadBytes(dir.File("spis_fio.ntx"));
+  auto le32 = [](const std::string& b, size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(b[at + i]);
+    return value;
+  };
+  auto put16 = [](std::string& b, size_t at, unsigned value) {
+    b[at] = static_cast<char>(value & 0xFF);
+    b[at + 1] = static_cast<char>(value >> 8);
+  };
+  const std::uint32_t root = le32(good, 4);
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  };
+  const Case cases[] = {
+      {"empty file", [](std::string& b) { b.clear(); }},
+      {"garbage header", [](std::string& b) {
+         for (size_t i = 0; i < 64; ++i) b[i] = static_cast<char>(0xA5 ^ i);
+       }},
+      {"root outside the file", [](std::string& b) { b[7] = 0x7F; }},
+      {"root page count above the maximum", [&](std::string& b) { put16(b, root, 999); }},
+      {"page cut off", [](std::string& b) { b.resize(b.size() - 1024); }},
+      {"key size not its expression's", [&](std::string& b) {
+         put16(b, 12, static_cast<unsigned>(keySize + 9));
+         put16(b, 14, static_cast<unsigned>(keySize + 1));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    c.damage(bytes);
+    test::WriteBytes(dir.File("spis_fio.ntx"), bytes);
+    std::vector<std::string> told;
+    table.onIndexDisagrees = [&](const std::string& path) { told.push_back(path); };
+    table.CloseAllIndexes();
+    table.OpenIndex("spis_fio.ntx", "UPPER(SURNAME)");
+    table.SetOrder(1);
+    EXPECT_EQ(WalkRecords(), fresh);
+    EXPECT_EQ(WalkRecords(), fresh);
+    const long middle = fresh[fresh.size() / 2];
+    table.GoTo(middle);
+    const std::string surname = table.FieldText("SURNAME");
+    ASSERT_TRUE(table.Seek(UpperText1251(surname)));
+    EXPECT_EQ(UpperText1251(table.FieldText("SURNAME")), UpperText1251(surname));
+    EXPECT_EQ(table.IndexKeyExpression(1), "UPPER(SURNAME)");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("spis_fio.ntx"), std::string::npos);
+    EXPECT_EQ(test::ReadBytes(dir.File("spis_fio.ntx")), bytes);
+    // Without anyone to tell, the damage stops the table, naming the file.
+    table.onIndexDisagrees = nullptr;
+    table.CloseAllIndexes();
+    try {
+      table.OpenIndex("spis_fio.ntx", "UPPER(SURNAME)");
+      table.SetOrder(1);
+      WalkRecords();
+      ADD_FAILURE() << "no error";
+    } catch (const TableError& error) {
+      EXPECT_NE(std::string(error.what()).find("spis_fio.ntx"), std::string::npos) << error.what();
+    }
+  }
+}
+
+// A header that cannot be read and no key known: nothing to compute the
+// order by, and the error names the file.
+TEST_F(DisagreeingIndexTest, UnreadableHeaderWithoutAKnownKeyIsAnError) {
+  test::WriteBytes(dir.File("spis_fio.ntx"), "");
+  std::vector<std::string> told;
+  table.onIndexDisagrees = [&](const std::string& path) { told.push_back(path); };
+  try {
+    table.OpenIndex("spis_fio.ntx");
+    ADD_FAILURE() << "opened";
+  } catch (const TableError& error) {
+    EXPECT_NE(std::string(error.what()).find("spis_fio.ntx"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(table.IndexCount(), 0);
+}
+
+// An index whose order nothing relies on is only read through: a stale one
+// is followed without a word, a damaged one stood in for and told once.
+TEST_F(DisagreeingIndexTest, WithoutComparingOnlyDamageIsToldOf) {
+  std::vector<std::string> told;
+  table.onIndexDisagrees = [&](const std::string& path) { told.push_back(path); };
+  table.compareIndexWithTable = false;
+  std::vector<Entry> stale = entries;
+  std::swap(stale[10], stale[200]);
+  WriteIndex(stale);
+  table.OpenIndex("spis_fio.ntx", "UPPER(SURNAME)");
+  table.SetOrder(1);
+  std::vector<long> staleOrder;
+  for (const Entry& entry : stale)
+    if (entry.record != 8) staleOrder.push_back(entry.record);  // record 8 is deleted
+  EXPECT_EQ(WalkRecords(), staleOrder);
+  EXPECT_TRUE(told.empty());
+
+  test::WriteBytes(dir.File("spis_fio.ntx"), std::string(2048, '\xA5'));
+  table.CloseAllIndexes();
+  table.OpenIndex("spis_fio.ntx", "UPPER(SURNAME)");
+  table.SetOrder(1);
+  EXPECT_EQ(WalkRecords(), fresh);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("spis_fio.ntx"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace sirta

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "tables/catalogue.h"
+#include "tables/ledger_store.h"
 
 namespace fs = std::filesystem;
 
@@ -264,6 +266,63 @@ TEST_F(ReferenceLibraryTest, ALedgerThatCannotBeReadIsAnError) {
       EXPECT_NE(std::string(error.what()).find("LEDGER.DBF"), std::string::npos) << error.what();
     }
   }
+}
+
+// The ledger is read once for the run: cut or copied over (cp empties the
+// file and writes it again) at any point of that reading, it is an error
+// naming the file, never a ledger without some employees or a mix of two.
+TEST_F(ReferenceLibraryTest, ALedgerCutOrCopiedOverWhileReadIsAnError) {
+  std::vector<LedgerRow> rows;
+  std::vector<std::string> unics;
+  for (int i = 0; i < 3000; ++i) unics.push_back(std::to_string(10000000 + i));
+  for (const std::string& unic : unics) rows.push_back({unic.c_str(), 3, 2, "N", "ОКЛАД", "100"});
+  const fs::path path = dir_ / "org" / "work" / "year" / "LEDGER.DBF";
+  WriteLedger(rows);
+  const std::string original = test::ReadBytes(path.string());
+  std::vector<LedgerRow> other = rows;
+  for (LedgerRow& row : other) row.amount = "999";
+  WriteLedger(other);
+  const std::string sameSize = test::ReadBytes(path.string());
+  ASSERT_EQ(sameSize.size(), original.size());
+  auto copyOver = [&](const std::string& bytes) {
+    test::WriteBytes(path.string(), bytes);
+    // Copied some time after the file was opened.
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
+  };
+  struct Case {
+    const char* what;
+    long at;  // the record read when the file changes
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"cut in half", 1000, [&] { fs::resize_file(path, original.size() / 2); }},
+      {"cut after the last record", 3000, [&] { fs::resize_file(path, original.size() - 500); }},
+      {"cut to nothing", 1, [&] { fs::resize_file(path, 0); }},
+      {"copied over, same size", 1500, [&] { copyOver(sameSize); }},
+      {"copied over, fewer records", 1500, [&] { copyOver(original.substr(0, original.size() / 3)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::WriteBytes(path.string(), original);
+    LedgerStore ledger;
+    ledger.whileLoading = [&](long record) {
+      if (record == c.at) c.change();
+    };
+    try {
+      ledger.Require((dir_ / "org" / "work" / "year").string() + "/", 1, 24);
+      ADD_FAILURE() << "no error";
+    } catch (const TableError& error) {
+      EXPECT_NE(std::string(error.what()).find("LEDGER.DBF"), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find(Win1251("изменилась во время подготовки")), std::string::npos)
+          << error.what();
+    }
+  }
+  // Left alone, the same ledger reads whole.
+  test::WriteBytes(path.string(), original);
+  LedgerStore ledger;
+  ledger.Require((dir_ / "org" / "work" / "year").string() + "/", 1, 24);
+  for (const std::string& unic : {unics.front(), unics.back()})
+    EXPECT_EQ(ledger.Sum(unic, 6, 6, nullptr), M("100")) << unic;
 }
 
 // Reading a large ledger at the first amount takes seconds: the work that
