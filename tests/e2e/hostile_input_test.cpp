@@ -67,7 +67,7 @@ const std::vector<HostileCase>& Cases() {
        Outcome::NoFile, "НЕ создан файл"},
       {"OverlongExchangeFolder",
        [](sample::Installation& in) { in.firmIni.Set("Bank", "sPathBank", "/" + std::string(4000, 'x')); },
-       {"REESTR_BANK", "1"}, Outcome::NoFile, "НЕ создан файл"},
+       {"REESTR_BANK", "1"}, Outcome::NoFile, "(путь записи файла) не найдена"},
       // A stored department code is compared as a value, whatever quotes it
       // holds: no department has such a code, so nobody is paid.
       {"DepartmentCodeThatInjectsAnExpression",

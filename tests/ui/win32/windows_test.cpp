@@ -146,8 +146,8 @@ TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesWhole) {
     EXPECT_TRUE(Shown(dialog, kGroupBoxMes));
     EXPECT_FALSE(Shown(dialog, kGroupBoxPPor));
     EXPECT_EQ(TextOf(dialog, kBitBtnOK), L"OK");
-    EXPECT_EQ(TextOf(dialog, kBitBtnHelp), W("Помощь"));
-    EXPECT_EQ(TextOf(dialog, kBitBtn3), W("Прекратить"));
+    EXPECT_EQ(TextOf(dialog, kBitBtnHelp), W("&Помощь"));
+    EXPECT_EQ(TextOf(dialog, kBitBtn3), W("Прекра&тить"));
     EXPECT_EQ(FocusOf(dialog), GetDlgItem(dialog, kBitBtnOK));
     SYSTEMTIME date{};
     SendMessageW(GetDlgItem(dialog, kDateEditSost), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&date));
