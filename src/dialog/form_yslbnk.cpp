@@ -429,6 +429,8 @@ void TFormYslBnk::RadioGroupFilSpisClick() {
 void TFormYslBnk::RadioGroupVidNYClick() {
   SetLookupState(RxDBLoComVidNY, RadioGroupVidNY.itemIndex == 1);
   SetComboState(ComboBoxHalf, RadioGroupVidNY.itemIndex == 0);
+  // The kinds of "Несколько" are chosen with the button beside it.
+  BitBtnViewGroupYd.enabled = RadioGroupVidNY.itemIndex == 2;
 }
 
 void TFormYslBnk::RadioGroupBikClick() { SetLookupState(RxDBLookupComboBik, RadioGroupBik.itemIndex == 1); }
@@ -565,37 +567,69 @@ void TFormYslBnk::BitBtnHelpClick() {
 // ---- OK ---------------------------------------------------------------------
 
 // A list that the choice needs must give a value; otherwise the run would go
-// on with a condition that means nothing (no department code selects the
-// whole staff, a bank code "Банк не выбран" finds no account, a blank kind
-// reads back as none and pays the whole net amount). A stored department code
-// that is blank or no longer in the list still selects employees by their
-// code, so it passes. A group the variant hides cannot be fixed by the user
-// and is not checked.
+// on with a condition that means nothing (no department code selects nobody
+// and replaces the bank's file by an empty one, a bank code "Банк не выбран"
+// finds no account, a blank kind reads back as none and pays the whole net
+// amount). A stored department code no longer in the list still selects
+// employees by their code, so it passes. A group the variant hides cannot be
+// fixed by the user and is not checked.
 Cp1251String TFormYslBnk::FirstFailedCheck() {
   if (RadioGroupVidNY.visible && RadioGroupVidNY.itemIndex == 1 &&
-      (!RxDBLoComVidNY.readable || Trim(RxDBLoComVidNY.ShownText()).empty()))
+      (!RxDBLoComVidNY.readable || Trim(RxDBLoComVidNY.ShownText()).empty())) {
+    controlToCorrect_ = &RxDBLoComVidNY;
     return Win1251("Вид не выбран");
+  }
   if (RadioGroupBik.visible && RadioGroupBik.itemIndex == 1 &&
-      (!RxDBLookupComboBik.readable || Trim(RxDBLookupComboBik.ShownText()).empty()))
+      (!RxDBLookupComboBik.readable || Trim(RxDBLookupComboBik.ShownText()).empty())) {
+    controlToCorrect_ = &RxDBLookupComboBik;
     return Win1251("Банк не выбран");
+  }
   if (RadioGroupFilSpis.visible && RadioGroupFilSpis.itemIndex == 1 &&
-      (!DBLooComShop.readable || !DBLooComShop.hasValue)) {
+      (!DBLooComShop.readable || !DBLooComShop.hasValue || Trim(DBLooComShop.keyValue).empty())) {
     // Leaving the list greyed it; the user must be able to choose now.
     SetLookupState(DBLooComShop, true);
+    controlToCorrect_ = &DBLooComShop;
     return Win1251("Отдел не выбран");
   }
-  // The person list, once read, shows whom the run pays; when it shows
-  // nobody (the employee was deleted meanwhile), nobody must not be stored.
-  if (RadioGroupFilSpis.visible && RadioGroupFilSpis.itemIndex == 2 && DBLookComboSpis.readable &&
-      !DBLookComboSpis.entries.Deferred() && DBLookComboSpis.selected < 0) {
+  // The person list shows whom the run pays (before it is read, the
+  // employee table's current record found in it); when it shows nobody (the
+  // record was deleted, or nobody was chosen), nobody must not be stored.
+  if (RadioGroupFilSpis.visible && RadioGroupFilSpis.itemIndex == 2 &&
+      (!DBLookComboSpis.readable || DBLookComboSpis.selected < 0)) {
     SetLookupState(DBLookComboSpis, true);
+    controlToCorrect_ = &DBLookComboSpis;
     return Win1251("Сотрудник не выбран");
+  }
+  Cp1251String folder = FailedFolderCheck();
+  if (!folder.empty()) {
+    controlToCorrect_ = &DirectoryEditBank;
+    return folder;
   }
   return {};
 }
 
+// The exchange file is written into this folder after the preview and the
+// question; a folder that is not there is said now, while it can be fixed.
+// A relative folder is taken from the program folder, as the run takes it.
+Cp1251String TFormYslBnk::FailedFolderCheck() const {
+  if (!GroupBoxPath.visible) return {};
+  const Cp1251String folder = Trim(DirectoryEditBank.text);
+  if (folder.empty())
+    return Win1251("Не указан путь записи файла. Выберите папку, в которую записывается файл для банка.");
+  std::string path = NativePath(StripTrailingSlash(folder));
+  if (path.empty()) path = NativePath(folder);  // the root itself
+  const bool relative = !IsSeparator(folder[0]) && !(folder.size() >= 2 && folder[1] == ':');
+  if (relative && !context_.values.ProgramDir.empty())
+    path = WithTrailingSeparator(NativePath(context_.values.ProgramDir)) + path;
+  if (DirectoryExists(path)) return {};
+  return Win1251("Папка ") + QuotedForMessage(folder, 200) +
+         Win1251(" (путь записи файла) не найдена. Выберите существующую папку, в которую записывается файл "
+                 "для банка.");
+}
+
 bool TFormYslBnk::PressOk() {
   Cp1251String failed;
+  controlToCorrect_ = nullptr;
   bool ran = Guarded([&] {
     failed = FirstFailedCheck();
     if (failed.empty()) BitBtnOKClick();
@@ -605,6 +639,7 @@ bool TFormYslBnk::PressOk() {
     if (context_.ui) context_.ui->ShowMessage(failed, "", MessageKind::Information);
     return false;
   }
+  controlToCorrect_ = nullptr;
   return true;
 }
 
@@ -722,7 +757,10 @@ void TFormYslBnk::BitBtnOKClick() {
   IniFile& ini = context_.FirmIni;
   Cp1251String refused;
   const std::vector<StoredSetting> settings = SettingsToStore(&refused);
-  if (!refused.empty()) throw SirtaError(refused);
+  if (!refused.empty()) {
+    controlToCorrect_ = &DBLooComShop;
+    throw SirtaError(refused);
+  }
   SettingsSnapshot snapshot(ini);
   try {
     std::map<std::string, int> occurrences;

@@ -149,6 +149,10 @@ class TFormYslBnk {
   // OK; false when a message or an error was shown and the dialog stays open
   // with nothing written.
   bool PressOk();
+  // The control whose value made the last OK fail, for the window to give
+  // it the focus after the message; nullptr when OK passed or the failure
+  // concerns no control.
+  const TControl* ControlToCorrect() const { return controlToCorrect_; }
 
   // The activation steps, run once when the dialog is shown.
   void FormActivate();
@@ -262,8 +266,12 @@ class TFormYslBnk {
   template <typename Handler>
   bool Guarded(Handler&& handler);
 
+  // The first folder check that fails, as its message; empty when it passes.
+  Cp1251String FailedFolderCheck() const;
+
   AppContext& context_;
   std::vector<Cp1251String> openingNotices_;
+  const TControl* controlToCorrect_ = nullptr;
   // Where the employee table's current record stands in the person list
   // (-1: not in it), and its key; known before the list itself is read.
   int presetPerson_ = -1;

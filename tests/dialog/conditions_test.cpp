@@ -236,6 +236,20 @@ TEST(ConditionsRules, RadioGroupsEnableAndColourTheirLists) {
   }
 }
 
+TEST(ConditionsRules, KindsButtonIsEnabledOnlyWithSeveralKinds) {
+  for (int stored : {0, 1, 2}) {
+    ConditionsInstallation setup;
+    setup.Open("[Vedom]\r\niFilVidNY=" + std::to_string(stored) + "\r\n");
+    TFormYslBnk form(setup.context);
+    form.FormActivate();
+    EXPECT_EQ(form.BitBtnViewGroupYd.enabled, stored == 2) << stored;
+    for (int item : {2, 0, 2, 1}) {
+      form.ClickRadioGroupVidNY(item);
+      EXPECT_EQ(form.BitBtnViewGroupYd.enabled, item == 2) << stored << " then " << item;
+    }
+  }
+}
+
 TEST(ConditionsRules, LeavingADepartmentListGreysItUntilTheItemIsChosenAgain) {
   ConditionsInstallation setup;
   setup.Open("");
@@ -518,17 +532,10 @@ TEST(ConditionsSaving, RulesWrittenToTheSettingsFile) {
          f.ChooseShop(-1);
        },
        nullptr, {"Отдел не выбран"}},
-      // Employees without a department, or still carrying the code of one
-      // deleted since: a real condition, stored as the code.
+      // No department chosen selects nobody and would replace the bank's
+      // file by an empty one: OK asks for a department.
       {"department stored empty, nothing chosen", [](auto& ini) { SetKey(ini, "Main", "sShop", ""); }, 0,
-       [](auto& f) { f.ClickRadioGroupFilSpis(1); },
-       [](auto& ini) {
-         SetKey(ini, "Main", "iFilSpis", "1");
-         SetKey(ini, "Main", "sShop", "        ");
-         SetKey(ini, "Main", "sFilSpis", "SHOP = \"        \"");
-         SetKey(ini, "Main", "bShop", "1");
-       },
-       {}},
+       [](auto& f) { f.ClickRadioGroupFilSpis(1); }, nullptr, {"Отдел не выбран"}},
       // A stored code that holds a quote is compared as a value: between the
       // other quote, never as the end of the literal and more conditions.
       {"department code holding a double quote", [](auto& ini) { SetKey(ini, "Main", "sShop", "X\".OR.\""); },
@@ -632,7 +639,7 @@ TEST(ConditionsSaving, RulesWrittenToTheSettingsFile) {
          f.SetText(f.EditNomReestr, "77");
          f.SetText(f.EditFilBank, "98765");
          f.SetText(f.EditKodFirm, "A\r\nB");
-         f.SetText(f.DirectoryEditBank, "C:\\bank\\");
+         f.SetText(f.DirectoryEditBank, "EXCHANGE\\");
          f.SetText(f.EditVidVkl, "");
          f.SetDate(f.DateEditSost, 40300);
          f.SetDate(f.DateEditDog, 0);
@@ -641,7 +648,7 @@ TEST(ConditionsSaving, RulesWrittenToTheSettingsFile) {
          SetKey(ini, "Bank", "sNomReestr", "77");
          SetKey(ini, "BankAlfa", "sFilBank", "9876");
          SetKey(ini, "BankAlfa", "sKodFirm", "AB");
-         SetKey(ini, "Bank", "sPathBank", "C:\\bank\\");
+         SetKey(ini, "Bank", "sPathBank", "EXCHANGE\\");
          SetKey(ini, "Bank", "sVidVkl", "");
          SetKey(ini, "Main", "iDateSost", "40300");
          SetKey(ini, "BankAlfa", "iDateDog", std::to_string(TodayNumber()));
@@ -740,6 +747,83 @@ TEST(ConditionsSaving, ACheckThatFailsLetsTheUserChooseAndConfirm) {
   ASSERT_TRUE(AskConditions(setup.context, 0));
   EXPECT_EQ(setup.ui.Texts(), std::vector<Cp1251String>{Win1251("Отдел не выбран")});
   EXPECT_NE(setup.FirmIniText().find("sFilSpis=SHOP = \"2       \"\r\n"), std::string::npos);
+}
+
+// A choice that leaves the run without its people or its folder is said at
+// OK, names the control to correct, and stores nothing.
+TEST(ConditionsSaving, IncompleteChoicesAreSaidAtOkAndNameTheControlToCorrect) {
+  struct Case {
+    const char* what;
+    std::function<void(IniSections&)> stored;
+    long record;  // the command line's employee record
+    bool deleteCurrent;  // that record is deleted in the employee table
+    std::function<void(TFormYslBnk&)> user;
+    const char* message;  // beginning of the message; nullptr: OK passes
+    std::function<const TControl*(TFormYslBnk&)> control;
+  };
+  auto shop = [](TFormYslBnk& f) -> const TControl* { return &f.DBLooComShop; };
+  auto person = [](TFormYslBnk& f) -> const TControl* { return &f.DBLookComboSpis; };
+  auto folder = [](TFormYslBnk& f) -> const TControl* { return &f.DirectoryEditBank; };
+  auto bank = [](TFormYslBnk& f) -> const TControl* { return &f.RxDBLookupComboBik; };
+  auto kind = [](TFormYslBnk& f) -> const TControl* { return &f.RxDBLoComVidNY; };
+  auto none = [](TFormYslBnk&) -> const TControl* { return nullptr; };
+  const std::vector<Case> cases = {
+      {"department never chosen", [](auto& ini) { SetKey(ini, "Main", "iFilSpis", "1"); SetKey(ini, "Main", "sShop", "        "); },
+       1, false, nullptr, "Отдел не выбран", shop},
+      {"department list cleared", [](auto& ini) { SetKey(ini, "Main", "iFilSpis", "1"); }, 1, false,
+       [](auto& f) { f.ChooseShop(-1); }, "Отдел не выбран", shop},
+      {"department chosen", [](auto& ini) { SetKey(ini, "Main", "iFilSpis", "1"); }, 1, false,
+       [](auto& f) { f.ChooseShop(0); }, nullptr, none},
+      {"the command line's employee deleted", [](auto& ini) { SetKey(ini, "Main", "iFilSpis", "2"); }, 3, true,
+       nullptr, "Сотрудник не выбран", person},
+      {"the command line's employee beyond the table", [](auto& ini) { SetKey(ini, "Main", "iFilSpis", "2"); },
+       999, false, nullptr, "Сотрудник не выбран", person},
+      {"the command line's employee", [](auto& ini) { SetKey(ini, "Main", "iFilSpis", "2"); }, 3, false, nullptr,
+       nullptr, none},
+      {"folder that does not exist", [](auto& ini) { SetKey(ini, "Bank", "sPathBank", "/no/such/folder\\"); }, 1,
+       false, nullptr, "Папка \"/no/such/folder\\\" (путь записи файла) не найдена", folder},
+      {"folder typed away", nullptr, 1, false, [](auto& f) { f.SetText(f.DirectoryEditBank, "exchange-gone"); },
+       "Папка \"exchange-gone\"", folder},
+      {"folder emptied", nullptr, 1, false, [](auto& f) { f.SetText(f.DirectoryEditBank, "  "); },
+       "Не указан путь записи файла", folder},
+      {"folder named in another letter case, from the program folder", nullptr, 1, false,
+       [](auto& f) { f.SetText(f.DirectoryEditBank, "Exchange/"); }, nullptr, none},
+      {"bank not chosen", nullptr, 1, false, [](auto& f) { f.ClickRadioGroupBik(1); f.ChooseBank(-1); },
+       "Банк не выбран", bank},
+      {"kind not chosen", nullptr, 1, false, [](auto& f) { f.ClickRadioGroupVidNY(1); f.ChooseVidNY(-1); },
+       "Вид не выбран", kind},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConditionsInstallation setup(8);
+    if (c.deleteCurrent) setup.installation.spis.rows[static_cast<size_t>(c.record - 1)].deleted = true;
+    else setup.installation.spis.rows[static_cast<size_t>(std::min<long>(c.record, 8) - 1)].deleted = false;
+    setup.Open("", c.record);
+    IniSections stored = FilledSettings(setup);
+    if (c.stored) c.stored(stored);
+    const std::string before = IniText(stored);
+    std::ofstream(setup.FirmIniPath(), std::ios::binary | std::ios::trunc) << before;
+    bool accepted = false;
+    const TControl* toCorrect = nullptr;
+    const TControl* expected = nullptr;
+    setup.ui.onDialog = [&](TFormYslBnk& form) {
+      if (c.user) c.user(form);
+      accepted = form.PressOk();
+      toCorrect = form.ControlToCorrect();
+      expected = c.control(form);
+      return accepted;
+    };
+    AskConditions(setup.context, 0);
+    EXPECT_EQ(toCorrect, expected);
+    if (!c.message) {
+      EXPECT_TRUE(accepted);
+      continue;
+    }
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(setup.FirmIniText(), before);
+    ASSERT_FALSE(setup.ui.messages.empty());
+    EXPECT_EQ(setup.ui.messages.back().text.rfind(Win1251(c.message), 0), 0u) << AnsiToUtf8(setup.ui.messages.back().text);
+  }
 }
 
 // A code that holds both quotes fits in no literal of the filter: OK names

@@ -15,6 +15,7 @@
 
 #include "common/codepage.h"
 #include "e2e/support/e2e.h"
+#include "settings/ini_file.h"
 #include "tables/ntx_index.h"
 
 #ifndef _WIN32
@@ -37,6 +38,34 @@ class Faults : public ::testing::Test {
   }
 };
 
+// The bank's folder is not there: the stored conditions are refused before
+// anything is prepared, naming the folder; no file under the final name, no
+// report, nothing handed to the payroll library, status 1.
+TEST_F(Faults, ExchangeFolderThatIsNotThereIsRefusedWithTheConditions) {
+  struct Case {
+    const char* name;
+    std::string folder;  // relative to ProgramDir unless absolute
+  };
+  const std::vector<Case> cases = {
+      {"missing", "no-such-folder"},
+      {"a file in its place", "VELTA.INI"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sample::Installation data = Sample(6);
+    data.firmIni.Set("Bank", "sPathBank", "%PROGRAMDIR%" + c.folder);
+    InstalledProgram program(data);
+    RunResult run = program.Run({"REESTR_BANK", "1"});
+    EXPECT_EQ(run.status, 1) << run.errorText;
+    EXPECT_NE(run.errorText.find("(путь записи файла) не найдена"), std::string::npos) << run.errorText;
+    EXPECT_NE(run.errorText.find(c.folder + "\" (путь"), std::string::npos) << run.errorText;
+    EXPECT_EQ(run.errorText.find("НЕ создан файл"), std::string::npos) << run.errorText;
+    EXPECT_FALSE(fs::is_regular_file(program.ExchangePath(0)));
+    EXPECT_FALSE(Exists(program.PdfPath(0)));
+    EXPECT_FALSE(Exists(program.BankLogPath()));
+  }
+}
+
 // The bank's folder cannot take the file: a clear message naming it, no file
 // under the final name, nothing handed to the payroll library, status 1 (a
 // script must not take the run for one that handed its file over).
@@ -49,8 +78,6 @@ TEST_F(Faults, ExchangeFolderThatCannotTakeTheFile) {
   // Root may write anywhere it has permissions for; /proc takes no file even
   // from root.
   const std::vector<Case> cases = {
-      {"missing", "no-such-folder", "не найдена"},
-      {"a file in its place", "VELTA.INI", "не найдена"},
       {"read-only", "/proc", "."},
   };
   for (const Case& c : cases) {
@@ -96,6 +123,49 @@ TEST_F(Faults, AFailedRunLeavesNoReportOfAnEarlierOne) {
   }
 }
 
+// Stored conditions that choose nobody stop an unattended run as the
+// dialog's OK does: the message, status 1, and the bank's file of the
+// previous run stays as it was.
+TEST_F(Faults, IncompleteStoredChoicesStopTheRunAndKeepThePreviousFile) {
+  sample::Installation data = Sample(6);
+  long deletedRecord = 0;
+  for (size_t i = 0; i < data.spis.rows.size() && !deletedRecord; ++i)
+    if (i > 0) {
+      data.spis.rows[i].deleted = true;
+      deletedRecord = static_cast<long>(i + 1);
+    }
+  ASSERT_GT(deletedRecord, 0);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> mainKeys;  // written into [Main]
+    std::string record;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"department never chosen", {{"iFilSpis", "1"}, {"sShop", ""}}, "1", "Отдел не выбран"},
+      {"the command line's employee deleted", {{"iFilSpis", "2"}}, std::to_string(deletedRecord),
+       "Сотрудник не выбран"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstalledProgram program(data);
+    RunResult first = program.Run({"REESTR_BANK", "1"});
+    ASSERT_EQ(first.status, 0) << first.errorText;
+    const std::string path = program.ExchangePath(0);
+    const std::string before = ReadBytes(path);
+    ASSERT_FALSE(before.empty());
+    {
+      IniFile settings(program.FirmIniPath());
+      for (const auto& [key, value] : c.mainKeys) settings.WriteString("Main", key, value);
+    }
+    RunResult second = program.Run({"REESTR_BANK", c.record});
+    EXPECT_EQ(second.status, 1) << second.errorText;
+    EXPECT_NE(second.errorText.find(c.message), std::string::npos) << second.errorText;
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(LineCount(ReadBytes(program.BankLogPath())), 1u);  // only the first run's
+  }
+}
+
 TEST_F(Faults, ExchangeFolderRemovedBetweenRuns) {
   InstalledProgram program(Sample(6));
   RunResult first = program.Run({"REESTR_BANK", "1"});
@@ -106,7 +176,7 @@ TEST_F(Faults, ExchangeFolderRemovedBetweenRuns) {
 
   RunResult second = program.Run({"REESTR_BANK", "1"});
   EXPECT_EQ(second.status, 1) << second.errorText;
-  EXPECT_NE(second.errorText.find("НЕ создан файл " + path), std::string::npos) << second.errorText;
+  EXPECT_NE(second.errorText.find("(путь записи файла) не найдена"), std::string::npos) << second.errorText;
   EXPECT_FALSE(Exists(path));
   EXPECT_EQ(LineCount(ReadBytes(program.BankLogPath())), 1u);  // only the first run's
 }

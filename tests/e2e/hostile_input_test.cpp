@@ -67,7 +67,7 @@ const std::vector<HostileCase>& Cases() {
        Outcome::NoFile, "НЕ создан файл"},
       {"OverlongExchangeFolder",
        [](sample::Installation& in) { in.firmIni.Set("Bank", "sPathBank", "/" + std::string(4000, 'x')); },
-       {"REESTR_BANK", "1"}, Outcome::NoFile, "НЕ создан файл"},
+       {"REESTR_BANK", "1"}, Outcome::NoFile, "(путь записи файла) не найдена"},
       // A stored department code is compared as a value, whatever quotes it
       // holds: no department has such a code, so nobody is paid.
       {"DepartmentCodeThatInjectsAnExpression",
@@ -181,10 +181,11 @@ const std::vector<HostileCase>& Cases() {
       {"RecordNumberNegative", [](sample::Installation&) {}, {"REESTR_BANK", "-5"}, Outcome::FileWritten, ""},
       {"RecordNumberOverflowing", [](sample::Installation&) {}, {"REESTR_BANK", "99999999999999999999"},
        Outcome::Refused, "99999999999999999999"},
+      // "Только одного" over a record that is no employee chooses nobody: the
+      // stored conditions are refused, as the dialog's OK refuses them.
       {"OneEmployeeBeyondTheTable",
        [](sample::Installation& in) { in.firmIni.Set("Main", "iFilSpis", "2"); }, {"REESTR_BANK", "999999"},
-       Outcome::FileWritten, "",
-       [](const ExchangeDocument& doc) { EXPECT_TRUE(doc.entries.empty()); }},
+       Outcome::Refused, "Сотрудник не выбран"},
   };
   return cases;
 }

@@ -4,6 +4,54 @@
 
 namespace sirta {
 
+namespace {
+
+// Each caption with the letter its Alt+letter takes, marked by "&".
+struct Accelerated {
+  const char* caption;
+  const char* marked;
+};
+constexpr Accelerated kAccelerated[] = {
+    {"Условия подготовки", "&Условия подготовки"},
+    {"Дополнительные реквизиты", "&Дополнительные реквизиты"},
+    {"Помощь", "&Помощь"},
+    {"Прекратить", "Прекра&тить"},
+    {"Выбор лиц", "Выбор &лиц"},
+    {"Выбор карточного счета сотрудника", "Выбор &карточного счета сотрудника"},
+    {"Суммы", "&Суммы"},
+    {"Месяц", "&Месяц"},
+    {"Реестр", "&Реестр"},
+    {"Платежное поручение", "Пл&атежное поручение"},
+    {"Имя файла", "&Имя файла"},
+    {"Путь записи файла", "Путь &записи файла"},
+    {"Реквизиты банка", "Реквизиты &банка"},
+    {"Код организации (договор)", "Код &организации (договор)"},
+    {"Код филиала банка", "Код &филиала банка"},
+    {"Информирование", "Информиро&вание"},
+};
+
+}  // namespace
+
+Cp1251String AcceleratedCaption(const Cp1251String& caption) {
+  for (const Accelerated& known : kAccelerated)
+    if (caption == Win1251(known.caption)) return Win1251(known.marked);
+  Cp1251String shown;
+  for (char c : caption) {
+    if (c == '&') shown += '&';
+    shown += c;
+  }
+  return shown;
+}
+
+char AcceleratorLetter(const Cp1251String& accelerated) {
+  for (size_t i = 0; i + 1 < accelerated.size(); ++i) {
+    if (accelerated[i] != '&') continue;
+    if (accelerated[i + 1] != '&') return accelerated[i + 1];
+    ++i;
+  }
+  return 0;
+}
+
 Cp1251String RadioItemCaption(const Cp1251String& item) {
   Cp1251String caption;
   bool blank = false;

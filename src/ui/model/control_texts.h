@@ -36,6 +36,13 @@ LookupView LookupViewOf(const TLookupCombo& list);
 // The text the closed look-up list shows: the chosen row's name alone
 // (empty when nothing is chosen).
 Cp1251String LookupShownText(const TLookupCombo& list);
+// A caption of the conditions dialog (a page, a group, a button) with the
+// "&" before its Alt+letter, the same in every window layer; the letters
+// differ across the dialog. A caption without a letter of its own comes
+// back with any "&" doubled, shown as itself.
+Cp1251String AcceleratedCaption(const Cp1251String& caption);
+// The letter after the single "&" of an accelerated caption (0: none).
+char AcceleratorLetter(const Cp1251String& accelerated);
 // "dd.mm.yyyy" of a date box.
 Cp1251String DateBoxText(DayNumber date);
 

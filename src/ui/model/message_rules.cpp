@@ -56,4 +56,15 @@ MessageButton EscapeAnswer(unsigned buttons) {
   return kButtonOk;
 }
 
+MessageButton AnswerForCharacter(unsigned buttons, char32_t character) {
+  const unsigned shown = ShownMessageButtons(buttons);
+  switch (character) {
+    case U'Д': case U'д': case U'Y': case U'y':
+      return (shown & kButtonYes) ? kButtonYes : kButtonNone;
+    case U'Н': case U'н': case U'N': case U'n':
+      return (shown & kButtonNo) ? kButtonNo : kButtonNone;
+    default: return kButtonNone;
+  }
+}
+
 }  // namespace sirta

@@ -23,5 +23,9 @@ Cp1251String MessageButtonText(MessageButton button);
 // else No, else the only button (OK); a box of Abort, Retry, Ignore gives
 // Abort.
 MessageButton EscapeAnswer(unsigned buttons);
+// The button a typed character answers, as on Russian Windows: "Д" or "Y"
+// is Yes, "Н" or "N" is No (either case), when the box shows that button;
+// kButtonNone otherwise.
+MessageButton AnswerForCharacter(unsigned buttons, char32_t character);
 
 }  // namespace sirta

@@ -34,6 +34,8 @@ bool PreviewState::PressKey(PreviewKey key) {
     case PreviewKey::LastPage: ShowPage(pageCount_ - 1); return true;
     case PreviewKey::ZoomIn: ZoomIn(); return true;
     case PreviewKey::ZoomOut: ZoomOut(); return true;
+    case PreviewKey::Print: return CanPrint();
+    case PreviewKey::SavePdf: return CanSave();
   }
   return false;
 }

@@ -27,7 +27,9 @@ class AnsweringPace {
 };
 
 // The keys the preview answers to besides its buttons.
-enum class PreviewKey { PageDown, PageUp, FirstPage, LastPage, ZoomIn, ZoomOut };
+// Print (Ctrl+P) and SavePdf (Ctrl+S) are the window's to run, when PressKey
+// allows them.
+enum class PreviewKey { PageDown, PageUp, FirstPage, LastPage, ZoomIn, ZoomOut, Print, SavePdf };
 
 class PreviewState {
  public:

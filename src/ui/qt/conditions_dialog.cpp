@@ -45,6 +45,9 @@ namespace {
 QString ToQt(const Cp1251String& text) { return QString::fromUtf8(AnsiToUtf8(text)); }
 Cp1251String FromQt(const QString& text) { return Utf8ToAnsi(text.toUtf8().toStdString()); }
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
+// A caption with its Alt+letter marked, the same letter as on Windows.
+QString Accelerated(const Cp1251String& caption) { return ToQt(AcceleratedCaption(caption)); }
+QString Accelerated(const char* utf8) { return Accelerated(Win1251(utf8)); }
 
 // The dashes of a radio item only kept room for the list lying over its line;
 // here the list stands beside the button (the same caption as on Windows).
@@ -174,6 +177,7 @@ class ConditionsWindow : public QDialog {
     SyncCombo(comboMes_, form_.ComboBoxMes);
     SyncCombo(comboKodIspList_, form_.ComboBoxKodIspList);
     viewGroupYd_->setVisible(form_.BitBtnViewGroupYd.visible);
+    viewGroupYd_->setEnabled(form_.BitBtnViewGroupYd.enabled);
     for (auto& binding : edits_) {
       QString text = ToQt(binding.model->text);
       if (binding.widget->text() != text) {
@@ -250,10 +254,10 @@ class ConditionsWindow : public QDialog {
     okButton_->setObjectName("BitBtnOK");
     okButton_->setDefault(true);
     okButton_->setAutoDefault(true);
-    auto* help = new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), Utf8("Помощь"), this);
+    auto* help = new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), Accelerated("Помощь"), this);
     help->setObjectName("BitBtnHelp");
     help->setAutoDefault(false);
-    auto* cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), Utf8("Прекратить"), this);
+    auto* cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), Accelerated("Прекратить"), this);
     cancel->setObjectName("BitBtn3");
     cancel->setAutoDefault(false);
     buttons->addWidget(okButton_);
@@ -263,10 +267,12 @@ class ConditionsWindow : public QDialog {
     outer->addLayout(buttons);
 
     connect(okButton_, &QPushButton::clicked, this, [this] {
-      if (form_.PressOk())
+      if (form_.PressOk()) {
         accept();
-      else
+      } else {
         Sync();
+        FocusOn(form_.ControlToCorrect());
+      }
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [this] { form_.BitBtnHelpClick(); });
@@ -275,7 +281,7 @@ class ConditionsWindow : public QDialog {
   }
 
   QGroupBox* Group(TGroupBox& model, const char* name, QWidget* parent) {
-    auto* box = new QGroupBox(ToQt(model.caption), parent);
+    auto* box = new QGroupBox(Accelerated(model.caption), parent);
     box->setObjectName(name);
     groups_.push_back({box, &model});
     return box;
@@ -362,7 +368,7 @@ class ConditionsWindow : public QDialog {
   void BuildConditionsPage() {
     auto* page = new QWidget;
     page->setObjectName("TabSheetConditions");
-    pages_->addTab(Scrolled(page), Utf8("Условия подготовки"));
+    pages_->addTab(Scrolled(page), Accelerated("Условия подготовки"));
     auto* columns = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;
@@ -370,7 +376,7 @@ class ConditionsWindow : public QDialog {
     columns->addLayout(right, 2);
 
     // Выбор лиц
-    auto* filSpis = new QGroupBox(ToQt(form_.RadioGroupFilSpis.caption), page);
+    auto* filSpis = new QGroupBox(Accelerated(form_.RadioGroupFilSpis.caption), page);
     filSpis->setObjectName("RadioGroupFilSpis");
     groupFilSpis_ = filSpis;
     groupFilSpisButtons_ = Radio(form_.RadioGroupFilSpis, filSpis, radioFilSpis_,
@@ -390,7 +396,7 @@ class ConditionsWindow : public QDialog {
     left->addWidget(filSpis);
 
     // Выбор карточного счета сотрудника
-    auto* bik = new QGroupBox(ToQt(form_.RadioGroupBik.caption), page);
+    auto* bik = new QGroupBox(Accelerated(form_.RadioGroupBik.caption), page);
     bik->setObjectName("RadioGroupBik");
     bik->setToolTip(Utf8("Выбора номера карточного счета сотрудника\nиз личной карточки по БИКу банка"));
     groupBik_ = bik;
@@ -406,7 +412,7 @@ class ConditionsWindow : public QDialog {
     left->addWidget(bik);
 
     // Суммы
-    auto* vidNY = new QGroupBox(ToQt(form_.RadioGroupVidNY.caption), page);
+    auto* vidNY = new QGroupBox(Accelerated(form_.RadioGroupVidNY.caption), page);
     vidNY->setObjectName("RadioGroupVidNY");
     groupVidNY_ = vidNY;
     Radio(form_.RadioGroupVidNY, vidNY, radioVidNY_, [this](int i) { form_.ClickRadioGroupVidNY(i); });
@@ -491,7 +497,7 @@ class ConditionsWindow : public QDialog {
   void BuildRequisitesPage() {
     auto* page = new QWidget;
     page->setObjectName("TabSheetRequisites");
-    pages_->addTab(Scrolled(page), Utf8("Дополнительные реквизиты"));
+    pages_->addTab(Scrolled(page), Accelerated("Дополнительные реквизиты"));
     auto* columns = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;
@@ -638,12 +644,32 @@ class ConditionsWindow : public QDialog {
  private:
   static constexpr int kWindowFrame = 4;
 
+  // Tab enters an option group at its chosen option (the first one when
+  // none is chosen), as on Windows; the arrow keys walk the options.
   void SyncRadio(std::vector<QRadioButton*>& buttons, QGroupBox* box, const TRadioGroup& model) {
     box->setVisible(model.visible);
     QButtonGroup* group = buttons.empty() ? nullptr : buttons.front()->group();
     if (group) group->setExclusive(false);
-    for (size_t i = 0; i < buttons.size(); ++i) buttons[i]->setChecked(static_cast<int>(i) == model.itemIndex);
+    const int tabStop = model.itemIndex >= 0 && model.itemIndex < static_cast<int>(buttons.size()) ? model.itemIndex : 0;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      buttons[i]->setChecked(static_cast<int>(i) == model.itemIndex);
+      buttons[i]->setFocusPolicy(static_cast<int>(i) == tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
     if (group) group->setExclusive(true);
+  }
+
+  // After a check's message the person corrects the control it names.
+  void FocusOn(const TControl* control) {
+    if (!control) return;
+    QWidget* widget = nullptr;
+    for (auto& binding : lookups_)
+      if (binding.model == control) widget = binding.widget;
+    for (auto& binding : edits_)
+      if (binding.model == control) widget = binding.widget;
+    if (!widget) return;
+    for (int page = 0; page < pages_->count(); ++page)
+      if (pages_->widget(page)->isAncestorOf(widget) && pages_->currentIndex() != page) pages_->setCurrentIndex(page);
+    if (widget->isVisible() && widget->isEnabled()) widget->setFocus(Qt::OtherFocusReason);
   }
 
   void Colour(QWidget* widget, const Rgb& colour) {

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -68,6 +69,38 @@ QString ColourName(Rgb colour) { return ToQColor(colour).name(); }
 
 }  // namespace
 
+namespace {
+
+// A letter typed in a box answers as on Russian Windows: Д or Y is "Да",
+// Н or N is "Нет" (with Alt too).
+class LetterAnswers : public QObject {
+ public:
+  LetterAnswers(QMessageBox* box, unsigned buttons) : QObject(box), box_(box), buttons_(buttons) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
+    const QList<uint> characters = key->text().toUcs4();
+    if (characters.size() != 1) return false;
+    const MessageButton answer = AnswerForCharacter(buttons_, static_cast<char32_t>(characters.front()));
+    if (answer == kButtonNone) return false;
+    for (QAbstractButton* button : box_->buttons())
+      if (button->property("sirtaButton").toUInt() == static_cast<unsigned>(answer)) {
+        button->click();
+        return true;
+      }
+    return false;
+  }
+
+ private:
+  QMessageBox* box_;
+  unsigned buttons_;
+};
+
+}  // namespace
+
 QString StandardCaption(MessageKind kind) { return FromAnsi(StandardMessageCaption(kind)); }
 
 unsigned ShownButtons(unsigned buttons) { return ShownMessageButtons(buttons); }
@@ -103,6 +136,7 @@ QMessageBox* CreateMessageBox(const Cp1251String& text, const QString& caption, 
     button->setText(QString::fromUtf8(choice.label));
     button->setProperty("sirtaButton", static_cast<unsigned>(choice.button));
   }
+  box->installEventFilter(new LetterAnswers(box, buttons));
   // A box without an icon is a title: its text stands in the middle.
   if (kind == MessageKind::Plain)
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) label->setAlignment(Qt::AlignCenter);

@@ -252,7 +252,19 @@ void ReportPreviewDialog::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_End: if (control) key = PreviewKey::LastPage; break;
     case Qt::Key_Plus: key = PreviewKey::ZoomIn; break;
     case Qt::Key_Minus: key = PreviewKey::ZoomOut; break;
+    // Ctrl+P and Ctrl+S, the Russian layout's З and Ы on those keys too.
+    case Qt::Key_P:
+    case 0x0417: if (control) key = PreviewKey::Print; break;
+    case Qt::Key_S:
+    case 0x042B: if (control) key = PreviewKey::SavePdf; break;
     default: break;
+  }
+  if (key == PreviewKey::Print || key == PreviewKey::SavePdf) {
+    if (state_.PressKey(*key)) {
+      if (key == PreviewKey::Print) Print();
+      else SavePdf();
+    }
+    return;
   }
   if (key) {
     const int page = state_.PageIndex();

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kDesignWidth = 625, kDesignHeight = 540;  // client area at 96 dpi
 constexpr int kBothPages = -1;
+constexpr const char* kPageCaptions[2] = {"Условия подготовки", "Дополнительные реквизиты"};
 // Where the right column of each page begins, at 96 dpi.
 constexpr int kRightColumn[2] = {375, 345};
 
@@ -125,10 +126,17 @@ class ConditionsWindow {
     return DefWindowProcW(window, message, wParam, lParam);
   }
 
-  // F1 asks for help wherever the focus is; Ctrl+Tab turns the page.
+  // F1 asks for help wherever the focus is; Ctrl+Tab turns the page;
+  // Alt+letter goes to a page, a group or a button; the arrow keys choose
+  // within an option group.
   static bool Keys(HWND window, const MSG& message) {
     ConditionsWindow* self = From(window);
-    if (!self || message.message != WM_KEYDOWN) return false;
+    if (!self) return false;
+    if (message.message == WM_SYSCHAR) return self->Accelerator(static_cast<wchar_t>(message.wParam));
+    if (message.message != WM_KEYDOWN) return false;
+    if (message.wParam == VK_UP || message.wParam == VK_DOWN || message.wParam == VK_LEFT ||
+        message.wParam == VK_RIGHT)
+      return self->ArrowInGroup(message.hwnd, message.wParam == VK_DOWN || message.wParam == VK_RIGHT);
     if (message.wParam == VK_F1) {
       self->form_.BitBtnHelpClick();
       return true;
@@ -141,6 +149,92 @@ class ConditionsWindow {
   }
 
   HWND Control(int id) const { return GetDlgItem(window_, id); }
+
+  static wchar_t Capital(wchar_t letter) {
+    wchar_t text[2] = {letter, 0};
+    CharUpperW(text);
+    return text[0];
+  }
+  // The letter after the single "&" of a caption, as a capital (0: none).
+  static wchar_t MarkedLetter(const std::wstring& caption) {
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+      if (caption[i] != L'&') continue;
+      if (caption[i + 1] != L'&') return Capital(caption[i + 1]);
+      ++i;
+    }
+    return 0;
+  }
+  bool Usable(HWND hwnd) const { return hwnd && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd); }
+
+  // Alt+letter: a page's tab turns to it; a group gives the focus to its
+  // chosen option or its first field; a button is pressed.
+  bool Accelerator(wchar_t typed) {
+    const wchar_t letter = Capital(typed);
+    for (int page = 0; page < 2; ++page)
+      if (MarkedLetter(Wide(AcceleratedCaption(Win1251(kPageCaptions[page])))) == letter) {
+        ShowPage(page);
+        SetFocus(Control(kPageControl));
+        return true;
+      }
+    for (int id : {kBitBtnHelp, kBitBtn3})
+      if (Usable(Control(id)) && MarkedLetter(WindowText(Control(id))) == letter) {
+        SendMessageW(Control(id), BM_CLICK, 0, 0);
+        return true;
+      }
+    static const std::pair<int, int> kGroups[] = {
+        {kGroupBoxMes, kComboBoxMes},           {kGroupBoxReestr, kEditNomReestr},
+        {kGroupBoxPPor, kEditNomPP},            {kGroupBoxFileName, kEditFileBank},
+        {kGroupBoxPath, kDirectoryEditBank},    {kGroupBoxSbB, kEditOtdBank},
+        {kGroupBoxKodFirm, kEditKodFirm},       {kGroupBoxKodFil, kEditKodFil},
+        {kGroupBoxKodIspList, kComboBoxKodIspList}};
+    for (const RadioBinding& radio : radios_) {
+      HWND box = Control(radio.firstId - 1);
+      if (!IsWindowVisible(box) || MarkedLetter(WindowText(box)) != letter) continue;
+      const int item = std::clamp(radio.model->itemIndex, 0, static_cast<int>(radio.buttons.size()) - 1);
+      if (Usable(radio.buttons[static_cast<size_t>(item)])) SetFocus(radio.buttons[static_cast<size_t>(item)]);
+      return true;
+    }
+    for (const auto& [boxId, fieldId] : kGroups) {
+      HWND box = Control(boxId);
+      if (!IsWindowVisible(box) || MarkedLetter(WindowText(box)) != letter) continue;
+      if (Usable(Control(fieldId))) SetFocus(Control(fieldId));
+      return true;
+    }
+    return false;
+  }
+
+  // The arrow keys in an option group choose the next or the previous
+  // option, round the group, as on Windows.
+  bool ArrowInGroup(HWND focus, bool forward) {
+    for (RadioBinding& radio : radios_) {
+      const auto at = std::find(radio.buttons.begin(), radio.buttons.end(), focus);
+      if (at == radio.buttons.end()) continue;
+      const int count = static_cast<int>(radio.buttons.size());
+      int item = static_cast<int>(at - radio.buttons.begin());
+      for (int step = 0; step < count; ++step) {
+        item = (item + (forward ? 1 : count - 1)) % count;
+        if (Usable(radio.buttons[static_cast<size_t>(item)])) break;
+      }
+      radio.click(item);
+      Sync();
+      SetFocus(radio.buttons[static_cast<size_t>(item)]);
+      return true;
+    }
+    return false;
+  }
+
+  // After a check's message the person corrects the control it names.
+  void FocusOn(const TControl* control) {
+    if (!control) return;
+    HWND hwnd = nullptr;
+    for (const LookupBinding& lookup : lookups_)
+      if (lookup.model == control) hwnd = lookup.hwnd;
+    for (const EditBinding& edit : edits_)
+      if (edit.model == control) hwnd = edit.hwnd;
+    for (const Placed& placed : placed_)
+      if (placed.hwnd == hwnd && placed.page != kBothPages && placed.page != page_) ShowPage(placed.page);
+    if (Usable(hwnd)) SetFocus(hwnd);
+  }
 
   HWND Make(const wchar_t* className, const std::wstring& text, DWORD style, int id, int page, RECT design,
             std::function<bool()> visible, std::function<bool()> enabled = nullptr, DWORD exStyle = 0,
@@ -164,7 +258,7 @@ class ConditionsWindow {
   }
 
   void Group(TGroupBox& model, int id, int page, RECT design) {
-    Make(L"BUTTON", Wide(model.caption), BS_GROUPBOX, id, page, design, VisibleOf(model), nullptr, 0,
+    Make(L"BUTTON", Wide(AcceleratedCaption(model.caption)), BS_GROUPBOX, id, page, design, VisibleOf(model), nullptr, 0,
          Growth::kWidens);
   }
 
@@ -215,7 +309,7 @@ class ConditionsWindow {
 
   void Radio(TRadioGroup& model, int boxId, RECT box, const std::vector<RECT>& buttons,
              std::function<void(int)> click) {
-    Make(L"BUTTON", Wide(model.caption), BS_GROUPBOX, boxId, 0, box, VisibleOf(model), nullptr, 0, Growth::kWidens);
+    Make(L"BUTTON", Wide(AcceleratedCaption(model.caption)), BS_GROUPBOX, boxId, 0, box, VisibleOf(model), nullptr, 0, Growth::kWidens);
     RadioBinding binding{{}, &model, std::move(click), boxId + 1};
     for (size_t i = 0; i < model.items.size() && i < buttons.size(); ++i) {
       DWORD style = BS_RADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0);
@@ -320,9 +414,9 @@ class ConditionsWindow {
 
     // The buttons under the pages.
     Make(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, kBitBtnOK, kBothPages, At(171, 500, 88, 28), Always());
-    Make(L"BUTTON", Text("Помощь"), WS_TABSTOP | BS_PUSHBUTTON, kBitBtnHelp, kBothPages, At(269, 500, 88, 28),
+    Make(L"BUTTON", Wide(AcceleratedCaption(Win1251("Помощь"))), WS_TABSTOP | BS_PUSHBUTTON, kBitBtnHelp, kBothPages, At(269, 500, 88, 28),
          Always());
-    Make(L"BUTTON", Text("Прекратить"), WS_TABSTOP | BS_PUSHBUTTON, kBitBtn3, kBothPages, At(367, 500, 88, 28),
+    Make(L"BUTTON", Wide(AcceleratedCaption(Win1251("Прекратить"))), WS_TABSTOP | BS_PUSHBUTTON, kBitBtn3, kBothPages, At(367, 500, 88, 28),
          Always());
   }
 
@@ -344,7 +438,8 @@ class ConditionsWindow {
     TabCtrl_DeleteAllItems(tabs);
     // Room beside each caption, so that no tab cuts its last letters.
     TabCtrl_SetPadding(tabs, Scaled(10, dpi), Scaled(3, dpi));
-    std::wstring captions[2] = {Text("Условия подготовки"), Text("Дополнительные реквизиты")};
+    std::wstring captions[2] = {Wide(AcceleratedCaption(Win1251(kPageCaptions[0]))),
+                                Wide(AcceleratedCaption(Win1251(kPageCaptions[1])))};
     for (int i = 0; i < 2; ++i) {
       TCITEMW item{};
       item.mask = TCIF_TEXT;
@@ -521,10 +616,18 @@ class ConditionsWindow {
   void Sync() {
     syncing_ = true;
     SetWindowTextW(window_, Wide(form_.Caption).c_str());
-    for (RadioBinding& radio : radios_)
-      for (size_t i = 0; i < radio.buttons.size(); ++i)
+    // Tab enters an option group at its chosen option (the first when none is).
+    for (RadioBinding& radio : radios_) {
+      const int count = static_cast<int>(radio.buttons.size());
+      const int tabStop = radio.model->itemIndex >= 0 && radio.model->itemIndex < count ? radio.model->itemIndex : 0;
+      for (size_t i = 0; i < radio.buttons.size(); ++i) {
         SendMessageW(radio.buttons[i], BM_SETCHECK,
                      static_cast<int>(i) == radio.model->itemIndex ? BST_CHECKED : BST_UNCHECKED, 0);
+        LONG_PTR style = GetWindowLongPtrW(radio.buttons[i], GWL_STYLE);
+        style = static_cast<int>(i) == tabStop ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+        SetWindowLongPtrW(radio.buttons[i], GWL_STYLE, style);
+      }
+    }
     bool rowsChanged = false;
     for (LookupBinding& lookup : lookups_) {
       LookupView view = LookupViewOf(*lookup.model);
@@ -585,6 +688,7 @@ class ConditionsWindow {
             done_ = true;
           } else {
             Sync();
+            FocusOn(form_.ControlToCorrect());
           }
           return;
         case kBitBtn3: done_ = true; return;

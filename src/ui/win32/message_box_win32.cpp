@@ -15,6 +15,7 @@ struct BoxHooks {
   std::function<void()> onHelp;
   SkinColours colours;
   bool roomGiven = false;
+  unsigned shown = 0;  // the buttons the box shows
 };
 thread_local BoxHooks* currentBox = nullptr;
 
@@ -72,6 +73,26 @@ LRESULT CALLBACK BoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM l
   return DefSubclassProc(window, message, wParam, lParam);
 }
 
+// A letter typed on a button answers as on Russian Windows: Д or Y is
+// "Да", Н or N is "Нет" (with Alt too).
+LRESULT CALLBACK LetterAnswers(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+  auto* box = reinterpret_cast<BoxHooks*>(data);
+  switch (message) {
+    case WM_CHAR:
+    case WM_SYSCHAR: {
+      const MessageButton answer = AnswerForCharacter(box->shown, static_cast<char32_t>(wParam));
+      if (answer == kButtonNone) break;
+      HWND window = GetParent(button);
+      const int id = MessageButtonId(answer);
+      PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+      return 0;
+    }
+    case WM_NCDESTROY: RemoveWindowSubclass(button, &LetterAnswers, 2); break;
+    default: break;
+  }
+  return DefSubclassProc(button, message, wParam, lParam);
+}
+
 // The system box names its buttons in the language of Windows; they are
 // renamed in Russian as soon as the box is made, before it is shown.
 LRESULT CALLBACK RenameButtons(int code, WPARAM wParam, LPARAM lParam) {
@@ -84,8 +105,10 @@ LRESULT CALLBACK RenameButtons(int code, WPARAM wParam, LPARAM lParam) {
       static const MessageButton kButtons[] = {kButtonYes,   kButtonNo,    kButtonOk,     kButtonCancel,
                                                kButtonAbort, kButtonRetry, kButtonIgnore, kButtonHelp};
       for (MessageButton button : kButtons)
-        if (HWND item = GetDlgItem(window, MessageButtonId(button)))
+        if (HWND item = GetDlgItem(window, MessageButtonId(button))) {
           SetWindowTextW(item, Wide(MessageButtonText(button)).c_str());
+          SetWindowSubclass(item, &LetterAnswers, 2, reinterpret_cast<DWORD_PTR>(box));
+        }
       SetWindowSubclass(window, &BoxProcedure, 1, reinterpret_cast<DWORD_PTR>(box));
       UnhookWindowsHookEx(box->hook);
       box->hook = nullptr;
@@ -160,6 +183,7 @@ MessageButton ShowMessageBox(HWND owner, const Cp1251String& text, const Cp1251S
 
   BoxHooks hooks(skin);
   hooks.onHelp = std::move(onHelp);
+  hooks.shown = shown;
   BoxHooks* outer = currentBox;
   currentBox = &hooks;
   hooks.hook = SetWindowsHookExW(WH_CBT, RenameButtons, nullptr, GetCurrentThreadId());

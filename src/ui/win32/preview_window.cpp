@@ -178,6 +178,15 @@ class PreviewWindow {
       case VK_SUBTRACT:
       case VK_OEM_MINUS: return self->Key(PreviewKey::ZoomOut);
       case VK_ESCAPE: self->AskToClose(); return true;
+      // Ctrl+P and Ctrl+S: the keys of Print and Save whatever the layout.
+      case 'P':
+        if (!control) return false;
+        if (self->state_.PressKey(PreviewKey::Print)) self->Print();
+        return true;
+      case 'S':
+        if (!control) return false;
+        if (self->state_.PressKey(PreviewKey::SavePdf)) self->SavePdf();
+        return true;
       case VK_DOWN: self->ScrollBy(SB_VERT, Scaled(40, WindowDpi(window))); return true;
       case VK_UP: self->ScrollBy(SB_VERT, -Scaled(40, WindowDpi(window))); return true;
       default: return false;

@@ -102,7 +102,7 @@ void RunModal(HWND window, const bool& done, HWND owner, KeyHook keyHook) {
       break;
     }
     if (got < 0) break;
-    if (keyHook && (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) &&
+    if (keyHook && (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN || message.message == WM_SYSCHAR) &&
         (message.hwnd == window || IsChild(window, message.hwnd)) && keyHook(window, message))
       continue;
     if (IsDialogMessageW(window, &message)) continue;

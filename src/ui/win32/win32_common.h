@@ -32,7 +32,7 @@ void SetFontDeep(HWND window, HFONT font);
 // Shows a top-level window modally over the window that was active: that
 // one takes no input until done becomes true, then gets the focus back.
 // Dialog keys (Tab, Enter, Escape) go through IsDialogMessage; keyHook sees
-// every key press first and may consume it.
+// every key press (and Alt+letter as WM_SYSCHAR) first and may consume it.
 using KeyHook = bool (*)(HWND window, const MSG& message);
 void RunModal(HWND window, const bool& done, HWND owner, KeyHook keyHook = nullptr);
 

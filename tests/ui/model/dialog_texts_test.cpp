@@ -2,6 +2,9 @@
 // checklist's marks and the texts of the conditions dialog's controls.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "common/codepage.h"
 #include "dialog/form_yslbnk.h"
 #include "ui/model/control_texts.h"
@@ -127,6 +130,58 @@ TEST(ProgressTexts, CountsAreGroupedByThousandsWithoutBreaking) {
   EXPECT_EQ(ProgressLabel(Win1251("Подготовка отчета"), 64, 1000),
             Win1251("Подготовка отчета\nОбработано сотрудников: 64 из 1") + "\xA0" "000");
   EXPECT_EQ(ProgressLabel(Win1251("Запись"), 5, 0), Win1251("Запись\nОбработано сотрудников: 5"));
+}
+
+}  // namespace
+}  // namespace sirta
+
+namespace sirta {
+namespace {
+
+TEST(MessageRules, TypedLettersAnswerYesAndNoAsOnRussianWindows) {
+  struct Case {
+    unsigned buttons;
+    char32_t character;
+    MessageButton answer;
+  } cases[] = {
+      {kButtonYes | kButtonNo, U'Д', kButtonYes}, {kButtonYes | kButtonNo, U'д', kButtonYes},
+      {kButtonYes | kButtonNo, U'Y', kButtonYes}, {kButtonYes | kButtonNo, U'y', kButtonYes},
+      {kButtonYes | kButtonNo, U'Н', kButtonNo},  {kButtonYes | kButtonNo, U'н', kButtonNo},
+      {kButtonYes | kButtonNo, U'N', kButtonNo},  {kButtonYes | kButtonNo, U'n', kButtonNo},
+      {kButtonYes | kButtonNo, U'x', kButtonNone}, {kButtonYes | kButtonNo, U'Л', kButtonNone},
+      // A box without the button takes no letter for it.
+      {kButtonOk, U'Д', kButtonNone},              {kButtonOk | kButtonCancel, U'n', kButtonNone},
+      // Yes alone shows No too (the buttons rule).
+      {kButtonYes, U'н', kButtonNo},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AnswerForCharacter(c.buttons, c.character), c.answer)
+        << c.buttons << " " << static_cast<unsigned>(c.character);
+}
+
+TEST(ControlTexts, DialogCaptionsCarryDistinctAccelerators) {
+  const char* const captions[] = {"Условия подготовки", "Дополнительные реквизиты", "Помощь", "Прекратить",
+                                  "Выбор лиц", "Выбор карточного счета сотрудника", "Суммы", "Месяц", "Реестр",
+                                  "Платежное поручение", "Имя файла", "Путь записи файла", "Реквизиты банка",
+                                  "Код организации (договор)", "Код филиала банка", "Информирование"};
+  std::set<std::string> letters;
+  for (const char* caption : captions) {
+    const Cp1251String marked = AcceleratedCaption(Win1251(caption));
+    const char letter = AcceleratorLetter(marked);
+    ASSERT_NE(letter, 0) << caption;
+    // The caption reads as before once the mark is gone.
+    Cp1251String plain = marked;
+    plain.erase(plain.find('&'), 1);
+    EXPECT_EQ(plain, Win1251(caption));
+    // Windows-1251: the small Cyrillic letters lie 0x20 above the capitals.
+    unsigned char capital = static_cast<unsigned char>(letter);
+    if (capital >= 0xE0) capital -= 0x20;
+    const std::string upper = AnsiToUtf8(Cp1251String(1, static_cast<char>(capital)));
+    EXPECT_TRUE(letters.insert(upper).second) << caption << ": " << upper;
+  }
+  // Anything else is shown as itself.
+  EXPECT_EQ(AcceleratedCaption(Win1251("Расчёт & доплата")), Win1251("Расчёт && доплата"));
+  EXPECT_EQ(AcceleratorLetter(Win1251("Расчёт && доплата")), 0);
 }
 
 }  // namespace

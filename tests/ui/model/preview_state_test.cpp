@@ -155,3 +155,24 @@ TEST(PreviewState, AReportStillPreparedGrowsAndStopsInsteadOfClosing) {
 
 }  // namespace
 }  // namespace sirta
+
+namespace sirta {
+namespace {
+
+// Ctrl+P and Ctrl+S run printing and saving only when the buttons could.
+TEST(PreviewState, PrintAndSaveKeysFollowTheirButtons) {
+  PreviewState empty(0);
+  EXPECT_FALSE(empty.PressKey(PreviewKey::Print));
+  EXPECT_FALSE(empty.PressKey(PreviewKey::SavePdf));
+  PreviewState growing(2);
+  growing.StartPreparing();
+  EXPECT_FALSE(growing.PressKey(PreviewKey::Print));
+  EXPECT_FALSE(growing.PressKey(PreviewKey::SavePdf));
+  growing.FinishPreparing(3);
+  EXPECT_TRUE(growing.PressKey(PreviewKey::Print));
+  EXPECT_TRUE(growing.PressKey(PreviewKey::SavePdf));
+  EXPECT_EQ(growing.PageIndex(), 0);
+}
+
+}  // namespace
+}  // namespace sirta

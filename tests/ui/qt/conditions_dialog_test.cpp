@@ -247,6 +247,67 @@ TEST(ConditionsWindow, AFailedCheckKeepsTheWindowOpen) {
       << setup.FirmIniText();
 }
 
+// The keyboard as on Russian Windows: Alt+letters on the pages, groups and
+// buttons; Tab enters an option group at its chosen option and the arrows
+// choose within it; the kinds button works only with "Несколько"; after a
+// check's message the focus is on the control to correct.
+TEST(ConditionsWindow, KeyboardReachesEveryChoiceAndAFailedCheckFocusesItsControl) {
+  ConditionsInstallation setup(8);
+  setup.Open("[Main]\r\niFilSpis=1\r\nsShop=\r\n");
+  RunDialog(setup, 0, [&](QDialog* dialog) {
+    // The keys go where the focus is: the window must be the active one.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(dialog);
+    QT_WARNING_POP
+    auto* pages = Find<QTabWidget>(dialog, "PageControl");
+    EXPECT_EQ(pages->tabText(0), Q("&Условия подготовки"));
+    EXPECT_EQ(pages->tabText(1), Q("&Дополнительные реквизиты"));
+    EXPECT_EQ(Find<QPushButton>(dialog, "BitBtnHelp")->text(), Q("&Помощь"));
+    EXPECT_EQ(Find<QPushButton>(dialog, "BitBtn3")->text(), Q("Прекра&тить"));
+    EXPECT_EQ(Find<QGroupBox>(dialog, "RadioGroupFilSpis")->title(), Q("Выбор &лиц"));
+    EXPECT_EQ(Find<QGroupBox>(dialog, "GroupBoxPath")->title(), Q("Путь &записи файла"));
+
+    // Only the chosen option is a Tab stop of its group.
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(Find<QRadioButton>(dialog, ("RadioGroupFilSpis" + std::to_string(i)).c_str())->focusPolicy(),
+                i == 1 ? Qt::StrongFocus : Qt::ClickFocus)
+          << i;
+
+    // OK without a department: the message, then the department list has the focus.
+    Find<QPushButton>(dialog, "BitBtnOK")->click();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), Find<QComboBox>(dialog, "DBLooComShop"));
+
+    // The arrows choose within the group.
+    auto* department = Find<QRadioButton>(dialog, "RadioGroupFilSpis1");
+    department->setFocus();
+    Press(department, Qt::Key_Down);
+    EXPECT_TRUE(Find<QRadioButton>(dialog, "RadioGroupFilSpis2")->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), Find<QRadioButton>(dialog, "RadioGroupFilSpis2"));
+    EXPECT_EQ(Find<QRadioButton>(dialog, "RadioGroupFilSpis2")->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(department->focusPolicy(), Qt::ClickFocus);
+
+    auto* kinds = Find<QToolButton>(dialog, "BitBtnViewGroupYd");
+    EXPECT_FALSE(kinds->isEnabled());
+    Find<QRadioButton>(dialog, "RadioGroupVidNY2")->click();
+    EXPECT_TRUE(kinds->isEnabled());
+    Find<QRadioButton>(dialog, "RadioGroupVidNY0")->click();
+    EXPECT_FALSE(kinds->isEnabled());
+
+    // A folder that is not there is said at OK, and the folder gets the focus.
+    Find<QRadioButton>(dialog, "RadioGroupFilSpis3")->click();
+    Type(Find<QLineEdit>(dialog, "DirectoryEditBank"), Q("нет-такой-папки"));
+    Find<QPushButton>(dialog, "BitBtnOK")->click();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), Find<QLineEdit>(dialog, "DirectoryEditBank"));
+    Grab(dialog, "keyboard");
+  });
+  ASSERT_EQ(setup.ui.messages.size(), 2u);
+  EXPECT_EQ(setup.ui.messages[0].text, Win1251("Отдел не выбран"));
+  EXPECT_EQ(setup.ui.messages[1].text.rfind(Win1251("Папка \"нет-такой-папки\""), 0), 0u);
+}
+
 TEST(ConditionsWindow, LargerFontsGrowTheWindowInsteadOfClipping) {
   App();
   QFont original = QApplication::font();

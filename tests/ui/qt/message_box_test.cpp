@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QDir>
 #include <QTreeWidget>
@@ -128,6 +129,34 @@ TEST_F(MessageBoxTest, AskMessageReturnsThePressedButton) {
     EXPECT_EQ(ui.AskMessage(Win1251("Подготовить файл с данными?"), MessageKind::Confirmation, c.buttons, 0),
               c.result)
         << c.press;
+  }
+}
+
+// A letter typed in the question answers it, as on Russian Windows.
+TEST_F(MessageBoxTest, LettersAnswerYesAndNo) {
+  QtUserInterface ui;
+  struct Case {
+    unsigned buttons;
+    const char* typed;
+    Qt::KeyboardModifiers modifiers;
+    MessageButton result;
+  } cases[] = {
+      {kButtonYes | kButtonNo, "д", Qt::NoModifier, kButtonYes},
+      {kButtonYes | kButtonNo, "Y", Qt::ShiftModifier, kButtonYes},
+      {kButtonYes | kButtonNo, "н", Qt::AltModifier, kButtonNo},
+      {kButtonYes | kButtonNo | kButtonCancel, "n", Qt::NoModifier, kButtonNo},
+  };
+  for (const auto& c : cases) {
+    WhenModalShown([&](QWidget* modal) {
+      const QString text = QString::fromUtf8(c.typed);
+      QKeyEvent press(QEvent::KeyPress, text.toUpper().at(0).unicode(), c.modifiers, text);
+      QApplication::sendEvent(modal, &press);
+      // A letter that answers nothing leaves the box open: the test closes it.
+      if (modal->isVisible()) ButtonWithText(modal, QStringLiteral("Отмена"))->click();
+    });
+    EXPECT_EQ(ui.AskMessage(Win1251("Подготовить файл с данными?"), MessageKind::Confirmation, c.buttons, 0),
+              c.result)
+        << c.typed;
   }
 }
 

@@ -88,6 +88,27 @@ TEST(Win32MessageBox, QuestionShowsRussianButtonsAndAnswersThePressedOne) {
   EXPECT_EQ(cancel, W("Отмена"));
 }
 
+TEST(Win32MessageBox, LettersAnswerYesAndNo) {
+  win32::Win32UserInterface ui;
+  struct Case {
+    wchar_t typed;
+    MessageButton answer;
+  } cases[] = {{L'\x0434', kButtonYes}, {L'N', kButtonNo}, {L'\x041D', kButtonNo}, {L'y', kButtonYes}};
+  for (const Case& c : cases) {
+    const MessageButton answer = WhileDriving(
+        [&] {
+          HWND box = WaitForWindow(L"#32770");
+          ASSERT_NE(box, nullptr);
+          PostMessageW(FocusOf(box), WM_CHAR, c.typed, 1);
+        },
+        [&] {
+          return ui.AskMessage(Win1251("Подготовить файл с данными?"), MessageKind::Confirmation,
+                               kButtonYes | kButtonNo | kButtonCancel, 0);
+        });
+    EXPECT_EQ(answer, c.answer) << static_cast<unsigned>(c.typed);
+  }
+}
+
 TEST(Win32MessageBox, EscapeAnswersCancelAndTheTitleBoxHasItsCaption) {
   win32::Win32UserInterface ui;
   const MessageButton answer = WhileDriving(
@@ -146,8 +167,8 @@ TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesWhole) {
     EXPECT_TRUE(Shown(dialog, kGroupBoxMes));
     EXPECT_FALSE(Shown(dialog, kGroupBoxPPor));
     EXPECT_EQ(TextOf(dialog, kBitBtnOK), L"OK");
-    EXPECT_EQ(TextOf(dialog, kBitBtnHelp), W("Помощь"));
-    EXPECT_EQ(TextOf(dialog, kBitBtn3), W("Прекратить"));
+    EXPECT_EQ(TextOf(dialog, kBitBtnHelp), W("&Помощь"));
+    EXPECT_EQ(TextOf(dialog, kBitBtn3), W("Прекра&тить"));
     EXPECT_EQ(FocusOf(dialog), GetDlgItem(dialog, kBitBtnOK));
     SYSTEMTIME date{};
     SendMessageW(GetDlgItem(dialog, kDateEditSost), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&date));
@@ -310,6 +331,56 @@ TEST(Win32ConditionsWindow, AFailedCheckKeepsTheWindowOpenAndTheClearButtonEmpti
   EXPECT_NE(setup.FirmIniText().find("sBikMan=" + StoredBankCode(BankCode(setup.installation, 1)) + "\r\n"),
             std::string::npos)
       << setup.FirmIniText();
+}
+
+// The keyboard as on Russian Windows: a failed check's control gets the
+// focus; Alt+letters reach groups and pages; the arrows choose within an
+// option group, whose chosen option is its Tab stop; the kinds button works
+// only with "Несколько".
+TEST(Win32ConditionsWindow, KeyboardReachesEveryChoiceAndAFailedCheckFocusesItsControl) {
+  ConditionsInstallation setup(8);
+  setup.Open("[Main]\r\niFilSpis=1\r\nsShop=\r\n");
+  using namespace win32;
+  auto altLetter = [](HWND dialog, wchar_t letter) {
+    PostMessageW(FocusOf(dialog), WM_SYSCHAR, letter, 1 << 29);
+    Pause(150ms);
+  };
+  auto tabStop = [](HWND dialog, int id) { return (GetWindowLongPtrW(GetDlgItem(dialog, id), GWL_STYLE) & WS_TABSTOP) != 0; };
+  RunDialog(setup, 0, [&](HWND dialog) {
+    EXPECT_TRUE(tabStop(dialog, kRadioGroupFilSpis + 1 + 1));
+    EXPECT_FALSE(tabStop(dialog, kRadioGroupFilSpis + 1 + 0));
+    Click(dialog, kBitBtnOK);
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_EQ(FocusOf(dialog), GetDlgItem(dialog, kDBLooComShop));
+
+    altLetter(dialog, L'\x0437');  // з: "Путь &записи файла"
+    EXPECT_EQ(FocusOf(dialog), GetDlgItem(dialog, kDirectoryEditBank));
+    altLetter(dialog, L'\x043B');  // л: "Выбор &лиц", at its chosen option
+    EXPECT_EQ(FocusOf(dialog), GetDlgItem(dialog, kRadioGroupFilSpis + 1 + 1));
+    Key(dialog, VK_DOWN);
+    EXPECT_TRUE(IsChecked(dialog, kRadioGroupFilSpis + 1 + 2));
+    EXPECT_EQ(FocusOf(dialog), GetDlgItem(dialog, kRadioGroupFilSpis + 1 + 2));
+    EXPECT_TRUE(tabStop(dialog, kRadioGroupFilSpis + 1 + 2));
+    EXPECT_FALSE(tabStop(dialog, kRadioGroupFilSpis + 1 + 1));
+    Key(dialog, VK_UP);
+    Key(dialog, VK_UP);
+    EXPECT_TRUE(IsChecked(dialog, kRadioGroupFilSpis + 1 + 0));
+
+    EXPECT_FALSE(Enabled(dialog, kBitBtnViewGroupYd));
+    Click(dialog, kRadioGroupVidNY + 1 + 2);
+    EXPECT_TRUE(Enabled(dialog, kBitBtnViewGroupYd));
+    Click(dialog, kRadioGroupVidNY + 1 + 0);
+    EXPECT_FALSE(Enabled(dialog, kBitBtnViewGroupYd));
+
+    altLetter(dialog, L'\x0434');  // д: the page "&Дополнительные реквизиты"
+    EXPECT_TRUE(Shown(dialog, kEditOtdBank));
+    altLetter(dialog, L'\x0431');  // б: "Реквизиты &банка"
+    EXPECT_EQ(FocusOf(dialog), GetDlgItem(dialog, kEditOtdBank));
+    Grab(dialog, "keyboard_page2");
+    altLetter(dialog, L'\x0443');  // у: the page "&Условия подготовки"
+    EXPECT_TRUE(Shown(dialog, kEditNomReestr));
+  });
+  EXPECT_EQ(setup.ui.Texts(), std::vector<Cp1251String>{Win1251("Отдел не выбран")});
 }
 
 TEST(Win32ConditionsWindow, HelpKeyAndButtonAskForTheDialogsTopic) {
