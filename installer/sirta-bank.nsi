@@ -66,6 +66,13 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "© ${PUBLISHER}"
 !insertmacro MUI_LANGUAGE "Russian"
 
 Function .onInit
+  !ifdef WIN64
+    ${IfNot} ${RunningX64}
+      MessageBox MB_OK|MB_ICONSTOP "Это установка 64-разрядной сборки модуля, а Windows на этом компьютере 32-разрядная. Возьмите установку sirta-bank-${VERSION}-setup.exe." /SD IDOK
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+  !endif
   ${If} ${Silent}
     ${If} $INSTDIR == ""
       SetErrorLevel 2
