@@ -49,6 +49,7 @@ if(SIRTA_WITH_WIN32 AND SIRTA_WIN32_TESTS)
                  ${PROJECT_SOURCE_DIR}/tests/support/temp_dir.cpp)
   sirta_windows_resources(sirta_win32_windows_test "Сирта XML: проверка окон")
   target_include_directories(sirta_win32_windows_test PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)
-  target_link_libraries(sirta_win32_windows_test PRIVATE sirta_ui_win32 sirta_sample gtest gtest_main)
+  # version: the test reads the program file's version back
+  target_link_libraries(sirta_win32_windows_test PRIVATE sirta_ui_win32 sirta_sample gtest gtest_main version)
   target_compile_definitions(sirta_win32_windows_test PRIVATE SIRTA_TEST_OUTPUT_DIR="test-output")
 endif()
