@@ -7,6 +7,7 @@
 #include "common/paths.h"
 #include "common/platform.h"
 #include "common/text_utils.h"
+#include "common/version.h"
 #include "prepare/dmod_bank.h"
 #include "settings/app_context.h"
 #include "settings/number_formats.h"
@@ -153,7 +154,7 @@ int RunProgram(const std::vector<std::string>& arguments, const std::string& exe
     EntryRequest request = ParseCommandLine(arguments);
     switch (request.action) {
       case EntryAction::TitleBox:
-        ui.ShowMessage(Win1251("Сирта XML"), Win1251("Банк"), MessageKind::Plain);
+        ui.ShowMessage(Win1251("Сирта XML\nверсия ") + ProgramVersion(), Win1251("Банк"), MessageKind::Plain);
         return 0;
       case EntryAction::Nothing:
         return 0;

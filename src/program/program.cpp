@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/platform.h"
+#include "common/version.h"
 #include "main/entry.h"
 #include "main/unattended_ui.h"
 #include "reports/pdf_writer.h"
@@ -41,6 +42,15 @@ std::unique_ptr<sirta::UnattendedUserInterface> MakeUnattendedUi(bool answerYes)
 
 int RunMain(int& argc, char** argv) {
   using namespace sirta;
+  // Asked by an administrator or a script: printed without any window, and
+  // before start-up, which would touch the folder.
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+#if defined(SIRTA_WITH_WIN32) && !defined(SIRTA_WITH_QT)
+    win32::AttachParentConsole();
+#endif
+    std::cout << "sirta-bank " << ProgramVersion() << std::endl;
+    return 0;
+  }
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const std::string executablePath = ExecutablePath(argc > 0 ? argv[0] : nullptr);
   const std::optional<std::string> unattended = EnvironmentVariable("SIRTA_UNATTENDED");

@@ -14,6 +14,7 @@
 #include "common/file_utils.h"
 #include "common/paths.h"
 #include "common/platform.h"
+#include "common/version.h"
 #include "reports/deflate.h"
 #include "reports/font_metrics.h"
 #include "reports/report_files.h"
@@ -805,7 +806,7 @@ PdfWriteResult WritePdf(const PreparedReport& report, const std::string& path,
                               Reference(boldObject) + " >> >>");
     std::string info = "<< /Title " + InfoText(report.documentTitle.empty() ? report.title : report.documentTitle);
     if (!report.documentAuthor.empty()) info += " /Author " + InfoText(report.documentAuthor);
-    info += " /Creator " + InfoText(Win1251("Сирта XML")) + " /Producer (sirta-bank) >>";
+    info += " /Creator " + InfoText(Win1251("Сирта XML ") + ProgramVersion()) + " /Producer (sirta-bank) >>";
     pdf.Object(information, info);
     Deflater fontCompressor(kFontLevel);
     WriteFont(pdf, regularObject, regular, content.usedRegular, fontCompressor);

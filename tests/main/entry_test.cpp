@@ -12,6 +12,7 @@
 
 #include "common/errors.h"
 #include "common/platform.h"
+#include "common/version.h"
 #include "settings/app_context.h"
 #include "support/recording_library.h"
 #include "support/recording_ui.h"
@@ -206,7 +207,7 @@ class Program : public ::testing::Test {
 TEST_F(Program, NoArgumentsShowsOnlyTheTitle) {
   EXPECT_EQ(Run({}), 0);
   ASSERT_EQ(ui_.messages.size(), 1u);
-  EXPECT_EQ(ui_.messages[0].text, Win1251("Сирта XML"));
+  EXPECT_EQ(ui_.messages[0].text, Win1251("Сирта XML\nверсия ") + ProgramVersion());
   EXPECT_EQ(ui_.messages[0].caption, Win1251("Банк"));
   EXPECT_EQ(ui_.messages[0].kind, MessageKind::Plain);
   EXPECT_EQ(factoryCalls_, 0);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ namespace {
 struct Outcome {
   int status = -1;
   std::string errorOutput;
+  std::string output;  // standard output
 };
 
 class RealProgram : public ::testing::Test {
@@ -35,12 +37,14 @@ class RealProgram : public ::testing::Test {
     return {};
 #else
     const std::string errorFile = logs_ / "stderr.txt";
+    const std::string outputFile = logs_ / "stdout.txt";
     const std::string command = "cd '" + logs_.Path() + "' && " + environment + " '" + installation_.Path() +
-                                "sirta-bank' " + arguments + " 2>'" + errorFile + "' >/dev/null";
+                                "sirta-bank' " + arguments + " 2>'" + errorFile + "' >'" + outputFile + "'";
     int raw = std::system(command.c_str());
     Outcome outcome;
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     outcome.errorOutput = test::ReadBytes(errorFile);
+    outcome.output = test::ReadBytes(outputFile);
     return outcome;
 #endif
   }
@@ -56,6 +60,15 @@ class RealProgram : public ::testing::Test {
   test::TempDir logs_;
 };
 
+// The version set once for the build, as CMakeLists.txt gives it.
+std::string ProjectVersion() {
+  const std::string text = test::ReadBytes(std::string(SIRTA_SOURCE_DIR) + "/CMakeLists.txt");
+  std::smatch match;
+  if (!std::regex_search(text, match, std::regex(R"(project\(sirta_bank VERSION ([0-9]+\.[0-9]+\.[0-9]+))")))
+    return "";
+  return match[1];
+}
+
 TEST_F(RealProgram, NoArgumentsShowsTheTitle) {
 #ifdef _WIN32
   GTEST_SKIP() << "runs through a POSIX shell";
@@ -64,8 +77,23 @@ TEST_F(RealProgram, NoArgumentsShowsTheTitle) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_NE(outcome.errorOutput.find("Сирта XML"), std::string::npos) << outcome.errorOutput;
   EXPECT_NE(outcome.errorOutput.find("Банк"), std::string::npos) << outcome.errorOutput;
+  EXPECT_NE(outcome.errorOutput.find("версия " + ProjectVersion()), std::string::npos) << outcome.errorOutput;
   EXPECT_EQ(Run("''").errorOutput, outcome.errorOutput);  // an empty first argument
   EXPECT_EQ(InstallationFiles(), std::vector<std::string>{"sirta-bank"});  // nothing written
+}
+
+TEST_F(RealProgram, VersionIsPrintedWithoutAWindowOrAnyFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "runs through a POSIX shell";
+#endif
+  const std::string version = ProjectVersion();
+  ASSERT_FALSE(version.empty());
+  // Not even a display is needed, nor the unattended mode.
+  Outcome outcome = Run("--version", "env -u DISPLAY -u WAYLAND_DISPLAY -u SIRTA_UNATTENDED");
+  EXPECT_EQ(outcome.status, 0) << outcome.errorOutput;
+  EXPECT_EQ(outcome.output, "sirta-bank " + version + "\n");
+  EXPECT_EQ(outcome.errorOutput, "");
+  EXPECT_EQ(InstallationFiles(), std::vector<std::string>{"sirta-bank"});
 }
 
 TEST_F(RealProgram, OtherWordEndsAtOnceAndSilently) {

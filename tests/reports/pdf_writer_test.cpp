@@ -16,6 +16,7 @@
 
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "common/version.h"
 #include "reports/pdf_writer.h"
 #include "reports/report_engine.h"
 #include "reports/stored_templates.h"
@@ -199,7 +200,7 @@ TEST_F(PdfWriterTest, SubsetFontsCompressedStreamsAndTheDocumentsTitle) {
     };
     EXPECT_EQ(value("Title"), c.title) << info;
     EXPECT_EQ(value("Author"), "ООО «Ромашка»") << info;
-    EXPECT_EQ(value("Creator"), "Сирта XML") << info;
+    EXPECT_EQ(value("Creator"), std::string("Сирта XML ") + ProgramVersion()) << info;
   }
 }
 

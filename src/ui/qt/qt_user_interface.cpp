@@ -27,6 +27,7 @@
 #include "ui/model/message_rules.h"
 #include "ui/qt/conditions_dialog.h"
 #include "ui/qt/message_box.h"
+#include "ui/qt/program_icon.h"
 #include "ui/qt/progress_window.h"
 #include "ui/qt/report_preview.h"
 #include "ui/qt/report_preview_dialog.h"
@@ -173,7 +174,11 @@ MessageButton PressedButton(const QMessageBox& box) {
   return kButtonCancel;
 }
 
-QtUserInterface::QtUserInterface() { Original(); }
+QtUserInterface::QtUserInterface() {
+  Original();
+  // Every window of the run carries the program's icon.
+  if (qApp) QApplication::setWindowIcon(ProgramIcon());
+}
 
 QtUserInterface::~QtUserInterface() = default;
 

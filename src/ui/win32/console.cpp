@@ -8,12 +8,16 @@ namespace sirta::win32 {
 
 void AttachParentConsole() {
   // Handles inherited from a pipe or file (a script's redirection) stay.
-  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  if (error && error != INVALID_HANDLE_VALUE) return;
+  auto given = [](DWORD which) {
+    HANDLE handle = GetStdHandle(which);
+    return handle && handle != INVALID_HANDLE_VALUE;
+  };
+  const bool output = given(STD_OUTPUT_HANDLE), error = given(STD_ERROR_HANDLE);
+  if (output && error) return;
   if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
   FILE* stream = nullptr;
-  freopen_s(&stream, "CONOUT$", "w", stdout);
-  freopen_s(&stream, "CONOUT$", "w", stderr);
+  if (!output) freopen_s(&stream, "CONOUT$", "w", stdout);
+  if (!error) freopen_s(&stream, "CONOUT$", "w", stderr);
 }
 
 }  // namespace sirta::win32

@@ -11,12 +11,22 @@ if(SIRTA_WITH_WIN32)
   # ole32: the folder browser needs COM on its thread.
   target_link_libraries(sirta_ui_win32 PUBLIC sirta_ui_model user32 gdi32 comctl32 comdlg32 winspool
                         shell32 ole32)
-  # The manifest (common controls 6, per-monitor DPI) for every windowed program.
-  set(SIRTA_WIN32_RESOURCES ${SIRTA_WIN32_DIR}/resources/sirta.rc)
-  set_source_files_properties(${SIRTA_WIN32_RESOURCES} PROPERTIES
-    OBJECT_DEPENDS ${SIRTA_WIN32_DIR}/resources/sirta.manifest)
+  # The resources of every windowed program: manifest, icon and version,
+  # the version resource naming the program's own file.
+  function(sirta_windows_resources target description)
+    set(SIRTA_MANIFEST ${SIRTA_WIN32_DIR}/resources/sirta.manifest)
+    set(SIRTA_RC_NAME ${target})
+    set(SIRTA_RC_DESCRIPTION "${description}")
+    string(TIMESTAMP SIRTA_RC_YEAR "%Y")
+    set(rc ${PROJECT_BINARY_DIR}/resources/${target}.rc)
+    configure_file(${SIRTA_WIN32_DIR}/resources/program.rc.in ${rc} @ONLY)
+    set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${SIRTA_MANIFEST};${SIRTA_ICON_ICO}")
+    # the icon listed too, so that the target makes it before the resources
+    target_sources(${target} PRIVATE ${rc} ${SIRTA_ICON_ICO})
+  endfunction()
 
-  add_executable(ShowFR WIN32 ${SIRTA_WIN32_DIR}/show_fr_main.cpp ${SIRTA_WIN32_RESOURCES})
+  add_executable(ShowFR WIN32 ${SIRTA_WIN32_DIR}/show_fr_main.cpp)
+  sirta_windows_resources(ShowFR "Сирта XML: просмотр и печать отчетов")
   target_link_libraries(ShowFR PRIVATE sirta_ui_win32)
   # wWinMain: the Unicode entry point.
   target_link_options(ShowFR PRIVATE -municode)
@@ -36,9 +46,10 @@ if(SIRTA_WITH_WIN32 AND SIRTA_WIN32_TESTS)
   add_executable(sirta_win32_windows_test ${PROJECT_SOURCE_DIR}/tests/ui/win32/windows_test.cpp
                  ${PROJECT_SOURCE_DIR}/tests/support/recording_library.cpp
                  ${PROJECT_SOURCE_DIR}/tests/support/recording_ui.cpp
-                 ${PROJECT_SOURCE_DIR}/tests/support/temp_dir.cpp
-                 ${SIRTA_WIN32_RESOURCES})
+                 ${PROJECT_SOURCE_DIR}/tests/support/temp_dir.cpp)
+  sirta_windows_resources(sirta_win32_windows_test "Сирта XML: проверка окон")
   target_include_directories(sirta_win32_windows_test PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)
-  target_link_libraries(sirta_win32_windows_test PRIVATE sirta_ui_win32 sirta_sample gtest gtest_main)
+  # version: the test reads the program file's version back
+  target_link_libraries(sirta_win32_windows_test PRIVATE sirta_ui_win32 sirta_sample gtest gtest_main version)
   target_compile_definitions(sirta_win32_windows_test PRIVATE SIRTA_TEST_OUTPUT_DIR="test-output")
 endif()

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "common/version.h"
 #include "main/entry.h"
 #include "ui/qt/qt_user_interface.h"
 
@@ -56,7 +57,7 @@ TEST(TitleBox, NoArgumentsShowsTheTitleAndTouchesNothing) {
   });
 
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(shownText, QString::fromUtf8("Сирта XML"));
+  EXPECT_EQ(shownText, QString::fromUtf8("Сирта XML\nверсия ") + QString::fromLatin1(ProgramVersion()));
   EXPECT_EQ(shownCaption, QString::fromUtf8("Банк"));
   EXPECT_TRUE(grabbed);
   EXPECT_FALSE(modulesMade);

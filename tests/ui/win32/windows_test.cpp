@@ -8,6 +8,7 @@
 #include <atomic>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "common/codepage.h"
 #include "common/errors.h"
@@ -60,6 +61,50 @@ void GrabPages(HWND window, const std::string& name) {
   ClickTab(tabs, 1);
   Grab(window, name + "_page2");
   ClickTab(tabs, 0);
+}
+
+// Every window class of the layer takes the program's own icon, and the
+// program file reads back its Russian version through the system's calls.
+TEST(Win32Program, WindowsCarryTheProgramsIconAndTheFileItsVersion) {
+  win32::RegisterWindowClass(L"SirtaIconProbe", &DefWindowProcW, nullptr);
+  WNDCLASSEXW info{};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), L"SirtaIconProbe", &info));
+  EXPECT_NE(info.hIcon, nullptr);
+  EXPECT_NE(info.hIcon, LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION)));
+  for (int size : {16, 32, 48, 256}) {
+    HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0);
+    EXPECT_NE(icon, nullptr) << size;
+    ICONINFO parts{};
+    if (icon && GetIconInfo(static_cast<HICON>(icon), &parts)) {
+      BITMAP bitmap{};
+      GetObjectW(parts.hbmColor, sizeof(bitmap), &bitmap);
+      EXPECT_EQ(bitmap.bmWidth, size);
+      DeleteObject(parts.hbmColor);
+      DeleteObject(parts.hbmMask);
+    }
+    if (icon) DestroyIcon(static_cast<HICON>(icon));
+  }
+
+  wchar_t path[MAX_PATH] = {};
+  ASSERT_GT(GetModuleFileNameW(nullptr, path, MAX_PATH), 0u);
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+  ASSERT_GT(size, 0u);
+  std::vector<char> block(size);
+  ASSERT_TRUE(GetFileVersionInfoW(path, 0, size, block.data()));
+  auto value = [&](const wchar_t* name) {
+    void* text = nullptr;
+    UINT length = 0;
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\041904B0\\") + name;
+    if (!VerQueryValueW(block.data(), key.c_str(), &text, &length) || !text) return std::wstring();
+    return std::wstring(static_cast<const wchar_t*>(text));
+  };
+  EXPECT_TRUE(value(L"ProductName") == W("Сирта XML"));
+  EXPECT_TRUE(value(L"CompanyName") == W("Сирта"));
+  EXPECT_TRUE(value(L"OriginalFilename") == L"sirta_win32_windows_test.exe");
+  EXPECT_FALSE(value(L"FileVersion").empty());
+  EXPECT_TRUE(value(L"FileVersion") == value(L"ProductVersion"));
 }
 
 TEST(Win32MessageBox, QuestionShowsRussianButtonsAndAnswersThePressedOne) {

@@ -14,6 +14,7 @@
 #include "common/errors.h"
 #include "common/platform.h"
 #include "reports/prepared_report_file.h"
+#include "ui/qt/program_icon.h"
 #include "ui/qt/qt_language.h"
 #include "ui/qt/report_preview.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char* argv[]) {
   if (unattendedRun) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   if (!unattendedRun) sirta::UseRussianForQt();
+  QApplication::setWindowIcon(sirta::ProgramIcon());
   const QString caption = QString::fromUtf8("Просмотр отчета");
   const QStringList arguments = application.arguments();
   QString reportFile, pdfFile;

@@ -1,0 +1,17 @@
+# Writes a C++ source holding PNG files as byte arrays, for the Qt layer's
+# program icon:  cmake -DOUTPUT=file.cpp -DINPUTS="a.png;b.png" -P embed_images.cmake
+set(text "// Made by the build from the icon's PNG files.\n#include \"ui/qt/program_icon.h\"\n\nnamespace sirta {\nnamespace {\n")
+set(index 0)
+set(table "")
+foreach(input ${INPUTS})
+  file(READ ${input} hex HEX)
+  string(LENGTH "${hex}" length)
+  math(EXPR size "${length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+  string(APPEND text "const unsigned char image${index}[] = {\n${bytes}};\n")
+  string(APPEND table "    {image${index}, ${size}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND text "}  // namespace\n\nconst EmbeddedImage kProgramIconImages[] = {\n${table}};\nconst int kProgramIconImageCount = ${index};\n\n}  // namespace sirta\n")
+file(WRITE ${OUTPUT} "${text}")
