@@ -596,6 +596,39 @@ TEST(SalaryAccounts, TwentyListedAndTheRestCounted) {
       << AnsiToUtf8(notice);
 }
 
+// The screen gets every wrong account, not the notice's first twenty: its
+// window lists them all and its answer is the question's.
+TEST(SalaryAccounts, EveryOneReachesTheScreenAndItsAnswerDecides) {
+  AccountsRun accounts;
+  for (int i = 0; i < 25; ++i) {
+    const std::string tab = std::to_string(100 + i);
+    AddEmployee(accounts.installation, {tab, W("Без"), W("Счёта"), W("Иванович"), "00000" + tab, "10", "0", "20090101"});
+    accounts.amounts[8 + i] = Money::FromRoubles(10);
+  }
+  for (MessageButton answer : {kButtonYes, kButtonNo}) {
+    PreparationRun run(accounts.installation);
+    run.installed.library.amounts = accounts.amounts;
+    run.installed.ui.answer = answer;
+    run.bank.RunPreparation(0);
+    const RecordingUi& ui = run.installed.ui;
+    ASSERT_EQ(ui.wrongAccounts.size(), 1u);
+    const WrongAccounts& wrong = ui.wrongAccounts[0];
+    ASSERT_EQ(wrong.rows.size(), 28u);
+    EXPECT_EQ(wrong.heading, W("Банк не зачислит зарплату на эти счета и вернет ее (28 сотрудников):"));
+    EXPECT_TRUE(wrong.note.empty());
+    EXPECT_EQ(wrong.rows[0].name, W("Петров Пётр"));
+    EXPECT_EQ(wrong.rows[0].tabNumber, "2");
+    EXPECT_EQ(wrong.rows[0].account, accounts.wrongKey);
+    EXPECT_EQ(wrong.rows[0].problem, W("контрольный разряд не сходится с БИК 044525593"));
+    EXPECT_EQ(wrong.rows[27].name, W("Без Счёта"));
+    EXPECT_EQ(wrong.rows[27].tabNumber, "124");
+    EXPECT_EQ(wrong.rows[27].problem, W("Не указан № для БИК 044525593"));
+    // The box of a screen without the window stays as it was.
+    EXPECT_TRUE(Has(wrong.notice, "\nи еще 8 сотрудников.\n")) << AnsiToUtf8(wrong.notice);
+    EXPECT_EQ(run.installed.library.handedOver.size(), answer == kButtonYes ? 1u : 0u);
+  }
+}
+
 // The register's walk gathers the review; the accounts are walked again
 // only when something the review was read from has changed while the
 // report was shown. Record 2 (Петров, mistyped) is asked for by the
