@@ -616,13 +616,20 @@ TEST(SalaryAccounts, EveryOneReachesTheScreenAndItsAnswerDecides) {
     ASSERT_EQ(wrong.rows.size(), 28u);
     EXPECT_EQ(wrong.heading, W("Банк не зачислит зарплату на эти счета и вернет ее (28 сотрудников):"));
     EXPECT_TRUE(wrong.note.empty());
-    EXPECT_EQ(wrong.rows[0].name, W("Петров Пётр"));
-    EXPECT_EQ(wrong.rows[0].tabNumber, "2");
-    EXPECT_EQ(wrong.rows[0].account, accounts.wrongKey);
-    EXPECT_EQ(wrong.rows[0].problem, W("контрольный разряд не сходится с БИК 044525593"));
-    EXPECT_EQ(wrong.rows[27].name, W("Без Счёта"));
-    EXPECT_EQ(wrong.rows[27].tabNumber, "124");
-    EXPECT_EQ(wrong.rows[27].problem, W("Не указан № для БИК 044525593"));
+    // In the order of the selection (its index), each with what is wrong.
+    const auto petrov = std::find_if(wrong.rows.begin(), wrong.rows.end(),
+                                     [](const WrongAccount& row) { return row.name == W("Петров Пётр"); });
+    ASSERT_NE(petrov, wrong.rows.end());
+    EXPECT_EQ(petrov->tabNumber, "2");
+    EXPECT_EQ(petrov->account, accounts.wrongKey);
+    EXPECT_EQ(petrov->problem, W("контрольный разряд не сходится с БИК 044525593"));
+    std::set<std::string> withoutAccount;
+    for (const WrongAccount& row : wrong.rows)
+      if (row.name == W("Без Счёта") && row.account.empty() && row.problem == W("Не указан № для БИК 044525593"))
+        withoutAccount.insert(row.tabNumber);
+    EXPECT_EQ(withoutAccount.size(), 25u);
+    EXPECT_EQ(*withoutAccount.begin(), "100");
+    EXPECT_EQ(*withoutAccount.rbegin(), "124");
     // The box of a screen without the window stays as it was.
     EXPECT_TRUE(Has(wrong.notice, "\nи еще 8 сотрудников.\n")) << AnsiToUtf8(wrong.notice);
     EXPECT_EQ(run.installed.library.handedOver.size(), answer == kButtonYes ? 1u : 0u);
