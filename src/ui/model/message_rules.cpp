@@ -60,7 +60,7 @@ Cp1251String OpenFolderButtonText() { return Win1251("Открыть папку"
 
 std::string FolderOfFile(const std::string& path) {
   const std::size_t last = path.find_last_of("/\\");
-  if (last == std::string::npos) return path;
+  if (last == std::string::npos) return ".";  // a bare name lives in the working folder
   // The root keeps its separator: "/" and "C:\\", never the drive alone.
   if (last == 0 || (last == 2 && path[1] == ':')) return path.substr(0, last + 1);
   return path.substr(0, last);

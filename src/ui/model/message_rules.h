@@ -27,7 +27,7 @@ MessageButton EscapeAnswer(unsigned buttons);
 
 // The box that tells where the exchange file went offers to open its folder:
 // the button's text ("Открыть папку"), the folder of a file's path (all
-// before its last separator; the path itself when it has none) and what is
+// before its last separator; "." when it has none) and what is
 // said when the desktop cannot open it (the system's reason after it).
 Cp1251String OpenFolderButtonText();
 std::string FolderOfFile(const std::string& path);

@@ -183,7 +183,7 @@ class WrongAccountsWindow {
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kWrongAccountsList)), nullptr, nullptr);
     ListView_SetExtendedListViewStyle(table_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_GRIDLINES);
     colours_.ColourListView(table_);
-    const int widths[WrongAccountsList::kColumnCount] = {200, 64, 170, 300};
+    const int widths[WrongAccountsList::kColumnCount] = {210, 84, 170, 290};
     for (int column = 0; column < WrongAccountsList::kColumnCount; ++column) {
       std::wstring title = Wide(WrongAccountsList::ColumnTitle(column));
       LVCOLUMNW item{};

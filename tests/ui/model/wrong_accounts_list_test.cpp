@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/codepage.h"
+#include "ui/model/message_rules.h"
 #include "ui/model/wrong_accounts_list.h"
 
 namespace sirta {
@@ -144,6 +145,27 @@ TEST(WrongAccountsList, HundredThousandRowsAllSortAndGoToTheList) {
   EXPECT_EQ(list.RowCount(), 100000u);
   const Cp1251String csv = list.Csv();
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 100001);
+}
+
+}  // namespace
+}  // namespace sirta
+
+namespace sirta {
+namespace {
+
+// The box that tells where the file went opens the file's folder.
+TEST(FileCreatedBox, OpensTheFoldersOfPathsOfEitherSystem) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/home/buh/bank/0000012z.xml", "/home/buh/bank"},
+      {"C:\\BANK\\0000012z.xml", "C:\\BANK"},
+      {"C:\\0000012z.xml", "C:\\"},
+      {"/0000012z.xml", "/"},
+      {"0000012z.xml", "."},
+  };
+  for (const auto& [path, folder] : cases) EXPECT_EQ(FolderOfFile(path), folder) << path;
+  EXPECT_EQ(AnsiToUtf8(OpenFolderButtonText()), "Открыть папку");
+  EXPECT_EQ(AnsiToUtf8(FolderNotOpenedText("/bank", Win1251("Нет такого файла"))),
+            "Не удалось открыть папку /bank\nНет такого файла");
 }
 
 }  // namespace
