@@ -13,7 +13,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <shellapi.h>
 #else
+#include <thread>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -126,6 +129,32 @@ std::optional<int> StartProcessAndWait(const std::string& program, const std::ve
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  return std::nullopt;
+#endif
+}
+
+std::optional<int> OpenFolderOnDesktop(const std::string& folder) {
+  std::error_code error;
+  // Absolute, so that nothing in it can be read as an option.
+  const fs::path path = fs::absolute(DiskPath(folder), error);
+  if (error) return error.value();
+#ifdef _WIN32
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", path.wstring().c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (result <= 32) return static_cast<int>(GetLastError() ? GetLastError() : ERROR_PATH_NOT_FOUND);
+  return std::nullopt;
+#else
+  std::string program = "xdg-open", argument = path.string();
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t pid = 0;
+  if (const int result = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ)) return result;
+  // Reaped when it ends, so that no finished child is left behind; the
+  // program does not wait for the file manager.
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
   return std::nullopt;
 #endif
 }

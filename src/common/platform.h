@@ -19,6 +19,11 @@ std::string WorkingDirectory();
 // (1: normal); other systems open every window normally.
 std::optional<int> StartProcessAndWait(const std::string& program, const std::vector<std::string>& arguments,
                                        const std::string& workingDirectory, int showMode = 1);
+// Shows a folder in the desktop's file manager (xdg-open; the Windows
+// shell's "open") and returns without waiting for it. The path goes as one
+// argument, never through a command interpreter. Returns nothing when it was
+// handed over, or the system's error code.
+std::optional<int> OpenFolderOnDesktop(const std::string& folder);
 // One argument of a Windows command line, quoted so that the program's
 // start-up code reads it back exactly: quotes escaped, and the backslashes
 // before a quote or the closing quote doubled ("C:\BANK\" stays one

@@ -32,6 +32,24 @@ enum MessageButton : unsigned {
   kButtonHelp = 1u << 7,
 };
 
+// One employee whose card account the bank would refuse.
+struct WrongAccount {
+  Cp1251String name;       // surname and name
+  Cp1251String tabNumber;  // personnel number
+  Cp1251String account;    // as the file would carry it; empty when there is none
+  Cp1251String problem;    // what is wrong, in words
+};
+
+// The accounts the bank would refuse, shown before "Подготовить файл с
+// данными?" while the accountant can still answer No and correct them.
+struct WrongAccounts {
+  Cp1251String note;               // a remark over the list (the BIK was not checked); may be empty
+  Cp1251String heading;            // what the list is, with the count
+  std::vector<WrongAccount> rows;  // every one of them, in the order of the selection
+  Cp1251String advice;             // what to do about them
+  Cp1251String notice;             // all of it as one message box text, its list cut short
+};
+
 struct Rgb {
   std::uint8_t red = 0, green = 0, blue = 0;
   friend bool operator==(const Rgb&, const Rgb&) = default;
@@ -73,6 +91,21 @@ class UserInterface {
   virtual void OpenGrowingReport(const PreparedReport& /*report*/) {}
   virtual bool GrowingReport(std::size_t /*pageCount*/) { return true; }
   virtual void CloseGrowingReport() {}
+
+  // Shows the wrong accounts (at least one row) and asks "Подготовить файл
+  // с данными?"; true: the file is to be prepared. A screen without a window
+  // of its own for them shows the notice in a box before the question.
+  virtual bool AskWithWrongAccounts(const WrongAccounts& accounts) {
+    ShowMessage(accounts.notice, "", MessageKind::Warning);
+    return AskMessage(Win1251("Подготовить файл с данными?"), MessageKind::Confirmation, kButtonYes | kButtonNo, 0) ==
+           kButtonYes;
+  }
+  // The exchange file is written and handed to the payroll library, which
+  // tells where it went. A screen may offer to open its folder.
+  virtual void ShowFileCreated(const Cp1251String& text, const std::string& path) {
+    (void)path;
+    ShowMessage(text, "", MessageKind::Information);
+  }
 
   // A list of items to mark (the payroll library's deduction kind choice).
   // Nothing when the user cancelled.

@@ -1,5 +1,8 @@
 #include "exchange/account_review.h"
 
+#include <algorithm>
+#include <span>
+
 #include "common/text_utils.h"
 #include "exchange/exchange_file.h"
 #include "exchange/exchange_settings.h"
@@ -58,7 +61,7 @@ void AccountReviewCollector::Add() {
   // The amount only for the few accounts in question: an employee the
   // file leaves out does not matter to the bank.
   if (!ExchangeAmount(context_, settings_).IsPositive()) return;
-  if (++review_.faultCount > AccountReview::kShownFaults) return;
+  ++review_.faultCount;
   const Table& spis = context_.catalogue->ApTSpis;
   review_.faults.push_back({FieldOrEmpty(spis, "SURNAME"), FieldOrEmpty(spis, "NAME"), FieldOrEmpty(spis, "TAB_N"),
                             account, check});
@@ -71,29 +74,61 @@ AccountReview ReviewSalaryAccounts(AppContext& context) {
   return collector.Review();
 }
 
+namespace {
+
+// The remark over the list when the accounts could not be checked against
+// the BIK; empty otherwise.
+Cp1251String UncheckedBikNote(const AccountReview& review) {
+  if (review.bikUsable) return {};
+  return (review.bik.empty() || review.bik == "000000000"
+              ? Win1251("БИК банка не указан")
+              : Win1251("БИК банка \"") + review.bik + Win1251("\" не из 9 цифр")) +
+         Win1251(": контрольные разряды лицевых счетов не проверены.");
+}
+
+Cp1251String FaultsHeading(const AccountReview& review) {
+  return Win1251("Банк не зачислит зарплату на эти счета и вернет ее (") + std::to_string(review.faultCount) + " " +
+         Win1251(EmployeesWord(review.faultCount)) + "):";
+}
+
+constexpr const char* kAdvice =
+    "Исправьте счета в программе расчета зарплаты; чтобы не готовить файл с ними, ответьте \"Нет\".";
+
+}  // namespace
+
 Cp1251String AccountReviewNotice(const AccountReview& review) {
   if (review.faultCount == 0 && review.bikUsable) return {};
   Cp1251String text;
   if (!review.bikUsable) {
-    text += review.bik.empty() || review.bik == "000000000"
-                ? Win1251("БИК банка не указан")
-                : Win1251("БИК банка \"") + review.bik + Win1251("\" не из 9 цифр");
-    text += Win1251(": контрольные разряды лицевых счетов не проверены.");
+    text += UncheckedBikNote(review);
     if (review.faultCount == 0) return text;
     text += "\n";
   }
-  text += Win1251("Банк не зачислит зарплату на эти счета и вернет ее (") + std::to_string(review.faultCount) + " " +
-          Win1251(EmployeesWord(review.faultCount)) + "):";
-  for (const AccountFault& fault : review.faults) {
+  text += FaultsHeading(review);
+  const std::size_t shown = std::min<std::size_t>(review.faults.size(), AccountReview::kShownFaults);
+  for (const AccountFault& fault : std::span(review.faults).first(shown)) {
     text += "\n" + fault.surname + " " + fault.name;
     if (!fault.tabNumber.empty()) text += Win1251(", таб. № ") + fault.tabNumber;
     if (!fault.account.empty()) text += Win1251(", счет ") + fault.account;
     text += ": " + ProblemText(fault, review.bik);
   }
-  const int rest = review.faultCount - static_cast<int>(review.faults.size());
+  const int rest = review.faultCount - static_cast<int>(shown);
   if (rest > 0) text += Win1251("\nи еще ") + std::to_string(rest) + " " + Win1251(EmployeesWord(rest)) + ".";
-  text += Win1251("\nИсправьте счета в программе расчета зарплаты; чтобы не готовить файл с ними, ответьте \"Нет\".");
+  text += "\n" + Win1251(kAdvice);
   return text;
+}
+
+WrongAccounts WrongAccountsOf(const AccountReview& review) {
+  WrongAccounts accounts;
+  accounts.note = UncheckedBikNote(review);
+  accounts.heading = FaultsHeading(review);
+  accounts.advice = Win1251(kAdvice);
+  accounts.rows.reserve(review.faults.size());
+  for (const AccountFault& fault : review.faults)
+    accounts.rows.push_back({Trim(fault.surname + " " + fault.name), fault.tabNumber, fault.account,
+                             ProblemText(fault, review.bik)});
+  accounts.notice = AccountReviewNotice(review);
+  return accounts;
 }
 
 }  // namespace sirta

@@ -7,6 +7,7 @@
 
 #include "common/account_key.h"
 #include "common/codepage.h"
+#include "common/user_interface.h"
 #include "exchange/exchange_settings.h"
 #include "settings/app_context.h"
 
@@ -20,8 +21,9 @@ struct AccountFault {
 struct AccountReview {
   Cp1251String bik;        // the bank's BIK the accounts were checked against
   bool bikUsable = false;  // nine digits, not all zeros: the control digits were checked
-  std::vector<AccountFault> faults;  // the first kShownFaults
+  std::vector<AccountFault> faults;  // every one, in the order of the walk
   int faultCount = 0;                // all of them
+  // The notice, a plain message box, lists this many and counts the rest.
   static constexpr int kShownFaults = 20;
 };
 
@@ -53,5 +55,9 @@ AccountReview ReviewSalaryAccounts(AppContext& context);
 
 // The notice listing the faults (Windows-1251); empty when there are none.
 Cp1251String AccountReviewNotice(const AccountReview& review);
+
+// The faults as the screen's list of wrong accounts: every one, each with
+// what is wrong in words, the remark on an unusable BIK and the notice.
+WrongAccounts WrongAccountsOf(const AccountReview& review);
 
 }  // namespace sirta

@@ -45,7 +45,8 @@ void ReportNotCreated(AppContext& context, const std::string& exchangePath, cons
   Cp1251String text = Win1251("НЕ создан файл ") + exchangePath;
   if (!reason.empty()) text += "\n" + reason;
   context.exchangeFileNotCreated = true;
-  context.ui->AskMessage(text, MessageKind::Confirmation, kButtonOk, 0);
+  // A failure, shown as one (an error box); the text stays as people know it.
+  context.ui->ShowMessage(text, "", MessageKind::Error);
 }
 
 [[noreturn]] void RaiseWriteError(const std::string& path) { RaiseIo("Ошибка записи в файл ", path); }

@@ -147,6 +147,27 @@ void UnattendedUserInterface::RunBegins(const std::string& pdfPathWhenUnattended
            << AnsiToUtf8(reason) << std::endl;
 }
 
+bool UnattendedUserInterface::AskWithWrongAccounts(const WrongAccounts& accounts) {
+  // The whole list, not the notice's first twenty: a log has room for it.
+  Line() << KindLabel(MessageKind::Warning) << ": ";
+  if (!accounts.note.empty()) log_ << AnsiToUtf8(accounts.note) << "\n";
+  log_ << AnsiToUtf8(accounts.heading);
+  for (const WrongAccount& row : accounts.rows) {
+    log_ << "\n" << AnsiToUtf8(row.name);
+    if (!row.tabNumber.empty()) log_ << ", таб. № " << AnsiToUtf8(row.tabNumber);
+    if (!row.account.empty()) log_ << ", счет " << AnsiToUtf8(row.account);
+    log_ << ": " << AnsiToUtf8(row.problem);
+  }
+  log_ << "\n" << AnsiToUtf8(accounts.advice) << std::endl;
+  return AskMessage(Win1251("Подготовить файл с данными?"), MessageKind::Confirmation, kButtonYes | kButtonNo, 0) ==
+         kButtonYes;
+}
+
+void UnattendedUserInterface::ShowFileCreated(const Cp1251String& text, const std::string& path) {
+  (void)path;
+  Line() << KindLabel(MessageKind::Information) << ": " << AnsiToUtf8(text) << std::endl;
+}
+
 std::optional<std::vector<bool>> UnattendedUserInterface::MarkItems(const Cp1251String& caption,
                                                                     const std::vector<Cp1251String>& items,
                                                                     const std::vector<bool>& marked) {

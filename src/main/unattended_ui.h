@@ -52,6 +52,10 @@ class UnattendedUserInterface : public UserInterface {
   // Removes the report an earlier run left at the path (a link there goes,
   // never its target); says so on the log when it cannot.
   void RunBegins(const std::string& pdfPathWhenUnattended) override;
+  // Every wrong account, one line each, then the question.
+  bool AskWithWrongAccounts(const WrongAccounts& accounts) override;
+  // The path of the file, on a line of its own.
+  void ShowFileCreated(const Cp1251String& text, const std::string& path) override;
   std::optional<std::vector<bool>> MarkItems(const Cp1251String& caption, const std::vector<Cp1251String>& items,
                                              const std::vector<bool>& marked) override;
   void OpenWebAddress(const std::string& url) override;

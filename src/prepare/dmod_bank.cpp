@@ -303,14 +303,21 @@ void TDModBank::PrepareAndDeliver(ReportComponent& report, int mode) {
   ShowReport(report, mode);
   progress_.reset();
 
+  bool wanted = false;
+  WrongAccounts wrong;
   if (mode == 0) {
     // The accounts the bank would return, while the accountant can still
     // answer No and correct them in the payroll program.
-    const Cp1251String notice = AccountReviewNotice(ReviewBeforeQuestion());
-    if (!notice.empty()) context_.ui->ShowMessage(notice, "", MessageKind::Warning);
+    wrong = WrongAccountsOf(ReviewBeforeQuestion());
+    if (wrong.rows.empty() && !wrong.notice.empty()) context_.ui->ShowMessage(wrong.notice, "", MessageKind::Warning);
   }
-  if (context_.ui->AskMessage(Win1251("Подготовить файл с данными?"), MessageKind::Confirmation,
-                              kButtonYes | kButtonNo, 0) == kButtonYes) {
+  if (!wrong.rows.empty()) {
+    wanted = context_.ui->AskWithWrongAccounts(wrong);
+  } else {
+    wanted = context_.ui->AskMessage(Win1251("Подготовить файл с данными?"), MessageKind::Confirmation,
+                                     kButtonYes | kButtonNo, 0) == kButtonYes;
+  }
+  if (wanted) {
     // The exchange file asks nothing while it walks the employees.
     LookupPass pass;
     WriteExchangeFile(context_, mode);

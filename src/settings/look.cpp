@@ -197,4 +197,9 @@ std::string ConfiguredFontName(const AppContext& context) {
   return name.size() < 3 ? std::string("MS Sans Serif") : name;
 }
 
+Rgb DisabledTextColour(Rgb text, Rgb background) {
+  auto half = [](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>((a + b + 1) / 2); };
+  return Rgb{half(text.red, background.red), half(text.green, background.green), half(text.blue, background.blue)};
+}
+
 }  // namespace sirta

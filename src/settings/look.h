@@ -26,6 +26,10 @@ std::optional<Skin> ReadSkinFile(const std::string& path);
 // installation tools use it.
 void WriteStandardSkins(const std::string& skinsDirectory);
 
+// The text of a disabled control on its background: halfway between the
+// two, so that it reads as disabled on a light skin and a dark one alike.
+Rgb DisabledTextColour(Rgb text, Rgb background);
+
 // Loads and activates the configured skin (settings "Skin" of ProgramIni).
 void ApplySkin(AppContext& context);
 // The colour of an edit control by its enabled state, following the skin.

@@ -446,7 +446,10 @@ void ReferencePayrollLibrary::CallAskFile(const std::string& fileName) {
                                  Win1251("\nНо запись о нем не добавлена в журнал ") + PathText1251(log) + ".\n" +
                                  error.what(),
                              "", MessageKind::Warning);
+    return;
   }
+  // Where the file went, with a way to its folder.
+  if (context_.ui) context_.ui->ShowFileCreated(Win1251("Файл с данными создан: ") + shown, fileName);
 }
 
 }  // namespace sirta

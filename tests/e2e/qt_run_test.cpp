@@ -85,6 +85,12 @@ class StandIn {
       else QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
       return;
     }
+    if (modal->objectName() == "WrongAccountsWindow") {
+      seen_.push_back("wrong accounts: " + modal->windowTitle().toStdString());
+      if (auto* prepare = modal->findChild<QPushButton*>("prepare")) Press(prepare);
+      else QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+      return;
+    }
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       seen_.push_back("message: " + box->text().toStdString());
       QAbstractButton* choice = nullptr;
@@ -179,13 +185,17 @@ TEST_P(QtRuns, ButtonsPressedOnScreenGiveTheUnattendedResult) {
 
   ASSERT_EQ(status, 0) << ::testing::PrintToString(seen);
   // The accounts the bank would return, in a box before the question.
-  const bool accountNotice = mode == 0 && !ExpectedAccountFaults(data, 1).empty();
-  ASSERT_EQ(seen.size(), accountNotice ? 4u : 3u) << ::testing::PrintToString(seen);
+  // The accounts the bank would return, in a window that asks the question
+  // itself; then where the file went.
+  const size_t faults = mode == 0 ? ExpectedAccountFaults(data, 1).size() : 0;
+  ASSERT_EQ(seen.size(), 4u) << ::testing::PrintToString(seen);
   EXPECT_EQ(seen[0], "conditions");
   EXPECT_EQ(seen[1].rfind("preview: Страница 1 из ", 0), 0u) << seen[1];
-  if (accountNotice)
-    EXPECT_EQ(seen[2].rfind("message: Банк не зачислит зарплату на эти счета", 0), 0u) << seen[2];
-  EXPECT_EQ(seen.back(), "message: Подготовить файл с данными?");
+  if (faults)
+    EXPECT_EQ(seen[2], "wrong accounts: Неверные лицевые счета (сотрудников: " + std::to_string(faults) + ")");
+  else
+    EXPECT_EQ(seen[2], "message: Подготовить файл с данными?");
+  EXPECT_EQ(seen[3], "message: Файл с данными создан: " + onScreen.ExchangePath(mode));
 
   // The exchange file: well formed, one entry per selected employee.
   const std::string path = onScreen.ExchangePath(mode);

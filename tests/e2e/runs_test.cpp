@@ -92,19 +92,13 @@ void ExpectAccountNotice(const std::string& errorText, const std::vector<Expecte
   ASSERT_NE(notice, std::string::npos) << errorText;
   EXPECT_LT(notice, errorText.find("Подготовить файл с данными?")) << errorText;
   EXPECT_NE(errorText.find("(" + std::to_string(faults.size()) + " сотрудник", notice), std::string::npos) << errorText;
-  size_t listed = 0;
+  // Every one of them: a log has room for all.
+  const size_t question = errorText.find("Подготовить файл с данными?", notice);
   for (const ExpectedEmployee& e : faults) {
-    const bool found = errorText.find("\n" + e.surname + " " + e.name + ", таб. № ", notice) != std::string::npos;
-    listed += found;
-    if (faults.size() <= 20) {
-      EXPECT_TRUE(found) << e.surname << "\n" << errorText;
-    }
+    const size_t found = errorText.find("\n" + e.surname + " " + e.name + ", таб. № ", notice);
+    EXPECT_LT(found, question) << e.surname << "\n" << errorText;
   }
-  EXPECT_EQ(listed, std::min<size_t>(faults.size(), 20)) << errorText;
-  if (faults.size() > 20) {
-    EXPECT_NE(errorText.find("\nи еще " + std::to_string(faults.size() - 20) + " ", notice), std::string::npos)
-        << errorText;
-  }
+  EXPECT_EQ(errorText.find("\nи еще "), std::string::npos) << errorText;
 }
 
 class Runs : public ::testing::TestWithParam<std::tuple<int, int>> {};
@@ -127,6 +121,10 @@ TEST_P(Runs, EverythingARunLeavesAgrees) {
   EXPECT_EQ(run.errorText.find("Ошибка"), std::string::npos) << run.errorText;
   EXPECT_EQ(run.errorText.find("НЕ создан"), std::string::npos) << run.errorText;
   ExpectAccountNotice(run.errorText, mode == 0 ? ExpectedAccountFaults(data, record) : std::vector<ExpectedEmployee>{});
+  // The log tells where the file went.
+  EXPECT_NE(run.errorText.find("Информация: Файл с данными создан: " + program.ExchangePath(mode) + "\n"),
+            std::string::npos)
+      << run.errorText;
 
   // The exchange file.
   const std::string exchangePath = program.ExchangePath(mode);

@@ -116,9 +116,9 @@ TEST(Win32Windows, RealWindowsDrivenUnderWine) {
   EXPECT_NE(output.find("[  PASSED  ]"), std::string::npos) << output;
   EXPECT_EQ(output.find("[  FAILED  ]"), std::string::npos) << output;
 
-  // The conditions dialog, the checklist and the progress window once more
-  // on a screen of 150 % (screenshots in win32_150).
-  const std::string largeTests = "Win32ConditionsWindow.*:Win32Progress.*:Win32MarkItems.*";
+  // The conditions dialog, the checklist, the progress window and the wrong
+  // accounts once more on a screen of 150 % (screenshots in win32_150).
+  const std::string largeTests = "Win32ConditionsWindow.*:Win32Progress.*:Win32MarkItems.*:Win32WrongAccounts.*";
   TempDir largePrefix("wine"), secondLargePrefix("wine");
   std::string largeOutput;
   RunResult large = tryRun(largePrefix, largeOutput, 150, largeTests);

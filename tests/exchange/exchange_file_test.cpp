@@ -79,7 +79,9 @@ TEST(ExchangeFile, NameWithPathCharactersIsRefused) {
     run.Write(0);
     ASSERT_EQ(run.ui.messages.size(), 1u) << office;
     EXPECT_EQ(run.ui.messages[0].text.rfind(W("НЕ создан файл "), 0), 0u);
-    EXPECT_EQ(run.ui.messages[0].kind, MessageKind::Confirmation);
+    // A failure is told as an error, never with a question's look.
+    EXPECT_EQ(run.ui.messages[0].kind, MessageKind::Error);
+    EXPECT_FALSE(run.ui.messages[0].question);
     EXPECT_TRUE(run.context.exchangeFileNotCreated);
     EXPECT_TRUE(run.library.handedOver.empty());
     EXPECT_TRUE(run.library.visited.empty());
@@ -107,7 +109,8 @@ TEST(ExchangeFile, MissingFolderGivesTheMessageAndNothingElse) {
   // The reason on a second line, naming the folder.
   EXPECT_EQ(run.ui.messages[0].text, W("НЕ создан файл ") + path + "\n" + W("Папка для файлов банка не найдена: ") +
                                          run.ProgramDir() + "no such folder");
-  EXPECT_EQ(run.ui.messages[0].kind, MessageKind::Confirmation);
+  EXPECT_EQ(run.ui.messages[0].kind, MessageKind::Error);
+  EXPECT_FALSE(run.ui.messages[0].question);
   EXPECT_EQ(run.ui.messages[0].buttons, unsigned{kButtonOk});
   EXPECT_TRUE(run.context.exchangeFileNotCreated);  // the program's status tells it too
   EXPECT_TRUE(run.library.handedOver.empty());

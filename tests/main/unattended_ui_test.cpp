@@ -50,6 +50,49 @@ TEST(Unattended, QuestionsAreAnsweredAndLogged) {
   }
 }
 
+// A log has room for every wrong account: none is left out for a count.
+TEST(Unattended, EveryWrongAccountIsLoggedBeforeTheQuestion) {
+  WrongAccounts accounts;
+  accounts.note = Win1251("БИК банка не указан: контрольные разряды лицевых счетов не проверены.");
+  accounts.heading = Win1251("Банк не зачислит зарплату на эти счета и вернет ее (25 сотрудников):");
+  accounts.advice = Win1251("Исправьте счета.");
+  for (int i = 0; i < 25; ++i)
+    accounts.rows.push_back({Win1251("Сотрудник ") + std::to_string(i), std::to_string(100 + i),
+                             i % 2 ? "4081781000000000000" + std::to_string(i % 10) : "",
+                             Win1251("номер счета должен состоять из 20 цифр")});
+  accounts.notice = Win1251("только первые двадцать");
+  for (bool yes : {true, false}) {
+    std::ostringstream log;
+    UnattendedUserInterface ui(log, yes);
+    EXPECT_EQ(ui.AskWithWrongAccounts(accounts), yes);
+    const std::string text = log.str();
+    EXPECT_EQ(text.rfind("Предупреждение: БИК банка не указан: контрольные разряды лицевых счетов не проверены.\n"
+                         "Банк не зачислит зарплату на эти счета и вернет ее (25 сотрудников):\n"
+                         "Сотрудник 0, таб. № 100: номер счета должен состоять из 20 цифр\n"
+                         "Сотрудник 1, таб. № 101, счет 40817810000000000001: номер счета должен состоять из 20 цифр\n",
+                         0),
+              0u)
+        << text;
+    for (int i = 0; i < 25; ++i)
+      EXPECT_NE(text.find("\nСотрудник " + std::to_string(i) + ", таб. № " + std::to_string(100 + i)), std::string::npos)
+          << i;
+    EXPECT_EQ(text.find("только первые"), std::string::npos);
+    const std::size_t advice = text.find("\nИсправьте счета.\n");
+    ASSERT_NE(advice, std::string::npos) << text;
+    EXPECT_NE(text.find("Подтверждение: Подготовить файл с данными? [Да/Нет] -> " + std::string(yes ? "Да" : "Нет"),
+                        advice),
+              std::string::npos)
+        << text;
+  }
+}
+
+TEST(Unattended, TheCreatedFileIsLoggedWithItsPath) {
+  std::ostringstream log;
+  UnattendedUserInterface ui(log, true);
+  ui.ShowFileCreated(Win1251("Файл с данными создан: /bank/0000012z.xml"), "/bank/0000012z.xml");
+  EXPECT_EQ(log.str(), "Информация: Файл с данными создан: /bank/0000012z.xml\n");
+}
+
 TEST(Unattended, NoticesGoToTheLogAsUtf8) {
   std::ostringstream log;
   UnattendedUserInterface ui(log, true);

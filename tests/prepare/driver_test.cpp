@@ -596,6 +596,46 @@ TEST(SalaryAccounts, TwentyListedAndTheRestCounted) {
       << AnsiToUtf8(notice);
 }
 
+// The screen gets every wrong account, not the notice's first twenty: its
+// window lists them all and its answer is the question's.
+TEST(SalaryAccounts, EveryOneReachesTheScreenAndItsAnswerDecides) {
+  AccountsRun accounts;
+  for (int i = 0; i < 25; ++i) {
+    const std::string tab = std::to_string(100 + i);
+    AddEmployee(accounts.installation, {tab, W("Без"), W("Счёта"), W("Иванович"), "00000" + tab, "10", "0", "20090101"});
+    accounts.amounts[8 + i] = Money::FromRoubles(10);
+  }
+  for (MessageButton answer : {kButtonYes, kButtonNo}) {
+    PreparationRun run(accounts.installation);
+    run.installed.library.amounts = accounts.amounts;
+    run.installed.ui.answer = answer;
+    run.bank.RunPreparation(0);
+    const RecordingUi& ui = run.installed.ui;
+    ASSERT_EQ(ui.wrongAccounts.size(), 1u);
+    const WrongAccounts& wrong = ui.wrongAccounts[0];
+    ASSERT_EQ(wrong.rows.size(), 28u);
+    EXPECT_EQ(wrong.heading, W("Банк не зачислит зарплату на эти счета и вернет ее (28 сотрудников):"));
+    EXPECT_TRUE(wrong.note.empty());
+    // In the order of the selection (its index), each with what is wrong.
+    const auto petrov = std::find_if(wrong.rows.begin(), wrong.rows.end(),
+                                     [](const WrongAccount& row) { return row.name == W("Петров Пётр"); });
+    ASSERT_NE(petrov, wrong.rows.end());
+    EXPECT_EQ(petrov->tabNumber, "2");
+    EXPECT_EQ(petrov->account, accounts.wrongKey);
+    EXPECT_EQ(petrov->problem, W("контрольный разряд не сходится с БИК 044525593"));
+    std::set<std::string> withoutAccount;
+    for (const WrongAccount& row : wrong.rows)
+      if (row.name == W("Без Счёта") && row.account.empty() && row.problem == W("Не указан № для БИК 044525593"))
+        withoutAccount.insert(row.tabNumber);
+    EXPECT_EQ(withoutAccount.size(), 25u);
+    EXPECT_EQ(*withoutAccount.begin(), "100");
+    EXPECT_EQ(*withoutAccount.rbegin(), "124");
+    // The box of a screen without the window stays as it was.
+    EXPECT_TRUE(Has(wrong.notice, "\nи еще 8 сотрудников.\n")) << AnsiToUtf8(wrong.notice);
+    EXPECT_EQ(run.installed.library.handedOver.size(), answer == kButtonYes ? 1u : 0u);
+  }
+}
+
 // The register's walk gathers the review; the accounts are walked again
 // only when something the review was read from has changed while the
 // report was shown. Record 2 (Петров, mistyped) is asked for by the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "common/file_utils.h"
@@ -51,6 +52,29 @@ TEST_F(LookTest, StandardSkinsReadBackLightAndDark) {
   EXPECT_GE(dark, 1);
   EXPECT_GE(light, 1);
   EXPECT_FALSE(ReadSkinFile(SkinPath(5)).has_value());
+}
+
+// A disabled control's text stands apart from an enabled one's and still
+// from its background, on every standard skin, light or dark.
+TEST_F(LookTest, DisabledTextLooksDisabledOnEverySkin) {
+  auto distance = [](Rgb a, Rgb b) {
+    return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
+  };
+  for (int number = 1; number <= 4; ++number) {
+    auto skin = ReadSkinFile(SkinPath(number));
+    ASSERT_TRUE(skin.has_value()) << number;
+    const std::pair<Rgb, Rgb> pairs[] = {{skin->windowText, skin->window},
+                                         {skin->buttonText, skin->button},
+                                         {skin->text, skin->disabledColour}};
+    for (const auto& [text, background] : pairs) {
+      const Rgb disabled = DisabledTextColour(text, background);
+      const int whole = distance(text, background);
+      EXPECT_GE(distance(disabled, text) * 3, whole) << number;      // faded a good way
+      EXPECT_GE(distance(disabled, background) * 3, whole) << number;  // still readable
+    }
+  }
+  EXPECT_EQ(DisabledTextColour({0, 0, 0}, {255, 255, 255}), (Rgb{128, 128, 128}));
+  EXPECT_EQ(DisabledTextColour({240, 240, 240}, {43, 43, 43}), (Rgb{142, 142, 142}));
 }
 
 TEST_F(LookTest, DamagedSkinFilesAreRefused) {

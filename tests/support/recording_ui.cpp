@@ -32,6 +32,16 @@ void RecordingUi::ShowMessage(const Cp1251String& text, const Cp1251String& capt
   Record({text, caption, kind, kButtonOk, false});
 }
 
+bool RecordingUi::AskWithWrongAccounts(const WrongAccounts& accounts) {
+  wrongAccounts.push_back(accounts);
+  return UserInterface::AskWithWrongAccounts(accounts);
+}
+
+void RecordingUi::ShowFileCreated(const Cp1251String& text, const std::string& path) {
+  filesCreated.emplace_back(text, path);
+  if (events) events->push_back("file created: " + path);
+}
+
 bool RecordingUi::RunConditionsDialog(TFormYslBnk& form) {
   ++dialogCalls;
   boxes.clear();

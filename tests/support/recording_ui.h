@@ -48,6 +48,8 @@ class RecordingUi : public UserInterface {
   std::vector<Cp1251String> boxes;        // texts since the last conditions dialog
   std::vector<std::string>* events = nullptr;  // when set, every box adds "box: <text>"
   int dialogCalls = 0;
+  std::vector<WrongAccounts> wrongAccounts;  // every list of wrong accounts shown, whole
+  std::vector<std::pair<Cp1251String, std::string>> filesCreated;  // text and path of each "file created" box
   std::vector<std::vector<Cp1251String>> markLists;
   std::vector<std::string> urls;
   std::vector<int> helpTopics;
@@ -61,6 +63,10 @@ class RecordingUi : public UserInterface {
   MessageButton AskMessage(const Cp1251String& text, MessageKind kind, unsigned buttons, int helpContext) override;
   void ShowMessage(const Cp1251String& text, const Cp1251String& caption, MessageKind kind) override;
   bool RunConditionsDialog(TFormYslBnk& form) override;
+  // Recorded, then shown as a screen without a window of its own for them
+  // shows them: the notice, then the question.
+  bool AskWithWrongAccounts(const WrongAccounts& accounts) override;
+  void ShowFileCreated(const Cp1251String& text, const std::string& path) override;
   void ShowReportPreview(const PreparedReport&, const std::string&) override {}
   std::optional<std::vector<bool>> MarkItems(const Cp1251String& caption, const std::vector<Cp1251String>& items,
                                              const std::vector<bool>& marked) override;

@@ -570,6 +570,21 @@ TEST_F(ReferenceLibraryTest, CallAskFileRecordsExistingFilesOnly) {
   EXPECT_EQ(LogText(), log);
 }
 
+// The accountant is told where the file went, with the path to open its
+// folder from; a file that is not there is never announced.
+TEST_F(ReferenceLibraryTest, CallAskFileTellsWhereTheFileWent) {
+  ReferencePayrollLibrary library(context_);
+  const std::string file = (dir_ / "0000012z.xml").string();
+  WriteFileAtomically(file, "<x/>");
+  library.CallAskFile(file);
+  ASSERT_EQ(ui_.filesCreated.size(), 1u);
+  EXPECT_EQ(ui_.filesCreated[0].first, Win1251("Файл с данными создан: ") + file);
+  EXPECT_EQ(ui_.filesCreated[0].second, file);
+  EXPECT_TRUE(ui_.messages.empty());
+  EXPECT_THROW(library.CallAskFile((dir_ / "missing.xml").string()), IoError);
+  EXPECT_EQ(ui_.filesCreated.size(), 1u);
+}
+
 // The log is a record of the hand-over, not the hand-over: a log that
 // cannot take the line (here a link in its place, pointing at a read-only
 // file elsewhere) is told of in a warning naming it, the link's target

@@ -67,4 +67,20 @@ MessageButton AnswerForCharacter(unsigned buttons, char32_t character) {
   }
 }
 
+Cp1251String OpenFolderButtonText() { return Win1251("Открыть папку"); }
+
+std::string FolderOfFile(const std::string& path) {
+  const std::size_t last = path.find_last_of("/\\");
+  if (last == std::string::npos) return ".";  // a bare name lives in the working folder
+  // The root keeps its separator: "/" and "C:\\", never the drive alone.
+  if (last == 0 || (last == 2 && path[1] == ':')) return path.substr(0, last + 1);
+  return path.substr(0, last);
+}
+
+Cp1251String FolderNotOpenedText(const std::string& folder, const Cp1251String& reason) {
+  Cp1251String text = Win1251("Не удалось открыть папку ") + folder;
+  if (!reason.empty()) text += "\n" + reason;
+  return text;
+}
+
 }  // namespace sirta

@@ -2,6 +2,7 @@
 // What a message box of the program shows, whatever toolkit draws it: the
 // caption of its kind, the buttons chosen from the asked set, their Russian
 // texts and order, and the answer when it is closed without a button.
+#include <string>
 #include <vector>
 
 #include "common/codepage.h"
@@ -27,5 +28,13 @@ MessageButton EscapeAnswer(unsigned buttons);
 // is Yes, "Н" or "N" is No (either case), when the box shows that button;
 // kButtonNone otherwise.
 MessageButton AnswerForCharacter(unsigned buttons, char32_t character);
+
+// The box that tells where the exchange file went offers to open its folder:
+// the button's text ("Открыть папку"), the folder of a file's path (all
+// before its last separator; "." when it has none) and what is
+// said when the desktop cannot open it (the system's reason after it).
+Cp1251String OpenFolderButtonText();
+std::string FolderOfFile(const std::string& path);
+Cp1251String FolderNotOpenedText(const std::string& folder, const Cp1251String& reason);
 
 }  // namespace sirta

@@ -22,6 +22,8 @@
 #include <algorithm>
 
 #include "common/errors.h"
+#include "common/paths.h"
+#include "common/platform.h"
 #include "settings/look.h"
 #include "ui/model/mark_list.h"
 #include "ui/model/message_rules.h"
@@ -31,6 +33,7 @@
 #include "ui/qt/progress_window.h"
 #include "ui/qt/report_preview.h"
 #include "ui/qt/report_preview_dialog.h"
+#include "ui/qt/wrong_accounts_window.h"
 
 namespace sirta {
 
@@ -250,6 +253,30 @@ bool QtUserInterface::KeepPreviewAnswering() {
   return !growing_->StopRequested();
 }
 
+bool QtUserInterface::AskWithWrongAccounts(const WrongAccounts& accounts) {
+  EndProgress();
+  QPointer<QWidget> previous = QApplication::activeWindow();
+  const bool prepare = AskQtWithWrongAccounts(accounts);
+  if (previous) previous->activateWindow();
+  return prepare;
+}
+
+void QtUserInterface::ShowFileCreated(const Cp1251String& text, const std::string& path) {
+  EndProgress();
+  QPointer<QWidget> previous = QApplication::activeWindow();
+  std::unique_ptr<QMessageBox> box(
+      CreateMessageBox(text, StandardCaption(MessageKind::Information), MessageKind::Information, kButtonOk));
+  QPushButton* open = box->addButton(FromAnsi(OpenFolderButtonText()), QMessageBox::ActionRole);
+  open->setObjectName(QStringLiteral("openFolder"));
+  box->exec();
+  if (box->clickedButton() == open) {
+    const std::string folder = FolderOfFile(path);
+    if (const std::optional<int> error = OpenFolderOnDesktop(folder))
+      ShowMessage(FolderNotOpenedText(PathText1251(folder), SystemErrorText(*error)), "", MessageKind::Error);
+  }
+  if (previous) previous->activateWindow();
+}
+
 std::optional<std::vector<bool>> QtUserInterface::MarkItems(const Cp1251String& caption,
                                                             const std::vector<Cp1251String>& items,
                                                             const std::vector<bool>& marked) {
@@ -336,9 +363,15 @@ void QtUserInterface::ApplySkin(const Skin* skin) {
   palette.setColor(QPalette::PlaceholderText, ToQColor(skin->windowText).darker(150));
   palette.setColor(QPalette::Link, ToQColor(skin->highlight));
   palette.setColor(QPalette::Disabled, QPalette::Base, ToQColor(skin->disabledColour));
-  palette.setColor(QPalette::Disabled, QPalette::Text, ToQColor(skin->windowText).darker(130));
-  palette.setColor(QPalette::Disabled, QPalette::WindowText, ToQColor(skin->windowText).darker(130));
-  palette.setColor(QPalette::Disabled, QPalette::ButtonText, ToQColor(skin->buttonText).darker(130));
+  // Disabled texts fade into their background, on light and dark skins alike.
+  palette.setColor(QPalette::Disabled, QPalette::Text,
+                   ToQColor(DisabledTextColour(skin->text, skin->disabledColour)));
+  palette.setColor(QPalette::Disabled, QPalette::WindowText,
+                   ToQColor(DisabledTextColour(skin->windowText, skin->window)));
+  palette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                   ToQColor(DisabledTextColour(skin->buttonText, skin->button)));
+  palette.setColor(QPalette::Disabled, QPalette::HighlightedText,
+                   ToQColor(DisabledTextColour(skin->highlightedText, skin->highlight)));
   QApplication::setPalette(palette);
   // Edit boxes take the skin's edit colours by their enabled state.
   const QString edits = QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox, QComboBox:editable");

@@ -23,6 +23,8 @@ class QtUserInterface : public UserInterface {
   void OpenGrowingReport(const PreparedReport& report) override;
   bool GrowingReport(std::size_t pageCount) override;
   void CloseGrowingReport() override;
+  bool AskWithWrongAccounts(const WrongAccounts& accounts) override;
+  void ShowFileCreated(const Cp1251String& text, const std::string& path) override;
   std::optional<std::vector<bool>> MarkItems(const Cp1251String& caption, const std::vector<Cp1251String>& items,
                                              const std::vector<bool>& marked) override;
   void OpenWebAddress(const std::string& url) override;

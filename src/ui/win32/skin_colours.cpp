@@ -25,7 +25,9 @@ std::optional<LRESULT> SkinColours::ControlColour(UINT message, HDC device, HWND
     return reinterpret_cast<LRESULT>(Brush(colour));
   }
   SetBkColor(device, ToColorRef(skin_->window));
-  SetTextColor(device, ToColorRef(skin_->windowText));
+  // A disabled label or check box fades as the other toolkit's do.
+  SetTextColor(device, ToColorRef(IsWindowEnabled(control) ? skin_->windowText
+                                                           : DisabledTextColour(skin_->windowText, skin_->window)));
   return reinterpret_cast<LRESULT>(Brush(ToColorRef(skin_->window)));
 }
 

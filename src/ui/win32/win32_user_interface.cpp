@@ -11,6 +11,7 @@
 #include "ui/win32/message_box_win32.h"
 #include "ui/win32/preview_window.h"
 #include "ui/win32/progress_window.h"
+#include "ui/win32/wrong_accounts_window.h"
 
 namespace sirta::win32 {
 
@@ -63,6 +64,16 @@ void Win32UserInterface::OpenGrowingReport(const PreparedReport& report) {
 bool Win32UserInterface::GrowingReport(std::size_t) { return !growing_ || growing_->KeepAnswering(); }
 
 void Win32UserInterface::CloseGrowingReport() { growing_.reset(); }
+
+bool Win32UserInterface::AskWithWrongAccounts(const WrongAccounts& accounts) {
+  EndProgress();
+  return RunWrongAccountsWindow(accounts, GetActiveWindow(), skin_ ? &*skin_ : nullptr);
+}
+
+void Win32UserInterface::ShowFileCreated(const Cp1251String& text, const std::string& path) {
+  EndProgress();
+  RunFileCreatedBox(text, path, GetActiveWindow(), skin_ ? &*skin_ : nullptr);
+}
 
 std::optional<std::vector<bool>> Win32UserInterface::MarkItems(const Cp1251String& caption,
                                                                const std::vector<Cp1251String>& items,

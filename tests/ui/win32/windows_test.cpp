@@ -30,6 +30,7 @@
 #include "ui/win32/report_gdi.h"
 #include "ui/win32/skin_colours.h"
 #include "ui/win32/win32_user_interface.h"
+#include "ui/win32/wrong_accounts_window.h"
 #include "window_driver.h"
 
 namespace sirta::testing {
@@ -524,6 +525,109 @@ TEST(Win32MarkItems, MarksFollowTheClicksAndCancelAnswersNothing) {
       },
       [&] { return win32::RunMarkItemsWindow(MarkList(Win1251("Виды"), items, {}), nullptr); });
   EXPECT_FALSE(cancelled.has_value());
+}
+
+WrongAccounts ManyWrongAccounts(int count) {
+  WrongAccounts accounts;
+  accounts.heading = Win1251("Банк не зачислит зарплату на эти счета и вернет ее (") + std::to_string(count) +
+                     Win1251(" сотрудников):");
+  accounts.advice = Win1251("Исправьте счета в программе расчета зарплаты; чтобы не готовить файл с ними, ответьте \"Нет\".");
+  accounts.rows.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i)
+    accounts.rows.push_back({Win1251("Сотрудникова Александра ") + std::to_string(i), std::to_string((i * 7919) % count + 1),
+                             "4081781009876543" + std::to_string(1000 + i % 9000),
+                             Win1251("контрольный разряд не сходится с БИК 044525225")});
+  return accounts;
+}
+
+// Whole inside the work area of its monitor.
+void ExpectInsideWorkArea(HWND window) {
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &info);
+  EXPECT_GE(frame.left, info.rcWork.left);
+  EXPECT_GE(frame.top, info.rcWork.top);
+  EXPECT_LE(frame.right, info.rcWork.right);
+  EXPECT_LE(frame.bottom, info.rcWork.bottom);
+}
+
+std::wstring CellText(HWND list, int row, int column) {
+  wchar_t text[256] = {};
+  ListView_GetItemText(list, row, column, text, 256);
+  return text;
+}
+
+TEST(Win32WrongAccounts, AHundredThousandRowsOpenSortAndAnswer) {
+  const WrongAccounts accounts = ManyWrongAccounts(100000);
+  for (bool prepare : {true, false}) {
+    const bool answer = WhileDriving(
+        [&] {
+          HWND window = WaitForWindow(win32::kWrongAccountsWindowClass);
+          ASSERT_NE(window, nullptr);
+          EXPECT_EQ(TextOf(window), W("Неверные лицевые счета (сотрудников: 100000)"));
+          ExpectInsideWorkArea(window);
+          HWND list = GetDlgItem(window, win32::kWrongAccountsList);
+          EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 100000);
+          EXPECT_EQ(CellText(list, 0, 0), W("Сотрудникова Александра 0"));
+          EXPECT_EQ(CellText(list, 99999, 0), W("Сотрудникова Александра 99999"));
+          RECT client{};
+          GetClientRect(window, &client);
+          for (int id : {win32::kWrongAccountsSave, win32::kWrongAccountsPrint, IDOK, IDCANCEL}) {
+            HWND button = GetDlgItem(window, id);
+            EXPECT_TRUE(IsWindowVisible(button)) << id;
+            EXPECT_TRUE(ShowsWhole(button)) << id;
+            RECT place{};
+            GetWindowRect(button, &place);
+            MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+            EXPECT_LE(place.right, client.right) << id;
+            EXPECT_LE(place.bottom, client.bottom) << id;
+          }
+          if (!prepare) {
+            Key(window, VK_ESCAPE);
+            return;
+          }
+          Grab(window, "wrong_accounts");
+          // A click on the personnel number's title sorts by it; another turns it round.
+          HWND titles = ListView_GetHeader(list);
+          RECT title{};
+          Header_GetItemRect(titles, 1, &title);
+          const LPARAM at = MAKELPARAM((title.left + title.right) / 2, (title.top + title.bottom) / 2);
+          for (int click = 0; click < 2; ++click) {
+            SendMessageW(titles, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            SendMessageW(titles, WM_LBUTTONUP, 0, at);
+            Pause(150ms);
+            EXPECT_EQ(CellText(list, 0, 1), click == 0 ? L"1" : L"100000") << click;
+          }
+          Grab(window, "wrong_accounts_sorted");
+          Click(window, IDOK);
+        },
+        [&] { return win32::RunWrongAccountsWindow(accounts, nullptr); });
+    EXPECT_EQ(answer, prepare);
+  }
+}
+
+TEST(Win32WrongAccounts, TheCreatedFileIsToldWithAWayToItsFolder) {
+  const std::string path = "C:\\bank\\0000012z.xml";
+  WhileDriving(
+      [&] {
+        HWND box = WaitForWindow(win32::kFileCreatedWindowClass);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(TextOf(box), W("Информация"));
+        EXPECT_EQ(TextOf(box, win32::kFileCreatedText), W("Файл с данными создан: C:\\bank\\0000012z.xml"));
+        EXPECT_EQ(TextOf(box, win32::kFileCreatedOpenFolder), W("Открыть папку"));
+        EXPECT_EQ(TextOf(box, IDOK), W("ОК"));
+        for (int id : {win32::kFileCreatedOpenFolder, IDOK}) EXPECT_TRUE(ShowsWhole(GetDlgItem(box, id))) << id;
+        ExpectInsideWorkArea(box);
+        Grab(box, "file_created");
+        Key(box, VK_ESCAPE);
+        EXPECT_TRUE(WaitUntilHidden(box));
+      },
+      [&] {
+        win32::RunFileCreatedBox(Win1251("Файл с данными создан: ") + path, path, nullptr);
+        return true;
+      });
 }
 
 // Three pages of boxes: framed, bold, turned, right-aligned.
