@@ -208,8 +208,12 @@ class ConditionsWindow {
     return [&control] { return control.enabled; };
   }
 
+  // A group's caption ends in a blank: the frame's line then starts after
+  // the last letter instead of over its overhang (")" of "(договор)").
+  static std::wstring GroupCaption(const Cp1251String& caption) { return Wide(caption) + L" "; }
+
   void Group(TGroupBox& model, int id, int page, RECT design) {
-    Make(L"BUTTON", Wide(model.caption), BS_GROUPBOX, id, page, design, VisibleOf(model), nullptr, 0,
+    Make(L"BUTTON", GroupCaption(model.caption), BS_GROUPBOX, id, page, design, VisibleOf(model), nullptr, 0,
          Growth::kWidens);
     placed_.back().box = true;
   }
@@ -261,7 +265,7 @@ class ConditionsWindow {
 
   void Radio(TRadioGroup& model, int boxId, RECT box, const std::vector<RECT>& buttons,
              std::function<void(int)> click) {
-    Make(L"BUTTON", Wide(model.caption), BS_GROUPBOX, boxId, 0, box, VisibleOf(model), nullptr, 0, Growth::kWidens);
+    Make(L"BUTTON", GroupCaption(model.caption), BS_GROUPBOX, boxId, 0, box, VisibleOf(model), nullptr, 0, Growth::kWidens);
     placed_.back().box = true;
     RadioBinding binding{{}, &model, std::move(click), boxId + 1};
     const std::vector<Cp1251String> captions = RadioButtonCaptions(form_, model);

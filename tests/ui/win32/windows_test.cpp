@@ -325,8 +325,9 @@ void ExpectInSight(HWND window, const std::vector<int>& controls, const std::str
   }
 }
 
-// A control of the scrolled pages lies whole in their visible part.
-bool SeenInPages(HWND dialog, int id) {
+// Empty when a control of the scrolled pages lies whole in their visible
+// part; else where it lies.
+std::string NotSeenInPages(HWND dialog, int id) {
   HWND pages = win32::FindControl(dialog, win32::kPages);
   RECT room{}, box{};
   GetClientRect(pages, &room);
@@ -335,7 +336,14 @@ bool SeenInPages(HWND dialog, int id) {
   COMBOBOXINFO list{};
   list.cbSize = sizeof(list);
   if (GetComboBoxInfo(win32::FindControl(dialog, id), &list)) box.bottom = box.top + list.rcItem.bottom;
-  return Inside(room, box);
+  if (Inside(room, box)) return {};
+  return std::to_string(id) + " at " + Described(box) + " in " + Described(room);
+}
+
+// Tab, as a person presses it, until the control has the focus.
+bool TabTo(HWND dialog, HWND control) {
+  for (int i = 0; i < 60 && FocusOf(dialog) != control; ++i) Key(dialog, VK_TAB);
+  return FocusOf(dialog) == control;
 }
 
 TEST(Win32ConditionsWindow, FitsTheScreenWithItsButtonsInSightAndThePagesScrollBothWays) {
@@ -357,23 +365,24 @@ TEST(Win32ConditionsWindow, FitsTheScreenWithItsButtonsInSightAndThePagesScrollB
       ExpectInSight(dialog, buttons, where);
       HWND pages = FindControl(dialog, kPages);
       ASSERT_NE(pages, nullptr);
-      // Scrolled to the far corner, the last controls of the first page are
-      // seen; back at the start, the first ones.
+      // Scrolled down, the last control of the left column is seen; scrolled
+      // right too, the folder's button at the right edge; back at the start,
+      // the first controls.
       SendMessageW(pages, WM_VSCROLL, SB_BOTTOM, 0);
+      Pause();
+      EXPECT_EQ(NotSeenInPages(dialog, kBitBtnViewGroupYd), "") << where;
       SendMessageW(pages, WM_HSCROLL, SB_BOTTOM, 0);
       Pause();
-      for (int id : {kDirectoryEditBankButton, kBitBtnViewGroupYd})
-        EXPECT_TRUE(SeenInPages(dialog, id)) << where << ": " << id;
+      EXPECT_EQ(NotSeenInPages(dialog, kDirectoryEditBankButton), "") << where;
       if (dpi == 144) Grab(dialog, "conditions_fit_150_scrolled");
       SendMessageW(pages, WM_VSCROLL, SB_TOP, 0);
       SendMessageW(pages, WM_HSCROLL, SB_TOP, 0);
       Pause();
-      for (int id : std::vector<int>{kRadioGroupFilSpis + 1, kGroupBoxMes})
-        EXPECT_TRUE(SeenInPages(dialog, id)) << where << ": " << id;
+      for (int id : std::vector<int>{kRadioGroupFilSpis, kRadioGroupFilSpis + 1})
+        EXPECT_EQ(NotSeenInPages(dialog, id), "") << where;
       // Tab to a control out of sight brings it into view.
-      SetFocus(FindControl(dialog, kDirectoryEditBank));
-      Pause();
-      EXPECT_TRUE(SeenInPages(dialog, kDirectoryEditBank)) << where;
+      EXPECT_TRUE(TabTo(dialog, FindControl(dialog, kDirectoryEditBank))) << where;
+      EXPECT_EQ(NotSeenInPages(dialog, kDirectoryEditBank), "") << where;
       ClickTab(FindControl(dialog, kPageControl), 1);
       // The closed list of the kind of amounts shows its item whole.
       EXPECT_TRUE(ShowsWhole(FindControl(dialog, kComboBoxKodIspList))) << where;
@@ -400,10 +409,10 @@ TEST(Win32ConditionsWindow, OpeningAccountsIsAsSmallAsWhatItShows) {
       heights[mode] = client.bottom;
       ExpectInSight(dialog, {kBitBtnOK, kBitBtnHelp, kBitBtn3}, "mode " + std::to_string(mode));
       // Nothing of what the variant shows is out of sight: no scrolling.
-      EXPECT_TRUE(SeenInPages(dialog, kGroupBoxPath)) << mode;
+      EXPECT_EQ(NotSeenInPages(dialog, kGroupBoxPath), "") << mode;
       ClickTab(FindControl(dialog, kPageControl), 1);
-      EXPECT_TRUE(SeenInPages(dialog, kEditBIK)) << mode;
-      EXPECT_TRUE(SeenInPages(dialog, kEditKodFirm)) << mode;
+      EXPECT_EQ(NotSeenInPages(dialog, kEditBIK), "") << mode;
+      EXPECT_EQ(NotSeenInPages(dialog, kEditKodFirm), "") << mode;
       ClickTab(FindControl(dialog, kPageControl), 0);
       if (mode == 1) GrabPages(dialog, "conditions_opening_accounts_compact");
     });
@@ -685,8 +694,8 @@ TEST(Win32Preview, FitsTheScreenAndItsButtonsWrapWhenTheWindowIsNarrowed) {
         const int dpi = WindowDpi(window);
         RECT frame{};
         GetWindowRect(window, &frame);
-        for (int width : {700, 420}) {
-          SetWindowPos(window, nullptr, frame.left, frame.top, Scaled(width, dpi), frame.bottom - frame.top,
+        for (int width : {static_cast<int>(frame.right - frame.left) * 2 / 3, Scaled(330, dpi)}) {
+          SetWindowPos(window, nullptr, frame.left, frame.top, width, frame.bottom - frame.top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
           Pause();
           ExpectInSight(window, buttons, "narrowed to " + std::to_string(width));
@@ -695,7 +704,7 @@ TEST(Win32Preview, FitsTheScreenAndItsButtonsWrapWhenTheWindowIsNarrowed) {
           GetWindowRect(FindControl(window, kPreviewPage), &page);
           GetWindowRect(FindControl(window, kPreviewClose), &exit);
           EXPECT_GE(page.top, exit.bottom) << width;
-          if (width == 420) Grab(window, "preview_narrowed");
+          if (width == Scaled(330, dpi)) Grab(window, "preview_narrowed");
         }
         Click(window, kPreviewClose);
         EXPECT_TRUE(WaitUntilHidden(window));
