@@ -440,6 +440,23 @@ class ConditionsWindow {
     }
     else
       PlaceOnScreen(window_, owner, width, height);
+    // The frame the system draws may differ a little from the one it
+    // reckoned: the client area is set to the size wanted, within the screen.
+    RECT client{}, outer{};
+    GetClientRect(window_, &client);
+    if (client.right != clientWidth_ || client.bottom != clientHeight_) {
+      GetWindowRect(window_, &outer);
+      const int fixedWidth = std::min<int>(outer.right - outer.left + clientWidth_ - client.right, work.right - work.left);
+      const int fixedHeight =
+          std::min<int>(outer.bottom - outer.top + clientHeight_ - client.bottom, work.bottom - work.top);
+      SetWindowPos(window_, nullptr, std::max<int>(work.left, std::min<int>(outer.left, work.right - fixedWidth)),
+                   std::max<int>(work.top, std::min<int>(outer.top, work.bottom - fixedHeight)), fixedWidth,
+                   fixedHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+      GetClientRect(window_, &client);
+      clientWidth_ = client.right;
+      clientHeight_ = client.bottom;
+      LayOut();
+    }
     InvalidateRect(window_, nullptr, TRUE);
   }
 
