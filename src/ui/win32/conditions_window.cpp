@@ -476,13 +476,19 @@ class ConditionsWindow {
     contentOrigin_ = POINT{Scaled(8, dpi) + edge, Scaled(8, dpi) + stripHeight_ - 1 + edge};
     contentSize_ = SIZE{fullWidth_ - Scaled(8, dpi) - edge - contentOrigin_.x,
                         Scaled(pagesBottom_, dpi) - edge - contentOrigin_.y};
-    // Twice: one scroll bar shown may take the room that calls for the other.
+    // The room of the pages without scroll bars, less each bar the content
+    // calls for; twice, since one bar may take the room that calls for the
+    // other. Reckoned, not read: bars shown before would take room still.
+    RECT outer{};
+    GetWindowRect(pages_, &outer);
+    SIZE room{outer.right - outer.left, outer.bottom - outer.top};
+    bool across = false, down = false;
     for (int pass = 0; pass < 2; ++pass) {
-      RECT room{};
-      GetClientRect(pages_, &room);
-      SetScrollRange(SB_HORZ, contentSize_.cx, room.right, scrollX_);
-      SetScrollRange(SB_VERT, contentSize_.cy, room.bottom, scrollY_);
+      across = contentSize_.cx > room.cx - (down ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+      down = contentSize_.cy > room.cy - (across ? GetSystemMetrics(SM_CYHSCROLL) : 0);
     }
+    SetScrollRange(SB_HORZ, contentSize_.cx, room.cx - (down ? GetSystemMetrics(SM_CXVSCROLL) : 0), scrollX_);
+    SetScrollRange(SB_VERT, contentSize_.cy, room.cy - (across ? GetSystemMetrics(SM_CYHSCROLL) : 0), scrollY_);
     PlacePages();
     for (const Placed& control : placed_) {
       if (control.page != kBothPages || control.hwnd == Control(kPageControl)) continue;
