@@ -367,7 +367,8 @@ class ConditionsWindow {
            [this](int i) { form_.ChooseIspList(i); });
     Make(L"BUTTON", L"\u00D7", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, kSpeedButton1, 1, At(566, 265, 28, 24),
          VisibleOf(f.GroupBoxKodIspList), nullptr, 0, Growth::kTrails);
-    Make(WC_LINK, L"<a>" + Text("Инструкция") + L"</a>", WS_TABSTOP, kLabelOpenInstrWww, 1, At(362, 318, 200, 24),
+    // The blank after the link keeps wine's link from cutting its last letter.
+    Make(WC_LINK, L"<a>" + Text("Инструкция") + L"</a> ", WS_TABSTOP, kLabelOpenInstrWww, 1, At(362, 318, 200, 24),
          VisibleOf(f.GroupBoxKodIspList));
 
     // The buttons under the pages.
