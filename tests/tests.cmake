@@ -25,7 +25,7 @@ set(SIRTA_TEST_LIBS_tools sirta_sample sirta_tables)
 # Areas whose tests run the built program.
 set(SIRTA_TEST_RUNS_PROGRAM main program ui_qt e2e)
 # A *_screen_test stands for a person: it runs on the real window system
-# (Xvfb through xvfb-run, the xcb platform) on a 1366 x 768 screen, once at
+# (Xvfb through xvfb-run, the xcb platform) on a 1024 x 768 screen, once at
 # 100 % and once at 150 % (QT_FONT_DPI=144), and leaves its screenshots in
 # <build>/screenshots. One Xvfb at a time: xvfb-run -a picks a free display,
 # two starting together may pick the same.
@@ -36,7 +36,7 @@ function(sirta_add_screen_test target)
   foreach(scale 100 150)
     math(EXPR dpi "96 * ${scale} / 100")
     if(SIRTA_XVFB_RUN)
-      set(command ${SIRTA_XVFB_RUN} -a -s "-screen 0 1366x768x24 -dpi 96" $<TARGET_FILE:${target}>)
+      set(command ${SIRTA_XVFB_RUN} -a -s "-screen 0 1024x768x24 -dpi 96" $<TARGET_FILE:${target}>)
     else()
       set(command ${target})  # skips without a display
     endif()

@@ -95,7 +95,7 @@ TEST(Win32Windows, RealWindowsDrivenUnderWine) {
                                "' 2>&1; status=$?; wineserver -k >/dev/null 2>&1; exit $status";
     std::vector<std::string> command = {"/bin/sh", "-c", script, wine, exe, "HKCU\\Control Panel\\Desktop",
                                         "HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts"};
-    if (!haveDisplay) command.insert(command.begin(), {"xvfb-run", "-a", "-s", "-screen 0 1920x1200x24"});
+    if (!haveDisplay) command.insert(command.begin(), {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24"});
     const RunResult run = RunChild("/usr/bin/env", command, directory.string(), environment);
     output = ReadBytes(log);
     return run;
@@ -116,9 +116,11 @@ TEST(Win32Windows, RealWindowsDrivenUnderWine) {
   EXPECT_NE(output.find("[  PASSED  ]"), std::string::npos) << output;
   EXPECT_EQ(output.find("[  FAILED  ]"), std::string::npos) << output;
 
-  // The conditions dialog, the checklist, the progress window and the wrong
-  // accounts once more on a screen of 150 % (screenshots in win32_150).
-  const std::string largeTests = "Win32ConditionsWindow.*:Win32Progress.*:Win32MarkItems.*:Win32WrongAccounts.*";
+  // The conditions dialog, the checklist, the progress window, the wrong
+  // accounts and the preview once more on a screen of 150 % (screenshots in
+  // win32_150).
+  const std::string largeTests =
+      "Win32ConditionsWindow.*:Win32Progress.*:Win32MarkItems.*:Win32WrongAccounts.*:Win32Preview.FitsTheScreen*";
   TempDir largePrefix("wine"), secondLargePrefix("wine");
   std::string largeOutput;
   RunResult large = tryRun(largePrefix, largeOutput, 150, largeTests);

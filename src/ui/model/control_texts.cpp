@@ -1,5 +1,6 @@
 #include "ui/model/control_texts.h"
 
+#include "common/text_utils.h"
 #include "dialog/form_yslbnk.h"
 
 namespace sirta {
@@ -67,6 +68,31 @@ Cp1251String RadioItemCaption(const Cp1251String& item) {
     caption += c;
   }
   return caption;
+}
+
+std::vector<Cp1251String> RadioButtonCaptions(const TFormYslBnk& form, const TRadioGroup& group) {
+  std::vector<Cp1251String> captions;
+  for (const Cp1251String& item : group.items) captions.push_back(RadioItemCaption(item));
+  if (&group == &form.RadioGroupBik && captions.size() > 1 && captions[1].empty())
+    captions[1] = Win1251("по БИКу банка");
+  return captions;
+}
+
+std::string ChosenFolderText(const std::string& path) {
+  std::string folder = path;
+  auto separator = [](char c) { return c == '/' || c == '\\'; };
+  while (folder.size() > 1 && separator(folder.back())) {
+    // A drive's root (C:\) is kept: without its separator it names the drive's current folder.
+    if (folder.size() == 3 && folder[1] == ':') break;
+    folder.pop_back();
+  }
+  return folder;
+}
+
+CodeAndName SplitCodeAndName(const Cp1251String& item) {
+  const auto gap = item.find("  ");
+  if (gap == Cp1251String::npos) return {Trim(item), Cp1251String()};
+  return {Trim(item.substr(0, gap)), Trim(item.substr(gap))};
 }
 
 std::vector<LookupRow> LookupRows(const TLookupCombo& list) {

@@ -1,6 +1,7 @@
 #pragma once
 // Texts the conditions dialog's controls show, made from the model's
 // values the same way by every window layer.
+#include <string>
 #include <vector>
 
 #include "common/codepage.h"
@@ -10,11 +11,28 @@ namespace sirta {
 
 struct TLookupCombo;
 struct TComboBox;
+struct TRadioGroup;
+class TFormYslBnk;
 
 // A radio item's caption: the dashes that only kept room for the list lying
 // over its line are dropped and the blanks folded, since the list stands
 // beside the button here.
 Cp1251String RadioItemCaption(const Cp1251String& item);
+// The captions of a radio group's buttons. The bank item of the card
+// account choice is only dashes under its list: it is named, so that the
+// button says what it stands for.
+std::vector<Cp1251String> RadioButtonCaptions(const TFormYslBnk& form, const TRadioGroup& group);
+// A folder chosen in the system's folder browser as the dialog keeps it:
+// without a trailing separator (a root such as "/" or "C:\" stays whole).
+std::string ChosenFolderText(const std::string& path);
+// A checklist item "code  name" as two columns, each trimmed; an item
+// without the double blank is all code.
+struct CodeAndName {
+  Cp1251String code;
+  Cp1251String name;
+  bool operator==(const CodeAndName&) const = default;
+};
+CodeAndName SplitCodeAndName(const Cp1251String& item);
 // A row of a look-up list's drop-down: the code in a column of its own
 // (empty when the list has no code column) and the name beside it.
 struct LookupRow {

@@ -95,4 +95,29 @@ Cp1251String PreviewState::ZoomLabel() const {
   return std::to_string(static_cast<int>(std::lround(zoom_ * 100))) + " %";
 }
 
+Cp1251String ProposedPdfFileName(const Cp1251String& documentTitle, const Cp1251String& name, DayNumber day) {
+  constexpr std::size_t kLongest = 100;  // of the title, so that the whole path stays short
+  Cp1251String title;
+  bool blank = false;
+  for (char c : documentTitle.empty() ? name : documentTitle) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    const bool forbidden = u < 32 || Cp1251String("\\/:*?\"<>|").find(c) != Cp1251String::npos;
+    if (forbidden || c == ' ') {
+      blank = !title.empty();
+      continue;
+    }
+    if (blank) title += ' ';
+    blank = false;
+    title += c;
+  }
+  if (title.size() > kLongest) {
+    title.resize(kLongest);
+    const auto lastBlank = title.rfind(' ');
+    if (lastBlank != Cp1251String::npos && lastBlank > kLongest / 2) title.resize(lastBlank);
+  }
+  while (!title.empty() && (title.back() == '.' || title.back() == ' ')) title.pop_back();
+  if (title.empty()) title = Win1251("Отчет");
+  return title + " " + DottedDateText(day) + ".pdf";
+}
+
 }  // namespace sirta

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "common/codepage.h"
+#include "common/day_number.h"
 
 namespace sirta {
 
@@ -109,5 +110,10 @@ class PreviewState {
   long long done_ = 0;
   long long total_ = 0;
 };
+
+// The file name "Сохранить в PDF..." proposes: the report's title (its
+// component's name when it has none) and the day, in characters every file
+// system takes: "Реестр № 12 для перечисления денежных средств Работникам 14.12.2026.pdf".
+Cp1251String ProposedPdfFileName(const Cp1251String& documentTitle, const Cp1251String& name, DayNumber day);
 
 }  // namespace sirta

@@ -9,6 +9,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -48,10 +52,6 @@ QString Utf8(const char* text) { return QString::fromUtf8(text); }
 // A caption with its Alt+letter marked, the same letter as on Windows.
 QString Accelerated(const Cp1251String& caption) { return ToQt(AcceleratedCaption(caption)); }
 QString Accelerated(const char* utf8) { return Accelerated(Win1251(utf8)); }
-
-// The dashes of a radio item only kept room for the list lying over its line;
-// here the list stands beside the button (the same caption as on Windows).
-QString RadioCaption(const Cp1251String& item) { return ToQt(RadioItemCaption(item)); }
 
 const QDate kDayZero(1899, 12, 30);
 QDate ToQDate(DayNumber day) { return kDayZero.addDays(day); }
@@ -144,11 +144,22 @@ int LineEditWidthFor(const QLineEdit& edit, const QString& text) {
       .width();
 }
 
+// Names a folder's kind in Russian (Qt's own translation leaves "Folder").
+class RussianFolderIcons : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return QString::fromUtf8("Папка");
+    return QFileIconProvider::type(info);
+  }
+};
+
 class ConditionsWindow : public QDialog {
  public:
   explicit ConditionsWindow(TFormYslBnk& form) : form_(form) {
     setObjectName("TFormYslBnk");
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // A window of a fixed size has nothing to maximise.
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     Build();
     ApplyFontName();
     Sync();
@@ -342,8 +353,9 @@ class ConditionsWindow : public QDialog {
   QButtonGroup* Radio(TRadioGroup& model, QGroupBox* box, std::vector<QRadioButton*>& buttons,
                       std::function<void(int)> click) {
     auto* group = new QButtonGroup(box);
+    const std::vector<Cp1251String> captions = RadioButtonCaptions(form_, model);
     for (size_t i = 0; i < model.items.size(); ++i) {
-      auto* button = new QRadioButton(RadioCaption(model.items[i]), box);
+      auto* button = new QRadioButton(ToQt(captions[i]), box);
       button->setObjectName(box->objectName() + QString::number(i));
       group->addButton(button, static_cast<int>(i));
       buttons.push_back(button);
@@ -360,7 +372,8 @@ class ConditionsWindow : public QDialog {
     scroll->setObjectName(page->objectName() + "Scroll");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A small screen at a large scale may be narrower than a page too.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidget(page);
     return scroll;
   }
@@ -482,10 +495,9 @@ class ConditionsWindow : public QDialog {
     browse->setObjectName("DirectoryEditBankButton");
     browse->setText("...");
     connect(browse, &QToolButton::clicked, this, [this, directory] {
-      QString chosen = QFileDialog::getExistingDirectory(this, Utf8("Путь записи файла"), directory->text());
+      QString chosen = ChooseFolder(directory->text());
       if (chosen.isEmpty()) return;
-      std::string native = WithTrailingSeparator(NativePath(FromQt(QDir::toNativeSeparators(chosen))));
-      form_.SetText(form_.DirectoryEditBank, native);
+      form_.SetText(form_.DirectoryEditBank, ChosenFolderText(NativePath(FromQt(QDir::toNativeSeparators(chosen)))));
       Sync();
     });
     pathLayout->addWidget(directory, 1);
@@ -590,9 +602,10 @@ class ConditionsWindow : public QDialog {
 
   // Edits and lists as wide as the values they hold when the dialog opens:
   // an account number or a folder is checked character by character. The
-  // account number and the bank code keep room for all their digits.
+  // account number and the bank code keep room for all their digits. None
+  // is wider than the screen; a page wider than the window scrolls.
   void FitWidthsToValues() {
-    const int limit = AvailableArea().width() / 2;
+    const int limit = AvailableArea().width() * 3 / 4;
     for (auto& binding : edits_) {
       QString widest = binding.widget->text();
       if (binding.model == &form_.EditNomShet) widest = QString(std::max<int>(widest.size(), 20), QLatin1Char('0'));
@@ -617,15 +630,45 @@ class ConditionsWindow : public QDialog {
 
   // The designed size is 625 x 540; the window grows so that nothing is cut,
   // but never beyond the screen's free area (less the title bar and frame
-  // the window manager adds): then the pages scroll and the buttons stay
-  // in view.
+  // the window manager adds): then the pages scroll, across as well as
+  // down, and the buttons stay in view. The variant that hides most groups
+  // (the opening of card accounts) is as small as what it shows.
   void FixSize() {
     const QSize designed(625, 540);
-    QSize size = designed.expandedTo(sizeHint());
+    QSize size = form_.GroupBoxMes.visible ? designed.expandedTo(sizeHint()) : sizeHint();
     const QRect area = AvailableArea();
     const QSize room(area.width() - 2 * kWindowFrame, area.height() - TitleBarHeight() - 2 * kWindowFrame);
-    if (size.height() > room.height()) size.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (size.height() > room.height()) size.rwidth() += scrollBar;
+    if (size.width() > room.width()) size.rheight() += scrollBar;
     setFixedSize(size.boundedTo(room));
+  }
+
+  // The folder browser in Russian throughout, its columns as wide as what
+  // they show.
+  QString ChooseFolder(const QString& start) {
+    QFileDialog browser(this, Utf8("Путь записи файла"), start);
+    browser.setObjectName("FolderBrowser");
+    browser.setFileMode(QFileDialog::Directory);
+    browser.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    browser.setIconProvider(&folderIcons_);
+    browser.setViewMode(QFileDialog::Detail);
+    browser.setLabelText(QFileDialog::Accept, Utf8("Выбрать"));
+    browser.setLabelText(QFileDialog::Reject, Utf8("Отмена"));
+    browser.setLabelText(QFileDialog::LookIn, Utf8("Папка:"));
+    browser.setLabelText(QFileDialog::FileName, Utf8("Папка:"));
+    browser.setLabelText(QFileDialog::FileType, Utf8("Тип:"));
+    auto fitColumns = [&browser] {
+      if (auto* view = browser.findChild<QTreeView*>("treeView"))
+        for (int column = 0; column < view->header()->count(); ++column) view->resizeColumnToContents(column);
+    };
+    connect(&browser, &QFileDialog::directoryEntered, &browser, [fitColumns](const QString&) { fitColumns(); });
+    if (auto* model = browser.findChild<QFileSystemModel*>())
+      connect(model, &QFileSystemModel::directoryLoaded, &browser, [fitColumns](const QString&) { fitColumns(); });
+    const QRect area = AvailableArea();
+    browser.resize(QSize(760, 480).boundedTo(area.size() - QSize(2 * kWindowFrame, TitleBarHeight() + 2 * kWindowFrame)));
+    if (browser.exec() != QDialog::Accepted || browser.selectedFiles().isEmpty()) return QString();
+    return browser.selectedFiles().constFirst();
   }
 
  public:
@@ -714,6 +757,7 @@ class ConditionsWindow : public QDialog {
   }
 
   TFormYslBnk& form_;
+  RussianFolderIcons folderIcons_;
   QMetaObject::Connection focusWatch_;
   bool syncing_ = false;
   QTabWidget* pages_ = nullptr;

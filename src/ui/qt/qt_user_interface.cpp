@@ -25,6 +25,7 @@
 #include "common/paths.h"
 #include "common/platform.h"
 #include "settings/look.h"
+#include "ui/model/control_texts.h"
 #include "ui/model/mark_list.h"
 #include "ui/model/message_rules.h"
 #include "ui/qt/conditions_dialog.h"
@@ -293,11 +294,10 @@ std::optional<std::vector<bool>> QtUserInterface::MarkItems(const Cp1251String& 
   list->setRootIsDecorated(false);
   list->setUniformRowHeights(true);
   for (std::size_t i = 0; i < marks.Size(); ++i) {
-    const QString text = FromAnsi(marks.Item(i));
-    const int gap = text.indexOf(QStringLiteral("  "));
+    const CodeAndName columns = SplitCodeAndName(marks.Item(i));
     auto* item = new QTreeWidgetItem(list);
-    item->setText(0, gap < 0 ? text : text.left(gap).trimmed());
-    item->setText(1, gap < 0 ? QString() : text.mid(gap).trimmed());
+    item->setText(0, FromAnsi(columns.code));
+    item->setText(1, FromAnsi(columns.name));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
     item->setCheckState(0, marks.IsMarked(i) ? Qt::Checked : Qt::Unchecked);
   }

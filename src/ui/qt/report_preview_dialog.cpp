@@ -1,6 +1,9 @@
 #include "ui/qt/report_preview_dialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QLayout>
+#include <QList>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,8 +17,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
-#include <algorithm>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "common/codepage.h"
@@ -28,6 +32,70 @@ namespace sirta {
 namespace {
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 constexpr int kFrame = 4;  // the window manager's frame, each side
+
+// Lays its buttons in a row and wraps them onto further rows when the
+// window is narrower than the row: on a small screen at a large scale every
+// button stays in sight.
+class WrappingRow : public QLayout {
+ public:
+  explicit WrappingRow(QWidget* parent = nullptr) : QLayout(parent) {}
+  ~WrappingRow() override {
+    while (QLayoutItem* item = takeAt(0)) delete item;
+  }
+  void addItem(QLayoutItem* item) override { items_.append(item); }
+  int count() const override { return static_cast<int>(items_.size()); }
+  QLayoutItem* itemAt(int index) const override { return items_.value(index); }
+  QLayoutItem* takeAt(int index) override {
+    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+  }
+  Qt::Orientations expandingDirections() const override { return {}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return Arrange(QRect(0, 0, width, 0), false); }
+  void setGeometry(const QRect& rect) override {
+    QLayout::setGeometry(rect);
+    Arrange(rect, true);
+  }
+  QSize sizeHint() const override {
+    // One row of all the buttons, when the screen has room for it.
+    int width = 0, height = 0;
+    for (QLayoutItem* item : items_) {
+      if (item->isEmpty()) continue;
+      width += item->sizeHint().width() + (width ? Spacing() : 0);
+      height = std::max(height, item->sizeHint().height());
+    }
+    const QMargins margins = contentsMargins();
+    return QSize(width + margins.left() + margins.right(), height + margins.top() + margins.bottom());
+  }
+  QSize minimumSize() const override {
+    QSize size;
+    for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
+    const QMargins margins = contentsMargins();
+    return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+  }
+
+ private:
+  int Spacing() const { return spacing() >= 0 ? spacing() : 6; }
+  // Places the items (when place) and returns the height they take.
+  int Arrange(const QRect& rect, bool place) const {
+    const QMargins margins = contentsMargins();
+    const QRect area = rect.marginsRemoved(margins);
+    int x = area.x(), y = area.y(), rowHeight = 0;
+    for (QLayoutItem* item : items_) {
+      if (item->isEmpty()) continue;
+      const QSize size = item->sizeHint();
+      if (x > area.x() && x + size.width() > area.right() + 1) {
+        x = area.x();
+        y += rowHeight + Spacing();
+        rowHeight = 0;
+      }
+      if (place) item->setGeometry(QRect(QPoint(x, y), size));
+      x += size.width() + Spacing();
+      rowHeight = std::max(rowHeight, size.height());
+    }
+    return y + rowHeight - rect.y() + margins.bottom();
+  }
+  QList<QLayoutItem*> items_;
+};
 }  // namespace
 
 // One page drawn on white paper at the dialog's zoom.
@@ -61,7 +129,7 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
   setWindowTitle(Text("Просмотр отчета"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
-  auto* tools = new QHBoxLayout;
+  auto* tools = new WrappingRow;
   auto button = [&](const char* caption, auto action) {
     auto* pushButton = new QPushButton(Text(caption), this);
     pushButton->setAutoDefault(false);
@@ -80,7 +148,6 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
   tools->addWidget(pageLabel_);
   next_ = button("Вперед >>", [this] { ShowPage(state_.PageIndex() + 1); });
   next_->setObjectName("nextPage");
-  tools->addStretch();
   print_ = button("Печать...", [this] { Print(); });
   print_->setObjectName("print");
   save_ = button("Сохранить в PDF...", [this] { SavePdf(); });
@@ -229,7 +296,10 @@ void ReportPreviewDialog::Print() {
 }
 
 bool ReportPreviewDialog::SavePdf() {
-  QString fileName = QFileDialog::getSaveFileName(this, Text("Сохранить отчет в PDF"), QString(),
+  const Cp1251String proposed = ProposedPdfFileName(report_.documentTitle, report_.title,
+                                                     static_cast<DayNumber>(std::floor(NowDateTime())));
+  QString fileName = QFileDialog::getSaveFileName(this, Text("Сохранить отчет в PDF"),
+                                                  QDir::home().filePath(QString::fromUtf8(AnsiToUtf8(proposed))),
                                                   Text("Документ PDF (*.pdf)"));
   if (fileName.isEmpty()) return false;
   if (!fileName.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) fileName += QStringLiteral(".pdf");

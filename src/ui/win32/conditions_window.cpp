@@ -19,6 +19,8 @@ namespace sirta::win32 {
 namespace {
 
 constexpr int kDesignWidth = 625, kDesignHeight = 540;  // client area at 96 dpi
+constexpr int kDesignPagesBottom = 488;  // the pages' frame ends here, the buttons below it
+constexpr int kPagesGap = 6;             // between two groups of a column, at 96 dpi
 constexpr int kBothPages = -1;
 constexpr const char* kPageCaptions[2] = {"Условия подготовки", "Дополнительные реквизиты"};
 // Where the right column of each page begins, at 96 dpi.
@@ -51,15 +53,25 @@ class ConditionsWindow {
 
   bool Run(HWND owner) {
     RegisterWindowClass(kConditionsWindowClass, &ConditionsWindow::Procedure);
+    RegisterWindowClass(kConditionsPagesClass, &ConditionsWindow::PagesProcedure);
     window_ = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kConditionsWindowClass,
                               Wide(form_.Caption).c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU,
                               CW_USEDEFAULT, CW_USEDEFAULT, kDesignWidth, kDesignHeight, owner, nullptr,
                               GetModuleHandleW(nullptr), this);
     if (!window_) return false;
+    // The pages' controls stand in a part of their own that scrolls when the
+    // screen is smaller than the window would be; it draws no background of
+    // its own beneath them, as the window does not (see Build).
+    pages_ = CreateWindowExW(WS_EX_CONTROLPARENT, kConditionsPagesClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
+                             window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPages)),
+                             GetModuleHandleW(nullptr), this);
     Build();
+    // Tab goes from the page's tabs to the page's controls, then to the buttons.
+    SetWindowPos(pages_, Control(kPageControl), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     page_ = std::clamp(form_.ActivePage, 0, 1);
     // The values first: the columns grow to show them.
     Sync();
+    Compact();
     Scale(WindowDpi(window_), nullptr);
     Sync();
     SetFocus(Control(kBitBtnOK));
@@ -79,6 +91,8 @@ class ConditionsWindow {
     std::function<bool()> visible;
     std::function<bool()> enabled;
     Growth growth = Growth::kNone;
+    bool box = false;  // a group box: the controls inside it move with it
+    int lift = 0;      // how far it moved up, at 96 dpi (see Compact)
   };
   // A look-up list is drawn by the window: the closed list shows the name,
   // a drop-down row the code in a column and the name beside it.
@@ -126,6 +140,36 @@ class ConditionsWindow {
     return DefWindowProcW(window, message, wParam, lParam);
   }
 
+  // The scrolled part hands what its controls tell to the window.
+  static LRESULT CALLBACK PagesProcedure(HWND pages, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE)
+      SetWindowLongPtrW(pages, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+    auto* self = reinterpret_cast<ConditionsWindow*>(GetWindowLongPtrW(pages, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(pages, message, wParam, lParam);
+    switch (message) {
+      case WM_COMMAND:
+      case WM_NOTIFY:
+      case WM_DRAWITEM:
+      case WM_MEASUREITEM:
+      case WM_CTLCOLOREDIT:
+      case WM_CTLCOLORLISTBOX:
+      case WM_CTLCOLORSTATIC:
+      case WM_CTLCOLORBTN:
+        return self->Handle(message, wParam, lParam);
+      case WM_ERASEBKGND:
+        if (self->colours_.EraseBackground(pages, reinterpret_cast<HDC>(wParam))) return 1;
+        break;
+      case WM_VSCROLL: self->ScrollPages(SB_VERT, LOWORD(wParam)); return 0;
+      case WM_HSCROLL: self->ScrollPages(SB_HORZ, LOWORD(wParam)); return 0;
+      case WM_MOUSEWHEEL:
+        self->ScrollPages(SB_VERT, GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? SB_LINEUP : SB_LINEDOWN);
+        return 0;
+      default: break;
+    }
+    return DefWindowProcW(pages, message, wParam, lParam);
+  }
+
   // F1 asks for help wherever the focus is; Ctrl+Tab turns the page;
   // Alt+letter goes to a page, a group or a button; the arrow keys choose
   // within an option group.
@@ -148,7 +192,7 @@ class ConditionsWindow {
     return false;
   }
 
-  HWND Control(int id) const { return GetDlgItem(window_, id); }
+  HWND Control(int id) const { return FindControl(window_, id); }
 
   static wchar_t Capital(wchar_t letter) {
     wchar_t text[2] = {letter, 0};
@@ -239,7 +283,8 @@ class ConditionsWindow {
   HWND Make(const wchar_t* className, const std::wstring& text, DWORD style, int id, int page, RECT design,
             std::function<bool()> visible, std::function<bool()> enabled = nullptr, DWORD exStyle = 0,
             Growth growth = Growth::kNone) {
-    HWND hwnd = CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | style, 0, 0, 0, 0, window_,
+    HWND parent = page == kBothPages ? window_ : pages_;
+    HWND hwnd = CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | style, 0, 0, 0, 0, parent,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     placed_.push_back({hwnd, page, design, std::move(visible), std::move(enabled), growth});
     return hwnd;
@@ -257,9 +302,14 @@ class ConditionsWindow {
     return [&control] { return control.enabled; };
   }
 
+  // A group's caption ends in a blank: the frame's line then starts after
+  // the last letter instead of over its overhang (")" of "(договор)").
+  static std::wstring GroupCaption(const Cp1251String& caption) { return Wide(caption) + L" "; }
+
   void Group(TGroupBox& model, int id, int page, RECT design) {
-    Make(L"BUTTON", Wide(AcceleratedCaption(model.caption)), BS_GROUPBOX, id, page, design, VisibleOf(model), nullptr, 0,
+    Make(L"BUTTON", GroupCaption(AcceleratedCaption(model.caption)), BS_GROUPBOX, id, page, design, VisibleOf(model), nullptr, 0,
          Growth::kWidens);
+    placed_.back().box = true;
   }
 
   void Label(const char* caption, int page, RECT design, const TControl& group) {
@@ -309,11 +359,13 @@ class ConditionsWindow {
 
   void Radio(TRadioGroup& model, int boxId, RECT box, const std::vector<RECT>& buttons,
              std::function<void(int)> click) {
-    Make(L"BUTTON", Wide(AcceleratedCaption(model.caption)), BS_GROUPBOX, boxId, 0, box, VisibleOf(model), nullptr, 0, Growth::kWidens);
+    Make(L"BUTTON", GroupCaption(AcceleratedCaption(model.caption)), BS_GROUPBOX, boxId, 0, box, VisibleOf(model), nullptr, 0, Growth::kWidens);
+    placed_.back().box = true;
     RadioBinding binding{{}, &model, std::move(click), boxId + 1};
+    const std::vector<Cp1251String> captions = RadioButtonCaptions(form_, model);
     for (size_t i = 0; i < model.items.size() && i < buttons.size(); ++i) {
-      DWORD style = BS_RADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0);
-      binding.buttons.push_back(Make(L"BUTTON", Wide(RadioItemCaption(model.items[i])), style,
+      DWORD style = BS_RADIOBUTTON | BS_NOTIFY | (i == 0 ? WS_GROUP | WS_TABSTOP : 0);
+      binding.buttons.push_back(Make(L"BUTTON", Wide(captions[i]), style,
                                      boxId + 1 + static_cast<int>(i), 0, buttons[i], VisibleOf(model),
                                      EnabledOf(model)));
     }
@@ -348,7 +400,7 @@ class ConditionsWindow {
            [this](int i) { form_.SelectComboBoxHalf(i); }, true);
     Lookup(f.RxDBLoComVidNY, kRxDBLoComVidNY, 0, At(150, 295, 210, 22), f.RadioGroupVidNY,
            [this](int i) { form_.ChooseVidNY(i); });
-    Make(L"BUTTON", L"...", WS_TABSTOP | BS_PUSHBUTTON, kBitBtnViewGroupYd, 0, At(150, 320, 34, 24),
+    Make(L"BUTTON", L"...", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, kBitBtnViewGroupYd, 0, At(150, 320, 34, 24),
          VisibleOf(f.RadioGroupVidNY, f.BitBtnViewGroupYd), EnabledOf(f.BitBtnViewGroupYd));
 
     // Right column.
@@ -370,7 +422,7 @@ class ConditionsWindow {
     Edit(f.EditFileBank, kEditFileBank, 0, At(392, 294, 200, 22), f.GroupBoxFileName);
     Group(f.GroupBoxPath, kGroupBoxPath, 0, At(380, 332, 225, 54));
     Edit(f.DirectoryEditBank, kDirectoryEditBank, 0, At(392, 354, 168, 22), f.GroupBoxPath);
-    Make(L"BUTTON", L"...", WS_TABSTOP | BS_PUSHBUTTON, kDirectoryEditBankButton, 0, At(564, 353, 28, 24),
+    Make(L"BUTTON", L"...", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, kDirectoryEditBankButton, 0, At(564, 353, 28, 24),
          VisibleOf(f.GroupBoxPath, f.DirectoryEditBank), EnabledOf(f.DirectoryEditBank), 0, Growth::kTrails);
 
     // Page "Дополнительные реквизиты".
@@ -407,9 +459,10 @@ class ConditionsWindow {
     Label("Удержано\nпо исполн.\nлистам", 1, At(362, 258, 70, 46), f.GroupBoxKodIspList);
     Lookup(f.RxDBLookupComboIspList, kRxDBLookupComboIspList, 1, At(434, 266, 128, 22), f.GroupBoxKodIspList,
            [this](int i) { form_.ChooseIspList(i); });
-    Make(L"BUTTON", L"\u00D7", WS_TABSTOP | BS_PUSHBUTTON, kSpeedButton1, 1, At(566, 265, 28, 24),
+    Make(L"BUTTON", L"\u00D7", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, kSpeedButton1, 1, At(566, 265, 28, 24),
          VisibleOf(f.GroupBoxKodIspList), nullptr, 0, Growth::kTrails);
-    Make(WC_LINK, L"<a>" + Text("Инструкция") + L"</a>", WS_TABSTOP, kLabelOpenInstrWww, 1, At(362, 318, 200, 20),
+    // The blank after the link keeps wine's link from cutting its last letter.
+    Make(WC_LINK, L"<a>" + Text("Инструкция") + L"</a> ", WS_TABSTOP, kLabelOpenInstrWww, 1, At(362, 318, 200, 24),
          VisibleOf(f.GroupBoxKodIspList));
 
     // The buttons under the pages.
@@ -449,35 +502,206 @@ class ConditionsWindow {
     TabCtrl_SetCurSel(tabs, page_);
     MeasureLookups();
     FitColumnsToValues();
-    for (const Placed& control : placed_) {
-      const RECT r = Laid(control);
-      MoveWindow(control.hwnd, Scaled(r.left, dpi), Scaled(r.top, dpi), Scaled(r.right - r.left, dpi),
-                 Scaled(r.bottom - r.top, dpi), FALSE);
-    }
     // The strip is as high as its tabs.
     RECT tab{};
     TabCtrl_GetItemRect(Control(kPageControl), 0, &tab);
     stripHeight_ = std::max<int>(tab.bottom, Scaled(20, dpi));
-    MoveWindow(Control(kPageControl), Scaled(8, dpi), Scaled(8, dpi), Scaled(609 + Grown(), dpi), stripHeight_,
-               FALSE);
     for (const auto& [hwnd, width] : dropWidths_) SetDropWidth(hwnd);
-    RECT frame{0, 0, Scaled(kDesignWidth + Grown(), dpi), Scaled(kDesignHeight, dpi)};
+    // The whole window at this DPI; on a screen too small for it the window
+    // takes the screen's free area, the pages scroll and the buttons stay.
+    const int fullWidth = Scaled(kDesignWidth + Grown(), dpi);
+    const int fullHeight = Scaled(pagesBottom_ + kDesignHeight - kDesignPagesBottom, dpi);
+    RECT frame{0, 0, fullWidth, fullHeight};
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+    const int frameWidth = frame.right - frame.left - fullWidth, frameHeight = frame.bottom - frame.top - fullHeight;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    HWND owner = GetWindow(window_, GW_OWNER);
+    GetMonitorInfoW(suggested ? MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST)
+                              : MonitorFromWindow(owner ? owner : window_, MONITOR_DEFAULTTOPRIMARY),
+                    &monitor);
+    const RECT& work = monitor.rcWork;
+    fullWidth_ = fullWidth;
+    clientWidth_ = std::max(Scaled(200, dpi), std::min<int>(fullWidth, work.right - work.left - frameWidth));
+    clientHeight_ = std::max(Scaled(200, dpi), std::min<int>(fullHeight, work.bottom - work.top - frameHeight));
+    scrollX_ = scrollY_ = 0;
+    LayOut();
+    const int width = clientWidth_ + frameWidth, height = clientHeight_ + frameHeight;
     if (suggested) {
       // Where the system suggests, held inside that monitor's free area.
-      MONITORINFO monitor{};
-      monitor.cbSize = sizeof(monitor);
-      GetMonitorInfoW(MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST), &monitor);
-      const RECT& work = monitor.rcWork;
-      const int width = frame.right - frame.left, height = frame.bottom - frame.top;
       const int left = std::max<int>(work.left, std::min<int>(suggested->left, work.right - width));
       const int top = std::max<int>(work.top, std::min<int>(suggested->top, work.bottom - height));
       SetWindowPos(window_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     else
-      PlaceOnScreen(window_, GetWindow(window_, GW_OWNER), frame.right - frame.left, frame.bottom - frame.top);
+      PlaceOnScreen(window_, owner, width, height);
+    // The frame the system draws may differ a little from the one it
+    // reckoned: the client area is set to the size wanted, within the screen.
+    RECT client{}, outer{};
+    GetClientRect(window_, &client);
+    if (client.right != clientWidth_ || client.bottom != clientHeight_) {
+      GetWindowRect(window_, &outer);
+      const int fixedWidth = std::min<int>(outer.right - outer.left + clientWidth_ - client.right, work.right - work.left);
+      const int fixedHeight =
+          std::min<int>(outer.bottom - outer.top + clientHeight_ - client.bottom, work.bottom - work.top);
+      SetWindowPos(window_, nullptr, std::max<int>(work.left, std::min<int>(outer.left, work.right - fixedWidth)),
+                   std::max<int>(work.top, std::min<int>(outer.top, work.bottom - fixedHeight)), fixedWidth,
+                   fixedHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+      GetClientRect(window_, &client);
+      clientWidth_ = client.right;
+      clientHeight_ = client.bottom;
+      LayOut();
+    }
     InvalidateRect(window_, nullptr, TRUE);
+  }
+
+  // Places the tab strip, the scrolled pages and the buttons in the window
+  // as large as it is now.
+  void LayOut() {
+    const int dpi = dpi_;
+    MoveWindow(Control(kPageControl), Scaled(8, dpi), Scaled(8, dpi), clientWidth_ - 2 * Scaled(8, dpi), stripHeight_,
+               FALSE);
+    pagesFrame_ = RECT{Scaled(8, dpi), Scaled(8, dpi) + stripHeight_ - 1, clientWidth_ - Scaled(8, dpi),
+                       clientHeight_ - Scaled(kDesignHeight - kDesignPagesBottom, dpi)};
+    const int edge = 2;  // the raised frame drawn round the pages
+    MoveWindow(pages_, pagesFrame_.left + edge, pagesFrame_.top + edge,
+               std::max(0, static_cast<int>(pagesFrame_.right - pagesFrame_.left) - 2 * edge),
+               std::max(0, static_cast<int>(pagesFrame_.bottom - pagesFrame_.top) - 2 * edge), FALSE);
+    // What the pages would take in a window large enough for them.
+    contentOrigin_ = POINT{Scaled(8, dpi) + edge, Scaled(8, dpi) + stripHeight_ - 1 + edge};
+    contentSize_ = SIZE{fullWidth_ - Scaled(8, dpi) - edge - contentOrigin_.x,
+                        Scaled(pagesBottom_, dpi) - edge - contentOrigin_.y};
+    // The room of the pages without scroll bars, less each bar the content
+    // calls for; twice, since one bar may take the room that calls for the
+    // other. Reckoned, not read: bars shown before would take room still.
+    RECT outer{};
+    GetWindowRect(pages_, &outer);
+    SIZE room{outer.right - outer.left, outer.bottom - outer.top};
+    bool across = false, down = false;
+    for (int pass = 0; pass < 2; ++pass) {
+      across = contentSize_.cx > room.cx - (down ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+      down = contentSize_.cy > room.cy - (across ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+    }
+    SetScrollRange(SB_HORZ, contentSize_.cx, room.cx - (down ? GetSystemMetrics(SM_CXVSCROLL) : 0), scrollX_);
+    SetScrollRange(SB_VERT, contentSize_.cy, room.cy - (across ? GetSystemMetrics(SM_CYHSCROLL) : 0), scrollY_);
+    PlacePages();
+    for (const Placed& control : placed_) {
+      if (control.page != kBothPages || control.hwnd == Control(kPageControl)) continue;
+      // The buttons keep their place under the pages, centred.
+      const RECT r = Laid(control);
+      MoveWindow(control.hwnd, Scaled(r.left, dpi) - (fullWidth_ - clientWidth_) / 2,
+                 clientHeight_ - Scaled(kDesignHeight - r.top, dpi), Scaled(r.right - r.left, dpi),
+                 Scaled(r.bottom - r.top, dpi), FALSE);
+    }
+  }
+
+  void SetScrollRange(int bar, int content, int room, int& position) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = std::max(0, content - 1);
+    info.nPage = static_cast<UINT>(std::max(0, room));
+    position = std::clamp(position, 0, std::max(0, content - room));
+    info.nPos = position;
+    SetScrollInfo(pages_, bar, &info, TRUE);
+  }
+
+  // The pages' controls where the scroll bars stand.
+  void PlacePages() {
+    for (const Placed& control : placed_) {
+      if (control.page == kBothPages) continue;
+      const RECT r = Laid(control);
+      MoveWindow(control.hwnd, Scaled(r.left, dpi_) - contentOrigin_.x - scrollX_,
+                 Scaled(r.top, dpi_) - contentOrigin_.y - scrollY_, Scaled(r.right - r.left, dpi_),
+                 Scaled(r.bottom - r.top, dpi_), FALSE);
+    }
+    RedrawWindow(pages_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  }
+
+  void ScrollPages(int bar, int code) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_ALL;
+    GetScrollInfo(pages_, bar, &info);
+    int position = info.nPos;
+    const int line = Scaled(20, dpi_);
+    switch (code) {
+      case SB_LINEUP: position -= line; break;
+      case SB_LINEDOWN: position += line; break;
+      case SB_PAGEUP: position -= static_cast<int>(info.nPage); break;
+      case SB_PAGEDOWN: position += static_cast<int>(info.nPage); break;
+      case SB_THUMBTRACK:
+      case SB_THUMBPOSITION: position = info.nTrackPos; break;
+      case SB_TOP: position = 0; break;
+      case SB_BOTTOM: position = info.nMax; break;
+      default: return;
+    }
+    ScrollTo(bar == SB_HORZ ? position : scrollX_, bar == SB_VERT ? position : scrollY_);
+  }
+
+  void ScrollTo(int x, int y) {
+    RECT room{};
+    GetClientRect(pages_, &room);
+    const int oldX = scrollX_, oldY = scrollY_;
+    scrollX_ = x;
+    scrollY_ = y;
+    SetScrollRange(SB_HORZ, contentSize_.cx, room.right, scrollX_);
+    SetScrollRange(SB_VERT, contentSize_.cy, room.bottom, scrollY_);
+    if (scrollX_ != oldX || scrollY_ != oldY) PlacePages();
+  }
+
+  // A control that takes the focus out of sight (by Tab) is scrolled into view.
+  void ScrollIntoView(HWND control) {
+    if (!control || GetParent(control) != pages_) return;
+    RECT room{}, box{};
+    GetClientRect(pages_, &room);
+    GetWindowRect(control, &box);
+    MapWindowPoints(nullptr, pages_, reinterpret_cast<POINT*>(&box), 2);
+    // The closed height of a list, not its drop-down's.
+    COMBOBOXINFO list{};
+    list.cbSize = sizeof(list);
+    if (GetComboBoxInfo(control, &list)) box.bottom = box.top + (list.rcButton.bottom + list.rcButton.top);
+    int x = scrollX_, y = scrollY_;
+    if (box.right > room.right) x += std::min<int>(box.right - room.right, box.left);
+    else if (box.left < 0) x += box.left;
+    if (box.bottom > room.bottom) y += std::min<int>(box.bottom - room.bottom, box.top);
+    else if (box.top < 0) y += box.top;
+    ScrollTo(x, y);
+  }
+
+  // The variant that hides most groups (the opening of card accounts) is
+  // as small as what it shows: the groups left in a column close up under
+  // one another, the controls inside a group move with it, and the pages
+  // end under the lowest group.
+  void Compact() {
+    if (form_.GroupBoxMes.visible) return;
+    int bottom = 0;
+    for (int page = 0; page < 2; ++page)
+      for (bool right : {false, true}) {
+        std::vector<Placed*> boxes;
+        for (Placed& control : placed_)
+          if (control.box && control.page == page && (control.design.left >= kRightColumn[page]) == right)
+            boxes.push_back(&control);
+        std::sort(boxes.begin(), boxes.end(), [](const Placed* a, const Placed* b) { return a->design.top < b->design.top; });
+        int next = boxes.empty() ? 0 : boxes.front()->design.top;
+        for (Placed* box : boxes) {
+          if (!box->visible()) continue;
+          box->lift = box->design.top - next;
+          next = box->design.bottom - box->lift + kPagesGap;
+          bottom = std::max<int>(bottom, box->design.bottom - box->lift);
+        }
+      }
+    for (Placed& control : placed_) {
+      if (control.box || control.page == kBothPages) continue;
+      for (const Placed& box : placed_)
+        if (box.box && box.page == control.page && control.design.left >= box.design.left &&
+            control.design.left < box.design.right && control.design.top >= box.design.top &&
+            control.design.top < box.design.bottom)
+          control.lift = box.lift;
+    }
+    if (bottom > 0) pagesBottom_ = std::min(kDesignPagesBottom, bottom + 2 * kPagesGap);
   }
 
   int Grown() const { return leftGrowth_ + rightGrowth_; }
@@ -501,6 +725,7 @@ class ConditionsWindow {
   // whole growth); the buttons under the pages stay centred.
   RECT Laid(const Placed& control) const {
     RECT r = control.design;
+    OffsetRect(&r, 0, -control.lift);
     if (control.page == kBothPages) {
       if (control.hwnd == Control(kPageControl)) r.right += Grown();
       else OffsetRect(&r, Grown() / 2, 0);
@@ -565,10 +790,11 @@ class ConditionsWindow {
     auto lacks = [&](const RECT& design, int pixels) {
       return std::max(0, MulDiv(pixels, 96, dpi_) - static_cast<int>(design.right - design.left));
     };
-    int left = 0, right = 0;
+    int left = 0, right = 0, second = 0;  // the first page's columns, the second page's right column
     for (const Placed& control : placed_) {
-      if (control.page != 0 || control.growth != Growth::kWidens) continue;
-      int& growth = control.design.left < kRightColumn[0] ? left : right;
+      if (control.page == kBothPages || control.growth != Growth::kWidens) continue;
+      if (control.page == 1 && control.design.left < kRightColumn[1]) continue;
+      int& growth = control.page == 1 ? second : control.design.left < kRightColumn[0] ? left : right;
       wchar_t className[32] = L"";
       GetClassNameW(control.hwnd, className, 32);
       const std::wstring kind = className;
@@ -589,14 +815,16 @@ class ConditionsWindow {
     }
     SelectObject(device, previous);
     ReleaseDC(window_, device);
-    // Held inside the screen: the right column gives way first.
+    // The second page's right column widens by what both columns of the
+    // first one grew. A window wider than the screen scrolls its pages; a
+    // column grows by half the screen at most (a folder may be very long).
     MONITORINFO monitor{};
     monitor.cbSize = sizeof(monitor);
     GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    const int frame = 2 * GetSystemMetrics(SM_CXFIXEDFRAME) + Scaled(8, dpi_);
-    const int room = std::max(0, MulDiv(monitor.rcWork.right - monitor.rcWork.left - frame, 96, dpi_) - kDesignWidth);
-    left = std::min(left, room);
-    right = std::min(right, room - left);
+    const int cap = MulDiv(monitor.rcWork.right - monitor.rcWork.left, 96, dpi_) / 2;
+    left = std::min(left, cap);
+    right = std::min(right, cap);
+    right = std::max(right, std::min(second, cap) - left);
     leftGrowth_ = left;
     rightGrowth_ = right;
   }
@@ -757,7 +985,7 @@ class ConditionsWindow {
     const bool ok = SHGetPathFromIDListW(chosen, path);
     CoTaskMemFree(chosen);
     if (!ok || !*path) return;
-    form_.SetText(form_.DirectoryEditBank, WithTrailingSeparator(NativePath(Narrow(path))));
+    form_.SetText(form_.DirectoryEditBank, ChosenFolderText(NativePath(Narrow(path))));
     Sync();
   }
 
@@ -843,9 +1071,16 @@ class ConditionsWindow {
         }
         break;
       }
-      case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return 0;
+      case WM_COMMAND: {
+        const int code = HIWORD(wParam);
+        if (code == EN_SETFOCUS || code == CBN_SETFOCUS || code == BN_SETFOCUS)
+          ScrollIntoView(reinterpret_cast<HWND>(lParam));
+        Command(LOWORD(wParam), code, reinterpret_cast<HWND>(lParam));
+        return 0;
+      }
       case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header->code == NM_SETFOCUS) ScrollIntoView(header->hwndFrom);
         if (header->idFrom == kPageControl && header->code == TCN_SELCHANGE) {
           ShowPage(TabCtrl_GetCurSel(header->hwndFrom));
         } else if (header->idFrom == kLabelOpenInstrWww && (header->code == NM_CLICK || header->code == NM_RETURN)) {
@@ -870,7 +1105,7 @@ class ConditionsWindow {
       case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC device = BeginPaint(window_, &paint);
-        RECT page{Scaled(8, dpi_), Scaled(8, dpi_) + stripHeight_ - 1, Scaled(617 + Grown(), dpi_), Scaled(488, dpi_)};
+        RECT page = pagesFrame_;
         DrawEdge(device, &page, EDGE_RAISED, BF_RECT);
         EndPaint(window_, &paint);
         return 0;
@@ -888,6 +1123,13 @@ class ConditionsWindow {
   const Skin* skin_;
   SkinColours colours_;
   HWND window_ = nullptr;
+  HWND pages_ = nullptr;  // the scrolled part holding both pages' controls
+  int pagesBottom_ = kDesignPagesBottom;  // at 96 dpi (see Compact)
+  int fullWidth_ = 0, clientWidth_ = 0, clientHeight_ = 0;  // pixels
+  int scrollX_ = 0, scrollY_ = 0;
+  RECT pagesFrame_{};
+  POINT contentOrigin_{};
+  SIZE contentSize_{};
   static constexpr int kRowMargin = 3;  // blank beside a list row's text, at 96 dpi
   HFONT font_ = nullptr, boldFont_ = nullptr;
   int dpi_ = 96;

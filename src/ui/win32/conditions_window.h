@@ -13,6 +13,8 @@ struct Skin;
 namespace sirta::win32 {
 
 inline constexpr const wchar_t* kConditionsWindowClass = L"SirtaConditions";
+// The scrolled part of the window that holds both pages' controls.
+inline constexpr const wchar_t* kConditionsPagesClass = L"SirtaConditionsPages";
 
 // Control identifiers, named after the model's components; the buttons of a
 // radio group follow its box's identifier (box + 1 + item).
@@ -21,6 +23,7 @@ enum ConditionsControl : int {
   kBitBtn3 = IDCANCEL,
   kBitBtnHelp = IDHELP,
   kPageControl = 300,
+  kPages,  // the scrolled part holding the pages
   kRadioGroupFilSpis = 310,
   kRadioGroupBik = 320,
   kRadioGroupVidNY = 330,

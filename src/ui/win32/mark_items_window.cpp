@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "ui/model/control_texts.h"
 #include "ui/win32/skin_colours.h"
 
 namespace sirta::win32 {
@@ -81,18 +82,24 @@ class MarkItemsWindow {
                             nullptr, nullptr);
     ListView_SetExtendedListViewStyle(list_, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     colours_.ColourListView(list_);
-    LVCOLUMNW column{};
-    column.mask = LVCF_WIDTH;
-    column.cx = Scaled(360, dpi);
-    ListView_InsertColumn(list_, 0, &column);
+    // An item is a code, blanks and a name: shown as two columns, so that
+    // the names line up whatever the font.
+    for (int index = 0; index < 2; ++index) {
+      LVCOLUMNW column{};
+      column.mask = LVCF_WIDTH;
+      column.cx = Scaled(index == 0 ? 80 : 280, dpi);
+      ListView_InsertColumn(list_, index, &column);
+    }
     filling_ = true;
     for (size_t i = 0; i < marks_.Size(); ++i) {
-      std::wstring text = Wide(marks_.Item(i));
+      const CodeAndName columns = SplitCodeAndName(marks_.Item(i));
+      std::wstring code = Wide(columns.code), name = Wide(columns.name);
       LVITEMW item{};
       item.mask = LVIF_TEXT;
       item.iItem = static_cast<int>(i);
-      item.pszText = text.data();
+      item.pszText = code.data();
       ListView_InsertItem(list_, &item);
+      ListView_SetItemText(list_, static_cast<int>(i), 1, name.data());
       ListView_SetCheckState(list_, static_cast<int>(i), marks_.IsMarked(i));
     }
     filling_ = false;
@@ -110,7 +117,8 @@ class MarkItemsWindow {
     GetClientRect(window_, &client);
     const int gap = Scaled(8, dpi), buttonWidth = Scaled(88, dpi), buttonHeight = Scaled(26, dpi);
     MoveWindow(list_, gap, gap, client.right - 2 * gap, client.bottom - 3 * gap - buttonHeight, TRUE);
-    ListView_SetColumnWidth(list_, 0, LVSCW_AUTOSIZE_USEHEADER);
+    ListView_SetColumnWidth(list_, 0, LVSCW_AUTOSIZE);
+    ListView_SetColumnWidth(list_, 1, LVSCW_AUTOSIZE_USEHEADER);
     const int y = client.bottom - gap - buttonHeight;
     MoveWindow(cancel_, client.right - gap - buttonWidth, y, buttonWidth, buttonHeight, TRUE);
     MoveWindow(ok_, client.right - 2 * (gap + buttonWidth), y, buttonWidth, buttonHeight, TRUE);

@@ -245,7 +245,7 @@ class PreviewWindow {
       case WM_SIZE: Layout(); return 0;
       case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-        info->ptMinTrackSize = {Scaled(640, WindowDpi(window_)), Scaled(300, WindowDpi(window_))};
+        info->ptMinTrackSize = {Scaled(320, WindowDpi(window_)), Scaled(300, WindowDpi(window_))};
         return 0;
       }
       case WM_DPICHANGED: {
@@ -300,6 +300,10 @@ class PreviewWindow {
 
   void SavePdf() {
     wchar_t file[MAX_PATH] = L"";
+    // The report's title and the day, as a name to start from.
+    const std::wstring proposed = Wide(ProposedPdfFileName(report_.documentTitle, report_.title,
+                                                           static_cast<DayNumber>(std::floor(NowDateTime()))));
+    if (proposed.size() < MAX_PATH) std::copy(proposed.begin(), proposed.end(), file);
     const std::wstring filter = Text("Документ PDF (*.pdf)") + std::wstring(1, L'\0') + L"*.pdf" + std::wstring(2, L'\0');
     const std::wstring title = Text("Сохранить отчет в PDF");
     OPENFILENAMEW dialog{};
@@ -325,7 +329,7 @@ class PreviewWindow {
     }
   }
 
-  // Lays the buttons in one row and the page under them.
+  // Lays the buttons in rows and the page under them.
   void Layout() {
     const int dpi = WindowDpi(window_);
     if (dpi != fontDpi_) {
@@ -345,14 +349,20 @@ class PreviewWindow {
     const Slot row[] = {{kPreviewZoomIn, 80},   {kPreviewZoomOut, 80},  {kPreviewZoomLabel, 56}, {kPreviewFitWidth, 90},
                         {kPreviewPrevious, 84}, {kPreviewPageLabel, 130}, {kPreviewNext, 84}, {kPreviewPrint, 84},
                         {kPreviewSavePdf, 140}, {kPreviewClose, 70}};
+    // A window narrower than the row wraps it: every button stays in sight.
     HDWP positions = BeginDeferWindowPos(12);
+    int y = gap;
     for (const Slot& slot : row) {
       const int width = Scaled(slot.width, dpi);
-      positions = DeferWindowPos(positions, GetDlgItem(window_, slot.id), nullptr, x, gap, width, height,
+      if (x > gap && x + width > client.right - gap) {
+        x = gap;
+        y += height + gap;
+      }
+      positions = DeferWindowPos(positions, GetDlgItem(window_, slot.id), nullptr, x, y, width, height,
                                  SWP_NOZORDER | SWP_NOACTIVATE);
       x += width + gap;
     }
-    const int top = 2 * gap + height;
+    const int top = y + height + gap;
     // under the page while the report is prepared: the count, a bar, "Отмена"
     const int progress = state_.ShowsProgress() ? Scaled(kProgressHeight, dpi) + gap : 0;
     const int pageBottom = std::max(top, static_cast<int>(client.bottom) - progress);

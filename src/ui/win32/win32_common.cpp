@@ -133,6 +133,13 @@ void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HBRUSH backgrou
   RegisterClassExW(&windowClass);
 }
 
+HWND FindControl(HWND window, int id) {
+  if (HWND direct = GetDlgItem(window, id)) return direct;
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (HWND deeper = GetDlgItem(child, id)) return deeper;
+  return nullptr;
+}
+
 void PlaceOnScreen(HWND window, HWND owner, int width, int height) {
   HMONITOR monitor = MonitorFromWindow(owner ? owner : window, MONITOR_DEFAULTTOPRIMARY);
   MONITORINFO info{};

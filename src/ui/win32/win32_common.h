@@ -39,6 +39,10 @@ void RunModal(HWND window, const bool& done, HWND owner, KeyHook keyHook = nullp
 // The window class of the program's top-level windows, registered once.
 void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HBRUSH background = nullptr);
 
+// A control of the window by its identifier, however deep among its
+// children it stands (a scrolled page holds its controls itself).
+HWND FindControl(HWND window, int id);
+
 // Centres a window on its owner's monitor, held inside the work area.
 void PlaceOnScreen(HWND window, HWND owner, int width, int height);
 

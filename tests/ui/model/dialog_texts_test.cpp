@@ -7,6 +7,7 @@
 
 #include "common/codepage.h"
 #include "dialog/form_yslbnk.h"
+#include "dialog/support/conditions_fixture.h"
 #include "ui/model/control_texts.h"
 #include "ui/model/mark_list.h"
 #include "ui/model/message_rules.h"
@@ -75,6 +76,46 @@ TEST(ControlTexts, RadioCaptionsDropTheRoomKeptForTheirLists) {
       {"Всех", "Всех"},
   };
   for (const auto& [item, caption] : cases) EXPECT_EQ(RadioItemCaption(Win1251(item)), Win1251(caption)) << caption;
+}
+
+// The bank item of the card account choice is only dashes: the button
+// gets words; the other groups keep their items' own captions.
+TEST(ControlTexts, EveryRadioButtonHasACaptionTheBankItemNamed) {
+  sirta::testing::ConditionsInstallation setup;
+  setup.Open("");
+  TFormYslBnk form(setup.context);
+  EXPECT_EQ(RadioButtonCaptions(form, form.RadioGroupBik),
+            (std::vector<Cp1251String>{Win1251("Зарплатный"), Win1251("по БИКу банка")}));
+  EXPECT_EQ(RadioButtonCaptions(form, form.RadioGroupFilSpis),
+            (std::vector<Cp1251String>{Win1251("Только отмеченных"), Win1251("Отдел №"), Win1251("Только одного"),
+                                       Win1251("Всех")}));
+  EXPECT_EQ(RadioButtonCaptions(form, form.RadioGroupVidNY),
+            (std::vector<Cp1251String>{Win1251("Расчёт"), Win1251("Только"), Win1251("Несколько")}));
+  // The model's own items, which the settings do not hold, stay as they are.
+  EXPECT_EQ(form.RadioGroupBik.items.at(1), "     ------------------------");
+}
+
+TEST(ControlTexts, AChosenFolderIsKeptWithoutATrailingSeparator) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/home/buh/bank/", "/home/buh/bank"},
+      {"/home/buh/bank", "/home/buh/bank"},
+      {"/home/buh/bank//", "/home/buh/bank"},
+      {"C:\\Bank\\", "C:\\Bank"},
+      {"C:\\", "C:\\"},  // a drive's root names the root only with it
+      {"/", "/"},
+      {"", ""},
+  };
+  for (const auto& [chosen, kept] : cases) EXPECT_EQ(ChosenFolderText(chosen), kept) << chosen;
+}
+
+TEST(ControlTexts, AChecklistItemSplitsIntoItsCodeAndName) {
+  const std::pair<const char*, CodeAndName> cases[] = {
+      {"12        Алименты", {"12", Win1251("Алименты")}},
+      {"7  Профсоюзные  взносы ", {"7", Win1251("Профсоюзные  взносы")}},
+      {"Заём", {Win1251("Заём"), ""}},
+      {"", {"", ""}},
+  };
+  for (const auto& [item, columns] : cases) EXPECT_EQ(SplitCodeAndName(Win1251(item)), columns) << item;
 }
 
 TEST(ControlTexts, LookupTextsComeFromTheEntriesInOrder) {

@@ -153,6 +153,33 @@ TEST(PreviewState, AReportStillPreparedGrowsAndStopsInsteadOfClosing) {
   EXPECT_TRUE(whole.Close());
 }
 
+// "Сохранить в PDF..." starts from the report's title and the day, in
+// characters every file system takes.
+TEST(PreviewState, ThePdfNameProposedIsTheReportsTitleAndTheDay) {
+  const DayNumber day = ToDayNumber(2026, 12, 14);
+  struct Case {
+    const char* title;
+    const char* name;
+    const char* proposed;
+  };
+  const Case cases[] = {
+      {"Реестр № 12 для перечисления денежных средств Работникам", "frRepPlBank",
+       "Реестр № 12 для перечисления денежных средств Работникам 14.12.2026.pdf"},
+      {"", "frRepForOpen", "frRepForOpen 14.12.2026.pdf"},
+      {"", "", "Отчет 14.12.2026.pdf"},
+      {"Список: 1/2 \"А\" <Б>?*|\\ ", "x", "Список 1 2 А Б 14.12.2026.pdf"},
+      {"...", "x", "Отчет 14.12.2026.pdf"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ProposedPdfFileName(Win1251(c.title), c.name, day), Win1251(c.proposed)) << c.proposed;
+  // A very long title is cut at a word, so that the whole path stays short.
+  std::string longTitle;
+  for (int i = 0; i < 40; ++i) longTitle += "слово ";
+  const Cp1251String proposed = ProposedPdfFileName(Win1251(longTitle.c_str()), "", day);
+  EXPECT_LE(proposed.size(), 100u + 15u);
+  EXPECT_EQ(proposed.substr(proposed.size() - 16), Win1251(" 14.12.2026.pdf").insert(0, Win1251("о")));
+}
+
 }  // namespace
 }  // namespace sirta
 

@@ -184,7 +184,7 @@ TEST(ConditionsWindow, SavingCasesGiveTheSettingsBothWindowsSave) {
 }
 
 // The folder browser gives a Cyrillic folder; the settings get it in
-// Windows-1251, as the payroll program writes them.
+// Windows-1251, as the payroll program writes them, without a trailing "/".
 TEST(ConditionsWindow, FolderChosenInTheBrowserIsStoredInWindows1251) {
   ConditionsInstallation setup(8);
   setup.Open("");
@@ -200,11 +200,12 @@ TEST(ConditionsWindow, FolderChosenInTheBrowserIsStoredInWindows1251) {
       static_cast<QDialog*>(browser)->accept();  // QFileDialog::accept through the public base
     });
     Find<QToolButton>(dialog, "DirectoryEditBankButton")->click();
-    EXPECT_EQ(Find<QLineEdit>(dialog, "DirectoryEditBank")->text(), QString::fromStdString(chosen.string() + "/"));
+    // Kept as the browser names it, without a trailing "/".
+    EXPECT_EQ(Find<QLineEdit>(dialog, "DirectoryEditBank")->text(), QString::fromStdString(chosen.string()));
     Find<QPushButton>(dialog, "BitBtnOK")->click();
   });
   ASSERT_TRUE(ok);
-  EXPECT_NE(setup.FirmIniText().find("sPathBank=" + Utf8ToAnsi(chosen.string() + "/") + "\r\n"), std::string::npos)
+  EXPECT_NE(setup.FirmIniText().find("sPathBank=" + Utf8ToAnsi(chosen.string()) + "\r\n"), std::string::npos)
       << AnsiToUtf8(setup.FirmIniText());
 }
 

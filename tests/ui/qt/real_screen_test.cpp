@@ -1,5 +1,5 @@
 // The program's windows as a person meets them: on the real window system
-// (Xvfb, the xcb platform, a 1366 x 768 screen), at 100 % and at 150 %
+// (Xvfb, the xcb platform, a 1024 x 768 screen), at 100 % and at 150 %
 // (QT_FONT_DPI), clicked and typed on with QTest. Checks what the windows
 // show, that nothing is cut or off the screen, and what the settings file
 // holds afterwards; leaves screenshots in SIRTA_SCREENSHOT_DIR.
@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDate>
 #include <QDateEdit>
 #include <QDialog>
 #include <QFileDialog>
@@ -25,7 +26,9 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QTabBar>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -137,6 +140,36 @@ void ExpectFitsTheScreen(QWidget* window, const std::string& what) {
   const QRect frame = window->frameGeometry();
   EXPECT_TRUE(area.contains(frame)) << what << ": " << frame.width() << "x" << frame.height() << "+" << frame.x()
                                     << "+" << frame.y() << " on " << area.width() << "x" << area.height();
+}
+
+// Each named button is shown whole inside its window and on the screen's
+// free area, not under a scrolled part's edge.
+void ExpectButtonsInSight(QWidget* window, const std::vector<const char*>& names, const std::string& what) {
+  const QRect area = window->screen()->availableGeometry();
+  const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+  for (const char* name : names) {
+    auto* button = window->findChild<QPushButton*>(name);
+    ASSERT_NE(button, nullptr) << what << ": " << name;
+    EXPECT_TRUE(button->isVisible()) << what << ": " << name;
+    const QRect shown(button->mapToGlobal(QPoint(0, 0)), button->size());
+    EXPECT_TRUE(inside.contains(shown)) << what << ": " << name << " beyond its window";
+    EXPECT_TRUE(area.contains(shown)) << what << ": " << name << " off the screen";
+  }
+}
+
+// A page larger than its part of the window scrolls that way.
+void ExpectPagesScrollWhereCut(QDialog* dialog, const std::string& what) {
+  for (QScrollArea* scroll : dialog->findChildren<QScrollArea*>()) {
+    if (!scroll->isVisible() || !scroll->widget()) continue;
+    const QSize needed = scroll->widget()->minimumSizeHint();
+    const QSize room = scroll->viewport()->size();
+    if (needed.width() > room.width())
+      EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible() && scroll->horizontalScrollBar()->maximum() > 0)
+          << what << ": " << scroll->objectName().toStdString() << " is cut on the right with no scroll bar";
+    if (needed.height() > room.height())
+      EXPECT_TRUE(scroll->verticalScrollBar()->isVisible() && scroll->verticalScrollBar()->maximum() > 0)
+          << what << ": " << scroll->objectName().toStdString() << " is cut at the bottom with no scroll bar";
+  }
 }
 
 std::string Name(QWidget* widget) {
@@ -269,8 +302,10 @@ void ShowPage(QDialog* dialog, int page) {
 // Both pages: fits the screen, nothing cut, a screenshot of each.
 void LookAtBothPages(QDialog* dialog, const std::string& name) {
   ExpectFitsTheScreen(dialog, name);
+  ExpectButtonsInSight(dialog, {"BitBtnOK", "BitBtnHelp", "BitBtn3"}, name);
   for (int page = 0; page < 2; ++page) {
     ShowPage(dialog, page);
+    ExpectPagesScrollWhereCut(dialog, name + " page " + std::to_string(page + 1));
     ExpectNoTextCut(dialog, name + " page " + std::to_string(page + 1));
     Screenshot(name + "_page" + std::to_string(page + 1), dialog);
   }
@@ -428,8 +463,13 @@ TEST_F(RealScreen, SalaryCreditByMouseAndKeyboard) {
 TEST_F(RealScreen, OpeningAccountsByMouseAndKeyboard) {
   ConditionsInstallation setup(8);
   setup.Open("");
+  std::string chosenFolder;
   const bool ok = RunDialog(setup, 1, [&](QDialog* dialog) {
     LookAtBothPages(dialog, "opening_accounts");
+    // The variant shows a few groups: the window is no larger than they
+    // need (the designed 625 x 540 is for the salary credit's).
+    if (Scale() == "100") EXPECT_LT(dialog->height(), 540 * 3 / 4);
+    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMaximizeButtonHint);
     auto* shop = Find<QComboBox>(dialog, "DBLooComShop");
     Click(Find<QRadioButton>(dialog, "RadioGroupFilSpis1"));
     TabTo(shop);
@@ -437,7 +477,15 @@ TEST_F(RealScreen, OpeningAccountsByMouseAndKeyboard) {
     PickWithMouse(shop, Q("Транспортный участок"), "opening_accounts_department_list_open");
     EXPECT_EQ(shop->currentText(), Q("Транспортный участок"));
 
-    // The folder browser speaks Russian.
+    // The folder browser speaks Russian, its columns show their texts
+    // whole, and the folder chosen is kept without a trailing "/".
+    const fs::path chosen = setup.directory / "exchange";
+    fs::create_directories(chosen / "january");
+    auto* directory = Find<QLineEdit>(dialog, "DirectoryEditBank");
+    Click(directory);
+    QTest::keyClick(directory, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(directory, QString::fromStdString(chosen.string()));
+    Settle();
     QTimer::singleShot(300, [&] {
       auto* folders = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(folders, nullptr);
@@ -446,10 +494,25 @@ TEST_F(RealScreen, OpeningAccountsByMouseAndKeyboard) {
       QStringList texts;
       for (QAbstractButton* button : folders->findChildren<QPushButton*>()) texts << button->text();
       EXPECT_TRUE(texts.contains(Q("Отмена"))) << texts.join(", ").toStdString();
+      auto* view = folders->findChild<QTreeView*>("treeView");
+      ASSERT_NE(view, nullptr);
+      // The folder's rows are read by a thread of the model: waited for.
+      for (int i = 0; i < 250 && view->model()->rowCount(view->rootIndex()) == 0; ++i) QTest::qWait(20);
+      ASSERT_GT(view->model()->rowCount(view->rootIndex()), 0);
+      Settle();
+      for (int column = 0; column < view->model()->columnCount(view->rootIndex()); ++column) {
+        const QString text = view->model()->index(0, column, view->rootIndex()).data().toString();
+        EXPECT_FALSE(text.contains(Q("Folder"))) << text.toStdString();
+        EXPECT_LE(view->fontMetrics().horizontalAdvance(text), view->columnWidth(column)) << text.toStdString();
+      }
       Screenshot("opening_accounts_folder_browser", folders);
-      folders->reject();
+      folders->setDirectory(QString::fromStdString((chosen / "january").string()));
+      Settle();
+      static_cast<QDialog*>(folders)->accept();  // QFileDialog::accept through the public base
     });
     Click(Find<QToolButton>(dialog, "DirectoryEditBankButton"));
+    chosenFolder = (chosen / "january").string();
+    EXPECT_EQ(directory->text().toStdString(), chosenFolder);
     WaitActive(dialog);  // no window manager gives the window back its activation
     ShowPage(dialog, 1);
     auto* code = Find<QLineEdit>(dialog, "EditKodFirm");
@@ -465,12 +528,14 @@ TEST_F(RealScreen, OpeningAccountsByMouseAndKeyboard) {
   const std::string ini = setup.FirmIniText();
   for (const char* line : {"iFilSpis=1", "sShop=6       ", "sFilSpis=SHOP = \"6       \"", "bShop=1", "sKodFirm=A-77"})
     EXPECT_TRUE(Holds(ini, line)) << line << "\n" << AnsiToUtf8(ini);
+  EXPECT_TRUE(Holds(ini, "sPathBank=" + chosenFolder)) << AnsiToUtf8(ini);
 }
 
 // A report of two landscape pages.
 PreparedReport LandscapeReport() {
   PreparedReport report;
   report.title = "frRepPlBank";
+  report.documentTitle = Win1251("Реестр № 12");
   for (int number = 1; number <= 2; ++number) {
     PreparedPage page;
     page.paperWidth = 2970;
@@ -493,6 +558,18 @@ TEST_F(RealScreen, PreviewFitsTheScreenAndOpensAtTheWidthOfALandscapePage) {
   preview.show();
   WaitActive(&preview);
   ExpectFitsTheScreen(&preview, "preview");
+  const std::vector<const char*> buttons = {"zoomIn",   "zoomOut", "fitWidth", "previousPage",
+                                            "nextPage", "print",   "savePdf",  "close"};
+  ExpectButtonsInSight(&preview, buttons, "preview");
+  // Narrowed, the window wraps its buttons onto more rows: none is cut.
+  const QSize opened = preview.size();
+  preview.resize(420, opened.height());
+  Settle();
+  EXPECT_LE(preview.width(), 420 + 1);
+  ExpectButtonsInSight(&preview, buttons, "narrowed preview");
+  Screenshot("preview_narrowed", &preview);
+  preview.resize(opened);
+  Settle();
   auto* scroll = preview.findChild<QScrollArea*>();
   ASSERT_NE(scroll, nullptr);
   EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width()) << "the page's right part is out of view";
@@ -508,11 +585,16 @@ TEST_F(RealScreen, PreviewFitsTheScreenAndOpensAtTheWidthOfALandscapePage) {
   EXPECT_FALSE(next->isEnabled());
   Screenshot("preview_page2", &preview);
 
-  // The save-as-PDF window speaks Russian.
+  // The save-as-PDF window speaks Russian and proposes the report's name
+  // and the day.
   QTimer::singleShot(300, [&] {
     auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(files, nullptr);
     WaitActive(files);
+    auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    const QString today = QDate::currentDate().toString("dd.MM.yyyy");
+    EXPECT_EQ(name->text(), Q("Реестр № 12 ") + today + ".pdf") << name->text().toStdString();
     ExpectFitsTheScreen(files, "save as PDF");
     QStringList texts;
     for (QAbstractButton* button : files->findChildren<QPushButton*>()) texts << button->text();

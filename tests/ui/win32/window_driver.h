@@ -70,19 +70,19 @@ inline std::wstring TextOf(HWND window) {
   return text;
 }
 
-inline std::wstring TextOf(HWND parent, int id) { return TextOf(GetDlgItem(parent, id)); }
+inline std::wstring TextOf(HWND parent, int id) { return TextOf(win32::FindControl(parent, id)); }
 
 inline void Click(HWND button) {
   ASSERT_NE(button, nullptr);
   SendMessageW(button, BM_CLICK, 0, 0);
   Pause();
 }
-inline void Click(HWND parent, int id) { Click(GetDlgItem(parent, id)); }
+inline void Click(HWND parent, int id) { Click(win32::FindControl(parent, id)); }
 inline bool IsChecked(HWND parent, int id) {
-  return SendMessageW(GetDlgItem(parent, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return SendMessageW(win32::FindControl(parent, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
-inline bool Shown(HWND parent, int id) { return IsWindowVisible(GetDlgItem(parent, id)) != FALSE; }
-inline bool Enabled(HWND parent, int id) { return IsWindowEnabled(GetDlgItem(parent, id)) != FALSE; }
+inline bool Shown(HWND parent, int id) { return IsWindowVisible(win32::FindControl(parent, id)) != FALSE; }
+inline bool Enabled(HWND parent, int id) { return IsWindowEnabled(win32::FindControl(parent, id)) != FALSE; }
 
 // The control that has the keyboard focus in the window's thread.
 inline HWND FocusOf(HWND window) {

@@ -56,7 +56,7 @@ bool RunDialog(ConditionsInstallation& setup, int mode, std::function<void(HWND)
 }
 
 void GrabPages(HWND window, const std::string& name) {
-  HWND tabs = GetDlgItem(window, win32::kPageControl);
+  HWND tabs = win32::FindControl(window, win32::kPageControl);
   ClickTab(tabs, 0);
   Grab(window, name + "_page1");
   ClickTab(tabs, 1);
@@ -119,7 +119,7 @@ TEST(Win32MessageBox, QuestionShowsRussianButtonsAndAnswersThePressedOne) {
         yes = TextOf(box, IDYES);
         no = TextOf(box, IDNO);
         cancel = TextOf(box, IDCANCEL);
-        EXPECT_EQ(GetDlgItem(box, IDOK), nullptr);
+        EXPECT_EQ(win32::FindControl(box, IDOK), nullptr);
         Grab(box, "question");
         Click(box, IDNO);
       },
@@ -174,7 +174,7 @@ TEST(Win32MessageBox, EscapeAnswersCancelAndTheTitleBoxHasItsCaption) {
         ASSERT_NE(box, nullptr);
         caption = TextOf(box);
         text = TextOf(box, 0xFFFF);  // the system box's text control
-        textWhole = ShowsWhole(GetDlgItem(box, 0xFFFF));
+        textWhole = ShowsWhole(win32::FindControl(box, 0xFFFF));
         ok = TextOf(box, IDOK);
         Grab(box, "title_box");
         Key(box, VK_RETURN);
@@ -215,18 +215,18 @@ TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesWhole) {
     EXPECT_EQ(TextOf(dialog, kBitBtnOK), L"OK");
     EXPECT_EQ(TextOf(dialog, kBitBtnHelp), W("&Помощь"));
     EXPECT_EQ(TextOf(dialog, kBitBtn3), W("Прекра&тить"));
-    EXPECT_EQ(FocusOf(dialog), GetDlgItem(dialog, kBitBtnOK));
+    EXPECT_EQ(FocusOf(dialog), win32::FindControl(dialog, kBitBtnOK));
     SYSTEMTIME date{};
-    SendMessageW(GetDlgItem(dialog, kDateEditSost), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&date));
+    SendMessageW(win32::FindControl(dialog, kDateEditSost), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&date));
     EXPECT_EQ(date.wYear * 10000 + date.wMonth * 100 + date.wDay, 20100331);
     // The second page shows the stored requisites and the kind of amounts.
-    ClickTab(GetDlgItem(dialog, kPageControl), 1);
+    ClickTab(win32::FindControl(dialog, kPageControl), 1);
     EXPECT_TRUE(Shown(dialog, kEditKodFirm));
     EXPECT_FALSE(Shown(dialog, kComboBoxMes));
     EXPECT_EQ(TextOf(dialog, kEditKodFirm), L"K123");
     EXPECT_NE(TextOf(dialog, kRxDBLookupComboIspList).find(W("Алименты")), std::wstring::npos);
     EXPECT_EQ(TextOf(dialog, kComboBoxKodIspList).rfind(L"2 - ", 0), 0u);
-    ClickTab(GetDlgItem(dialog, kPageControl), 0);
+    ClickTab(win32::FindControl(dialog, kPageControl), 0);
     EXPECT_TRUE(Shown(dialog, kComboBoxMes));
     // Closed lists show the name alone; the person, the bank and the
     // folder are shown whole, at 100 % and at 150 %.
@@ -235,13 +235,13 @@ TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesWhole) {
     for (int dpi : {96, 144}) {
       MoveToDpi(dialog, dpi);
       for (int id : {kDBLookComboSpis, kRxDBLookupComboBik, kDirectoryEditBank})
-        EXPECT_TRUE(ShowsWhole(GetDlgItem(dialog, id))) << id << " at " << dpi << " dpi: " << Narrow(TextOf(dialog, id));
+        EXPECT_TRUE(ShowsWhole(win32::FindControl(dialog, id))) << id << " at " << dpi << " dpi: " << Narrow(TextOf(dialog, id));
       if (dpi == 144) GrabPages(dialog, "conditions_salary_credit_150");
     }
     MoveToDpi(dialog, 96);
     GrabPages(dialog, "conditions_salary_credit");
     // A drop-down row shows the code in a column beside the name.
-    HWND banks = GetDlgItem(dialog, kRxDBLookupComboBik);
+    HWND banks = win32::FindControl(dialog, kRxDBLookupComboBik);
     SendMessageW(banks, CB_SHOWDROPDOWN, TRUE, 0);
     Pause();
     COMBOBOXINFO bankList{};
@@ -252,9 +252,9 @@ TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesWhole) {
     GetWindowRect(bankList.hwndList, &open);
     EXPECT_GT(open.right - open.left, closed.right - closed.left);  // room for the code beside the name
     Grab(dialog, "conditions_bank_list_open");
-    SendMessageW(GetDlgItem(dialog, kRxDBLookupComboBik), CB_SHOWDROPDOWN, FALSE, 0);
+    SendMessageW(win32::FindControl(dialog, kRxDBLookupComboBik), CB_SHOWDROPDOWN, FALSE, 0);
     // The person list, as long as the staff, is read only once it is used.
-    HWND persons = GetDlgItem(dialog, kDBLookComboSpis);
+    HWND persons = win32::FindControl(dialog, kDBLookComboSpis);
     EXPECT_FALSE(Enabled(dialog, kDBLookComboSpis));
     EXPECT_EQ(SendMessageW(persons, CB_GETCOUNT, 0, 0), 1);
     const std::wstring person = TextOf(dialog, kDBLookComboSpis);
@@ -293,9 +293,9 @@ int ControlId(const std::string& name) {
 
 // Plays a shared saving case on the window, as the Qt window's test does.
 void Play(HWND dialog, const WindowStep& step) {
-  HWND control = step.kind == WindowStep::Kind::kPage ? nullptr : GetDlgItem(dialog, ControlId(step.control));
+  HWND control = step.kind == WindowStep::Kind::kPage ? nullptr : win32::FindControl(dialog, ControlId(step.control));
   switch (step.kind) {
-    case WindowStep::Kind::kPage: ClickTab(GetDlgItem(dialog, win32::kPageControl), step.page); break;
+    case WindowStep::Kind::kPage: ClickTab(win32::FindControl(dialog, win32::kPageControl), step.page); break;
     case WindowStep::Kind::kClick: Click(control); break;
     case WindowStep::Kind::kChoose:
       EXPECT_TRUE(Pick(control, W(step.text.c_str()))) << step.control << ": " << step.text;
@@ -341,18 +341,155 @@ TEST(Win32ConditionsWindow, OpeningAccountsHidesTheAmountsAndEscapeStoresNothing
       EXPECT_FALSE(Shown(dialog, hidden)) << hidden;
     for (int shown : std::vector<int>{kRadioGroupFilSpis, kGroupBoxReestr, kGroupBoxPath, kEditNomReestr})
       EXPECT_TRUE(Shown(dialog, shown)) << shown;
-    ClickTab(GetDlgItem(dialog, kPageControl), 1);
+    ClickTab(win32::FindControl(dialog, kPageControl), 1);
     for (int hidden : std::vector<int>{kGroupBoxKodIspList, kGroupBoxKodFil, kLabelOpenInstrWww})
       EXPECT_FALSE(Shown(dialog, hidden)) << hidden;
     for (int shown : std::vector<int>{kGroupBoxSbB, kGroupBoxKodFirm, kEditBIK}) EXPECT_TRUE(Shown(dialog, shown)) << shown;
-    ClickTab(GetDlgItem(dialog, kPageControl), 0);
+    ClickTab(win32::FindControl(dialog, kPageControl), 0);
     GrabPages(dialog, "conditions_opening_accounts");
-    Type(GetDlgItem(dialog, kEditNomReestr), L"99");
+    Type(win32::FindControl(dialog, kEditNomReestr), L"99");
     Key(dialog, VK_ESCAPE);
     EXPECT_TRUE(WaitUntilHidden(dialog));
   });
   EXPECT_FALSE(ok);
   EXPECT_EQ(setup.FirmIniText(), before);
+}
+
+// The free area of the screen the window stands on.
+RECT WorkArea(HWND window) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  return monitor.rcWork;
+}
+
+bool Inside(const RECT& outer, const RECT& inner) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+}
+
+std::string Described(const RECT& r) {
+  return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" + std::to_string(r.left) +
+         "+" + std::to_string(r.top);
+}
+
+// The whole window within the screen's free area, and each of the controls
+// shown and whole within the window's client area.
+void ExpectInSight(HWND window, const std::vector<int>& controls, const std::string& where) {
+  RECT frame{}, client{};
+  GetWindowRect(window, &frame);
+  EXPECT_TRUE(Inside(WorkArea(window), frame)) << where << ": window " << Described(frame) << " on "
+                                               << Described(WorkArea(window));
+  GetClientRect(window, &client);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  for (int id : controls) {
+    HWND control = win32::FindControl(window, id);
+    ASSERT_NE(control, nullptr) << where << ": " << id;
+    EXPECT_TRUE(IsWindowVisible(control)) << where << ": " << id;
+    RECT box{};
+    GetWindowRect(control, &box);
+    EXPECT_TRUE(Inside(client, box)) << where << ": " << id << " at " << Described(box) << " in "
+                                     << Described(client);
+  }
+}
+
+// Empty when a control of the scrolled pages lies whole in their visible
+// part; else where it lies.
+std::string NotSeenInPages(HWND dialog, int id) {
+  HWND pages = win32::FindControl(dialog, win32::kPages);
+  RECT room{}, box{};
+  GetClientRect(pages, &room);
+  GetWindowRect(win32::FindControl(dialog, id), &box);
+  MapWindowPoints(nullptr, pages, reinterpret_cast<POINT*>(&box), 2);
+  COMBOBOXINFO list{};
+  list.cbSize = sizeof(list);
+  if (GetComboBoxInfo(win32::FindControl(dialog, id), &list)) box.bottom = box.top + list.rcItem.bottom;
+  if (Inside(room, box)) return {};
+  return std::to_string(id) + " at " + Described(box) + " in " + Described(room);
+}
+
+// Tab, as a person presses it, until the control has the focus.
+bool TabTo(HWND dialog, HWND control) {
+  for (int i = 0; i < 60 && FocusOf(dialog) != control; ++i) Key(dialog, VK_TAB);
+  return FocusOf(dialog) == control;
+}
+
+TEST(Win32ConditionsWindow, FitsTheScreenWithItsButtonsInSightAndThePagesScrollBothWays) {
+  ConditionsInstallation setup(8);
+  setup.Open("");
+  IniSections stored = FilledSettings(setup);
+  // A long folder: the right column is wider than a small screen at 150 %.
+  SetKey(stored, "BankAlfa", "sPathBank", "C:\\Bank\\Exchange\\For the salary project of the organisation\\2010");
+  std::ofstream(setup.FirmIniPath(), std::ios::binary | std::ios::trunc) << IniText(stored);
+
+  using namespace win32;
+  const std::vector<int> buttons = {kBitBtnOK, kBitBtnHelp, kBitBtn3};
+  RunDialog(setup, 0, [&](HWND dialog) {
+    // The bank item of the card account choice says what it stands for.
+    EXPECT_EQ(TextOf(dialog, kRadioGroupBik + 1 + 1), W("по БИКу банка"));
+    for (int dpi : {96 * ScreenScale() / 100, 144, 120}) {
+      MoveToDpi(dialog, dpi);
+      const std::string where = std::to_string(dpi) + " dpi";
+      ExpectInSight(dialog, buttons, where);
+      HWND pages = FindControl(dialog, kPages);
+      ASSERT_NE(pages, nullptr);
+      // Scrolled down, the last control of the left column is seen; scrolled
+      // right too, the folder's button at the right edge; back at the start,
+      // the first controls.
+      SendMessageW(pages, WM_VSCROLL, SB_BOTTOM, 0);
+      Pause();
+      EXPECT_EQ(NotSeenInPages(dialog, kBitBtnViewGroupYd), "") << where;
+      SendMessageW(pages, WM_HSCROLL, SB_BOTTOM, 0);
+      Pause();
+      EXPECT_EQ(NotSeenInPages(dialog, kDirectoryEditBankButton), "") << where;
+      if (dpi == 144) Grab(dialog, "conditions_fit_150_scrolled");
+      SendMessageW(pages, WM_VSCROLL, SB_TOP, 0);
+      SendMessageW(pages, WM_HSCROLL, SB_TOP, 0);
+      Pause();
+      for (int id : std::vector<int>{kRadioGroupFilSpis, kRadioGroupFilSpis + 1})
+        EXPECT_EQ(NotSeenInPages(dialog, id), "") << where;
+      // Tab to a control out of sight brings it into view.
+      EXPECT_TRUE(TabTo(dialog, FindControl(dialog, kDirectoryEditBank))) << where;
+      EXPECT_EQ(NotSeenInPages(dialog, kDirectoryEditBank), "") << where;
+      ClickTab(FindControl(dialog, kPageControl), 1);
+      // The closed list of the kind of amounts shows its item whole.
+      EXPECT_TRUE(ShowsWhole(FindControl(dialog, kComboBoxKodIspList))) << where;
+      if (dpi == 144) Grab(dialog, "conditions_fit_150_page2");
+      ClickTab(FindControl(dialog, kPageControl), 0);
+      SetFocus(FindControl(dialog, kBitBtnOK));
+      Pause();
+      if (dpi == 144) Grab(dialog, "conditions_fit_150");
+    }
+  });
+}
+
+TEST(Win32ConditionsWindow, OpeningAccountsIsAsSmallAsWhatItShows) {
+  ConditionsInstallation setup(8);
+  setup.Open("");
+  std::ofstream(setup.FirmIniPath(), std::ios::binary | std::ios::trunc) << IniText(FilledSettings(setup));
+  using namespace win32;
+  int heights[2] = {};
+  for (int mode : {0, 1})
+    RunDialog(setup, mode, [&](HWND dialog) {
+      MoveToDpi(dialog, 96);
+      RECT client{};
+      GetClientRect(dialog, &client);
+      heights[mode] = client.bottom;
+      ExpectInSight(dialog, {kBitBtnOK, kBitBtnHelp, kBitBtn3}, "mode " + std::to_string(mode));
+      // Nothing of what the variant shows is out of sight: no scrolling (on
+      // a screen of 96 dpi; one of 144 dpi made to stand for it keeps its
+      // larger frame and scroll bars).
+      if (ScreenScale() == 100) {
+        EXPECT_EQ(NotSeenInPages(dialog, kGroupBoxPath), "") << mode;
+        ClickTab(FindControl(dialog, kPageControl), 1);
+        EXPECT_EQ(NotSeenInPages(dialog, kEditBIK), "") << mode;
+        EXPECT_EQ(NotSeenInPages(dialog, kEditKodFirm), "") << mode;
+        ClickTab(FindControl(dialog, kPageControl), 0);
+      }
+      if (mode == 1) GrabPages(dialog, "conditions_opening_accounts_compact");
+    });
+  EXPECT_EQ(heights[0], 540);
+  EXPECT_LT(heights[1], 540 * 3 / 4);
+  EXPECT_GT(heights[1], 300);
 }
 
 TEST(Win32ConditionsWindow, AFailedCheckKeepsTheWindowOpenAndTheClearButtonEmptiesTheList) {
@@ -364,11 +501,11 @@ TEST(Win32ConditionsWindow, AFailedCheckKeepsTheWindowOpenAndTheClearButtonEmpti
     EXPECT_TRUE(Enabled(dialog, kRxDBLookupComboBik));
     Click(dialog, kBitBtnOK);
     EXPECT_TRUE(IsWindowVisible(dialog));
-    ClickTab(GetDlgItem(dialog, kPageControl), 1);
+    ClickTab(win32::FindControl(dialog, kPageControl), 1);
     Click(dialog, kSpeedButton1);
     EXPECT_EQ(TextOf(dialog, kRxDBLookupComboIspList), L"");
-    ClickTab(GetDlgItem(dialog, kPageControl), 0);
-    EXPECT_TRUE(Pick(GetDlgItem(dialog, kRxDBLookupComboBik), W("СБЕРБАНК")));
+    ClickTab(win32::FindControl(dialog, kPageControl), 0);
+    EXPECT_TRUE(Pick(win32::FindControl(dialog, kRxDBLookupComboBik), W("СБЕРБАНК")));
     Click(dialog, kBitBtnOK);
     EXPECT_TRUE(WaitUntilHidden(dialog));
   });
@@ -391,21 +528,21 @@ TEST(Win32ConditionsWindow, KeyboardReachesEveryChoiceAndAFailedCheckFocusesItsC
     PostMessageW(FocusOf(dialog), WM_SYSCHAR, letter, 1 << 29);
     Pause(150ms);
   };
-  auto tabStop = [](HWND dialog, int id) { return (GetWindowLongPtrW(GetDlgItem(dialog, id), GWL_STYLE) & WS_TABSTOP) != 0; };
+  auto tabStop = [](HWND dialog, int id) { return (GetWindowLongPtrW(win32::FindControl(dialog, id), GWL_STYLE) & WS_TABSTOP) != 0; };
   RunDialog(setup, 0, [&](HWND dialog) {
     EXPECT_TRUE(tabStop(dialog, kRadioGroupFilSpis + 1 + 1));
     EXPECT_FALSE(tabStop(dialog, kRadioGroupFilSpis + 1 + 0));
     Click(dialog, kBitBtnOK);
     EXPECT_TRUE(IsWindowVisible(dialog));
-    EXPECT_EQ(FocusOf(dialog), GetDlgItem(dialog, kDBLooComShop));
+    EXPECT_EQ(FocusOf(dialog), win32::FindControl(dialog, kDBLooComShop));
 
     altLetter(dialog, L'\x0437');  // з: "Путь &записи файла"
-    EXPECT_EQ(FocusOf(dialog), GetDlgItem(dialog, kDirectoryEditBank));
+    EXPECT_EQ(FocusOf(dialog), win32::FindControl(dialog, kDirectoryEditBank));
     altLetter(dialog, L'\x043B');  // л: "Выбор &лиц", at its chosen option
-    EXPECT_EQ(FocusOf(dialog), GetDlgItem(dialog, kRadioGroupFilSpis + 1 + 1));
+    EXPECT_EQ(FocusOf(dialog), win32::FindControl(dialog, kRadioGroupFilSpis + 1 + 1));
     Key(dialog, VK_DOWN);
     EXPECT_TRUE(IsChecked(dialog, kRadioGroupFilSpis + 1 + 2));
-    EXPECT_EQ(FocusOf(dialog), GetDlgItem(dialog, kRadioGroupFilSpis + 1 + 2));
+    EXPECT_EQ(FocusOf(dialog), win32::FindControl(dialog, kRadioGroupFilSpis + 1 + 2));
     EXPECT_TRUE(tabStop(dialog, kRadioGroupFilSpis + 1 + 2));
     EXPECT_FALSE(tabStop(dialog, kRadioGroupFilSpis + 1 + 1));
     Key(dialog, VK_UP);
@@ -421,7 +558,7 @@ TEST(Win32ConditionsWindow, KeyboardReachesEveryChoiceAndAFailedCheckFocusesItsC
     altLetter(dialog, L'\x0434');  // д: the page "&Дополнительные реквизиты"
     EXPECT_TRUE(Shown(dialog, kEditOtdBank));
     altLetter(dialog, L'\x0431');  // б: "Реквизиты &банка"
-    EXPECT_EQ(FocusOf(dialog), GetDlgItem(dialog, kEditOtdBank));
+    EXPECT_EQ(FocusOf(dialog), win32::FindControl(dialog, kEditOtdBank));
     Grab(dialog, "keyboard_page2");
     altLetter(dialog, L'\x0443');  // у: the page "&Условия подготовки"
     EXPECT_TRUE(Shown(dialog, kEditNomReestr));
@@ -460,8 +597,8 @@ TEST(Win32Progress, ShownAfterASecondAndCancelStopsTheWork) {
         caption = TextOf(window);
         label = TextOf(window, kProgressLabel);
         cancel = TextOf(window, kProgressCancel);
-        maximum = SendMessageW(GetDlgItem(window, kProgressBar), PBM_GETRANGE, FALSE, 0);
-        position = SendMessageW(GetDlgItem(window, kProgressBar), PBM_GETPOS, 0, 0);
+        maximum = SendMessageW(win32::FindControl(window, kProgressBar), PBM_GETRANGE, FALSE, 0);
+        position = SendMessageW(win32::FindControl(window, kProgressBar), PBM_GETPOS, 0, 0);
         Grab(window, "progress");
         Click(window, kProgressCancel);
       },
@@ -502,7 +639,7 @@ TEST(Win32MarkItems, MarksFollowTheClicksAndCancelAnswersNothing) {
         HWND window = WaitForWindow(win32::kMarkItemsWindowClass);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(TextOf(window), W("Виды удержаний"));
-        HWND list = GetDlgItem(window, win32::kMarkItemsList);
+        HWND list = win32::FindControl(window, win32::kMarkItemsList);
         EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 3);
         // A click on the first box clears it, a space on the second marks it.
         ListView_SetCheckState(list, 0, FALSE);
@@ -768,6 +905,40 @@ bool WaitFor(const std::function<bool()>& condition) {
   return false;
 }
 
+TEST(Win32Preview, FitsTheScreenAndItsButtonsWrapWhenTheWindowIsNarrowed) {
+  const PreparedReport report = SampleReport();
+  using namespace win32;
+  const std::vector<int> buttons = {kPreviewZoomIn,  kPreviewZoomOut, kPreviewFitWidth, kPreviewPrevious,
+                                    kPreviewNext,    kPreviewPrint,   kPreviewSavePdf,  kPreviewClose};
+  WhileDriving(
+      [&] {
+        HWND window = WaitForWindow(kPreviewWindowClass);
+        ASSERT_NE(window, nullptr);
+        ExpectInSight(window, buttons, "opened");
+        const int dpi = WindowDpi(window);
+        RECT frame{};
+        GetWindowRect(window, &frame);
+        for (int width : {static_cast<int>(frame.right - frame.left) * 2 / 3, Scaled(330, dpi)}) {
+          SetWindowPos(window, nullptr, frame.left, frame.top, width, frame.bottom - frame.top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+          Pause();
+          ExpectInSight(window, buttons, "narrowed to " + std::to_string(width));
+          // The page stands under the buttons, not over them.
+          RECT page{}, exit{};
+          GetWindowRect(FindControl(window, kPreviewPage), &page);
+          GetWindowRect(FindControl(window, kPreviewClose), &exit);
+          EXPECT_GE(page.top, exit.bottom) << width;
+          if (width == Scaled(330, dpi)) Grab(window, "preview_narrowed");
+        }
+        Click(window, kPreviewClose);
+        EXPECT_TRUE(WaitUntilHidden(window));
+      },
+      [&] {
+        RunPreviewWindow(report, nullptr);
+        return 0;
+      });
+}
+
 TEST(Win32Preview, OpensAtTheFirstPageAndIsReadWhileTheRestIsPrepared) {
   using namespace win32;
   GrowingRegister report;
@@ -938,7 +1109,7 @@ TEST(Win32Skin, ChecklistPreviewProgressAndMessagesTakeTheSkinsColours) {
         ASSERT_NE(window, nullptr);
         Grab(window, "mark_items_skin");
         checklist = ClientPixel(window, 2, 2);
-        list = ListView_GetBkColor(GetDlgItem(window, kMarkItemsList));
+        list = ListView_GetBkColor(win32::FindControl(window, kMarkItemsList));
         Key(window, VK_ESCAPE);
       },
       [&] { return RunMarkItemsWindow(MarkList(Win1251("Виды"), {Win1251("Алименты")}, {true}), nullptr, &*skin); });
@@ -978,7 +1149,7 @@ TEST(Win32Skin, ChecklistPreviewProgressAndMessagesTakeTheSkinsColours) {
         ASSERT_NE(box, nullptr);
         Grab(box, "message_skin");
         message = ClientPixel(box, 2, 2);
-        messageWhole = ShowsWhole(GetDlgItem(box, 0xFFFF));
+        messageWhole = ShowsWhole(win32::FindControl(box, 0xFFFF));
         Key(box, VK_RETURN);
       },
       [&] {
