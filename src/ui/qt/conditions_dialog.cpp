@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -140,6 +141,19 @@ class LookupRowsModel : public QAbstractListModel {
   LookupExtent extent_;
 };
 
+// A drop-down that opens as a list below the box, as on Windows, rather
+// than as a pop-up over it: the pop-up measures every row to place itself,
+// which takes seconds for a list as long as the staff.
+class ListDropDownStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == QStyle::SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
 // Work in the window that may last beyond a blink (a list as long as the
 // staff read for the first time, the settings written) shows the wait
 // cursor meanwhile.
@@ -260,6 +274,7 @@ class ConditionsWindow : public QDialog {
     std::function<void(int)> choose;
     CodeAndNameDelegate* rows;
     LookupRowsModel* shown;
+    QStyle* listStyle = nullptr;  // set while the list is long
   };
   struct EditBinding {
     QLineEdit* widget;
@@ -365,7 +380,7 @@ class ConditionsWindow : public QDialog {
       choose(index);
       Sync();
     });
-    lookups_.push_back({combo, &model, std::move(choose), rows, shown});
+    lookups_.push_back({combo, &model, std::move(choose), rows, shown, nullptr});
     return combo;
   }
 
@@ -720,6 +735,19 @@ class ConditionsWindow : public QDialog {
         if (!row.code.empty()) codeWidth = std::max(codeWidth, metrics.horizontalAdvance(ToQt(row.code) + "  "));
       }
       binding.rows->SetCodeWidth(codeWidth);
+    }
+    // Only a long list drops as a list: the short ones keep the look.
+    const bool long_ = extent.count > kMeasuredRows;
+    if (long_ != (binding.listStyle != nullptr)) {
+      if (long_) {
+        binding.listStyle = new ListDropDownStyle;
+        binding.listStyle->setParent(binding.widget);
+        binding.widget->setStyle(binding.listStyle);
+      } else {
+        binding.widget->setStyle(nullptr);
+        delete binding.listStyle;
+        binding.listStyle = nullptr;
+      }
     }
     binding.widget->setCurrentIndex(extent.selected);
     binding.widget->setVisible(model.visible);

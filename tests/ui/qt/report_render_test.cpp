@@ -269,14 +269,17 @@ TEST_F(ReportRender, PrintingTellsItsProgressAndStopsWhenAsked) {
   EXPECT_TRUE(print("whole.pdf", count + 1, whole));
   ASSERT_EQ(whole.size(), static_cast<size_t>(count) + 1);
   for (int i = 0; i <= count; ++i) EXPECT_EQ(whole[static_cast<size_t>(i)], std::make_pair(i, count));
-  const std::string info = RunCommand("pdfinfo '" + (dir_ / "whole.pdf").string() + "'");
-  EXPECT_NE(info.find("Pages:          " + std::to_string(count)), std::string::npos) << info;
+  auto pagesOf = [&](const std::string& name) -> long {
+    const std::string info = RunCommand("pdfinfo '" + (dir_ / name).string() + "' 2>&1");
+    const size_t pages = info.find("Pages:");
+    return pages == std::string::npos ? -1 : std::stol(info.substr(pages + 6));
+  };
+  EXPECT_EQ(pagesOf("whole.pdf"), count);
 
   std::vector<std::pair<int, int>> stopped;
   EXPECT_FALSE(print("stopped.pdf", 2, stopped));
   EXPECT_EQ(stopped.size(), 3u);  // asked before pages 1, 2 and 3: the third is never printed
-  const std::string stoppedInfo = RunCommand("pdfinfo '" + (dir_ / "stopped.pdf").string() + "' 2>&1");
-  EXPECT_EQ(stoppedInfo.find("Pages:          " + std::to_string(count)), std::string::npos) << stoppedInfo;
+  EXPECT_NE(pagesOf("stopped.pdf"), count);
 }
 
 }  // namespace

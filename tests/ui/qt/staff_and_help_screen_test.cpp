@@ -129,8 +129,12 @@ constexpr int kStaff = 100000;
 
 TEST(LargeStaff, ThePersonListOfAHundredThousandOpensAtOnceAndEscapeClosesOnlyTheList) {
   if (!HaveScreen()) GTEST_SKIP() << "no display";
-  ConditionsInstallation setup(kStaff);
+  QElapsedTimer made;
+  made.start();
+  ConditionsInstallation setup(200);
+  GrowStaff(setup.installation, kStaff);
   setup.Open(IniText({{"Main", {{"iFilSpis", "3"}}}}), kStaff / 2);
+  std::cout << "installation of " << kStaff << " made in " << made.elapsed() << " ms" << std::endl;
   const long current = setup.catalogue->ApTSpis.RecNo();
   RunDialog(setup, 0, [&](QDialog* dialog) {
     auto* persons = dialog->findChild<QComboBox*>("DBLookComboSpis");
@@ -146,6 +150,7 @@ TEST(LargeStaff, ThePersonListOfAHundredThousandOpensAtOnceAndEscapeClosesOnlyTh
       QElapsedTimer clock;
       clock.start();
       Click(one);
+      const qint64 enabledAfter = clock.elapsed();
       ASSERT_TRUE(persons->isEnabled());
       // Rows are read from the model when drawn: no item per employee.
       EXPECT_EQ(qobject_cast<QStandardItemModel*>(persons->model()), nullptr);
@@ -154,8 +159,8 @@ TEST(LargeStaff, ThePersonListOfAHundredThousandOpensAtOnceAndEscapeClosesOnlyTh
       persons->setFocus();
       persons->showPopup();
       ASSERT_TRUE(QTest::qWaitFor([&] { return persons->view()->isVisible(); }, 5000));
-      std::cout << "round " << round << ": the list of " << persons->count() << " opened in " << clock.elapsed()
-                << " ms" << std::endl;
+      std::cout << "round " << round << ": the list of " << persons->count() << " enabled in " << enabledAfter
+                << " ms, open in " << clock.elapsed() << " ms" << std::endl;
       if (round == 0) Screenshot("large_staff_person_list", nullptr);
       // Escape closes the list, not the dialog.
       QTest::keyClick(persons->view(), Qt::Key_Escape);
@@ -184,8 +189,8 @@ TEST(Help, HelpOpensTheProgramsOwnRussianHelpAtTheDialogsSection) {
   setup.Open(IniText({{"Main", {{"iFilSpis", "3"}}}}));
   App();
   QtUserInterface screen;  // the help beside this program, as the build puts it
-  setup.context.ui = &screen;
   RunDialog(setup, 0, [&](QDialog* dialog) {
+    setup.context.ui = &screen;
     auto* help = dialog->findChild<QPushButton*>("BitBtnHelp");
     ASSERT_NE(help, nullptr);
     bool checked = false;

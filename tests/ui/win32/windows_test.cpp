@@ -333,7 +333,8 @@ TEST(Win32ConditionsWindow, HelpKeyAndButtonAskForTheDialogsTopic) {
 // opened list, not the dialog.
 TEST(Win32ConditionsWindow, ThePersonListOfAHundredThousandOpensAndEscapeClosesOnlyTheList) {
   constexpr int kStaff = 100000;
-  ConditionsInstallation setup(kStaff);
+  ConditionsInstallation setup(200);
+  GrowStaff(setup.installation, kStaff);
   setup.Open("", kStaff / 2);
   RunDialog(setup, 0, [&](HWND dialog) {
     using namespace win32;
