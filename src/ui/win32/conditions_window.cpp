@@ -714,6 +714,13 @@ class ConditionsWindow {
       SetDropWidth(hwnd);
       return;
     }
+    // Escape (or a click elsewhere) closes the drop-down without a choice:
+    // the row the mouse passed over gives way to the chosen one again.
+    if (code == CBN_SELENDCANCEL) {
+      for (LookupBinding& lookup : lookups_)
+        if (lookup.hwnd == hwnd) SendMessageW(hwnd, CB_SETCURSEL, static_cast<WPARAM>(lookup.shown.selected), 0);
+      return;
+    }
     // A pick in a list: by the drop-down (SELENDOK) or by the keys of the
     // closed list (SELCHANGE while it is not dropped).
     const bool picked = code == CBN_SELENDOK ||
