@@ -86,19 +86,25 @@ class LookupEntries {
   void clear() {
     loader_ = nullptr;
     items_.clear();
+    ++revision_;
   }
   void push_back(LookupEntry entry) {
     Items();
     items_.push_back(std::move(entry));
+    ++revision_;
   }
   // Replaces the entries by what `loader` gives at the first look. The loader
   // reports no errors: whatever it cannot read is left out.
   void LoadLater(std::function<std::vector<LookupEntry>()> loader) {
     items_.clear();
     loader_ = std::move(loader);
+    ++revision_;
   }
   // Whether the entries are still to be read at the first look.
   bool Deferred() const { return static_cast<bool>(loader_); }
+  // Changes whenever the entries do: a window showing them row by row
+  // knows when to ask again.
+  unsigned long long Revision() const { return revision_; }
 
  private:
   const std::vector<LookupEntry>& Items() const {
@@ -106,11 +112,13 @@ class LookupEntries {
       auto loader = std::move(loader_);
       loader_ = nullptr;
       items_ = loader();
+      ++revision_;
     }
     return items_;
   }
   mutable std::vector<LookupEntry> items_;
   mutable std::function<std::vector<LookupEntry>()> loader_;
+  mutable unsigned long long revision_ = 0;
 };
 
 // A look-up list over a table: a key value and the entry it finds.

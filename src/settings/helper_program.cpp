@@ -12,6 +12,9 @@ namespace sirta {
 
 bool RunAndWait(const RunRequest& request, UserInterface& ui, IniFile& programIni, int scaleFactor) {
   programIni.WriteInteger("Kadr", "iScaleFactor", scaleFactor);
+  // The helper's window takes the screen now: a progress window left
+  // standing would stay behind it, unpainted, until it ends.
+  ui.EndProgress();
   std::optional<int> failure = StartProcessAndWait(ResolvePath(request.program), request.arguments,
                                                    request.workingDirectory, request.showMode);
   if (!failure) return true;

@@ -6,6 +6,7 @@
 
 #include "common/codepage.h"
 #include "common/file_utils.h"
+#include "common/paths.h"
 #include "settings/ini_file.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -37,6 +38,30 @@ TEST_F(HelperProgramTest, RunAndWaitPassesArgumentsAsTheyAreAndWaits) {
   EXPECT_EQ(Get("out.txt"), argument);  // written in the working directory, finished on return
   EXPECT_EQ(ini.ReadInteger("Kadr", "iScaleFactor", 0), 125);
   EXPECT_TRUE(ui.messages.empty());
+}
+
+// The progress of the preparation is over before the helper's window
+// appears: it must not stay behind the viewer, unpainted, until the viewer
+// ends.
+TEST_F(HelperProgramTest, RunAndWaitEndsTheProgressBeforeTheProgramStarts) {
+  struct WatchingUi : RecordingUi {
+    std::string marker;
+    bool programHadRunAtEnd = false;
+    void EndProgress() override {
+      RecordingUi::EndProgress();
+      if (progressEnds == 1) programHadRunAtEnd = FileExists(marker);
+    }
+  } ui;
+  ui.marker = Path("ran.txt");
+  IniFile ini(Path("VELTA.INI"));
+  RunRequest request;
+  request.program = "/bin/sh";
+  request.arguments = {"-c", "echo x > ran.txt"};
+  request.workingDirectory = dir_.Path();
+  EXPECT_TRUE(RunAndWait(request, ui, ini, 100));
+  EXPECT_EQ(ui.progressEnds, 1);
+  EXPECT_FALSE(ui.programHadRunAtEnd);
+  EXPECT_TRUE(FileExists(Path("ran.txt")));
 }
 #endif
 

@@ -51,6 +51,26 @@ struct LookupView {
   int selected = -1;
 };
 LookupView LookupViewOf(const TLookupCombo& list);
+// The same view for a window that asks only for the rows it draws (a list
+// as long as the staff opens at once that way): how many rows there are and
+// which is chosen, without copying them, and one row at a time.
+struct LookupExtent {
+  size_t count = 0;
+  int selected = -1;
+  bool chosenOnly = false;          // the chosen entry alone: the list is not read while disabled
+  unsigned long long revision = 0;  // changes whenever the entries do
+  // Whether a window showing `other` must ask for its rows again.
+  bool SameRows(const LookupExtent& other) const {
+    return count == other.count && chosenOnly == other.chosenOnly && revision == other.revision;
+  }
+};
+LookupExtent LookupExtentOf(const TLookupCombo& list);
+// Row `index` (< extent.count) of the extent the list last gave.
+LookupRow LookupRowAt(const TLookupCombo& list, const LookupExtent& extent, size_t index);
+// The next row after `after` (wrapping round) whose name begins with the
+// letter typed, whatever its case; -1 when none does. A list keyed by a
+// letter walks through the names that begin with it, as Windows lists do.
+int NextLookupRowByLetter(const TLookupCombo& list, const LookupExtent& extent, char letter, int after);
 // The text the closed look-up list shows: the chosen row's name alone
 // (empty when nothing is chosen).
 Cp1251String LookupShownText(const TLookupCombo& list);

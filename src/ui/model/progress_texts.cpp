@@ -20,4 +20,14 @@ Cp1251String ProgressLabel(const Cp1251String& task, long long done, long long t
   return label;
 }
 
+Cp1251String ProgressCaption() { return Win1251("Подготовка"); }
+
+Cp1251String PrintProgressCaption() { return Win1251("Печать"); }
+
+Cp1251String PrintProgressLabel(long long printed, long long total) {
+  Cp1251String label = Win1251("Печать отчета\nНапечатано страниц: ") + RussianCount(printed);
+  if (total > 0) label += Win1251(" из ") + RussianCount(total);
+  return label;
+}
+
 }  // namespace sirta

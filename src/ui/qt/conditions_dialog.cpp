@@ -1,6 +1,8 @@
 #include "ui/qt/conditions_dialog.h"
 
 #include <QAbstractItemView>
+#include <QAbstractListModel>
+#include <QListView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -109,6 +112,60 @@ class CodeAndNameDelegate : public QStyledItemDelegate {
 
  private:
   int codeWidth_ = 0;
+};
+
+// The rows of a look-up list, read from the model only when the drop-down
+// draws them: a list as long as the staff opens at once.
+class LookupRowsModel : public QAbstractListModel {
+ public:
+  LookupRowsModel(const TLookupCombo& list, QObject* parent) : QAbstractListModel(parent), list_(list) {}
+
+  // Shows the extent the list now gives; true when its rows changed.
+  bool Show(const LookupExtent& extent) {
+    const bool changed = !extent.SameRows(extent_);
+    if (changed) beginResetModel();
+    extent_ = extent;
+    if (changed) endResetModel();
+    return changed;
+  }
+  const LookupExtent& Extent() const { return extent_; }
+
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(std::min<size_t>(extent_.count, 0x7FFFFFFF));
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != kCodeRole && role != Qt::EditRole)) return {};
+    const LookupRow row = LookupRowAt(list_, extent_, static_cast<size_t>(index.row()));
+    return ToQt(role == kCodeRole ? row.code : row.name);
+  }
+
+ private:
+  const TLookupCombo& list_;
+  LookupExtent extent_;
+};
+
+// A drop-down that opens as a list below the box, as on Windows, rather
+// than as a pop-up over it: the pop-up measures every row to place itself,
+// which takes seconds for a list as long as the staff.
+class ListDropDownStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == QStyle::SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
+// Work in the window that may last beyond a blink (a list as long as the
+// staff read for the first time, the settings written) shows the wait
+// cursor meanwhile.
+class BusyCursor {
+ public:
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
 // A date edit is one Tab stop, like the other edits; its day, month and
@@ -231,7 +288,8 @@ class ConditionsWindow : public QDialog {
     TLookupCombo* model;
     std::function<void(int)> choose;
     CodeAndNameDelegate* rows;
-    std::vector<LookupRow> shownRows;
+    LookupRowsModel* shown;
+    QStyle* listStyle = nullptr;  // set while the list is long
   };
   struct EditBinding {
     QLineEdit* widget;
@@ -329,12 +387,17 @@ class ConditionsWindow : public QDialog {
     combo->setMinimumContentsLength(12);
     if (model.dropDownWidth > 0) combo->view()->setMinimumWidth(model.dropDownWidth);
     auto* rows = new CodeAndNameDelegate(combo);
+    auto* shown = new LookupRowsModel(model, combo);
+    combo->setModel(shown);
+    // Rows of one height: the drop-down lays out only the rows in sight.
+    if (auto* list = qobject_cast<QListView*>(combo->view())) list->setUniformItemSizes(true);
     combo->setItemDelegate(rows);
     connect(combo, &QComboBox::activated, this, [this, choose](int index) {
+      BusyCursor busy;
       choose(index);
       Sync();
     });
-    lookups_.push_back({combo, &model, std::move(choose), rows, {}});
+    lookups_.push_back({combo, &model, std::move(choose), rows, shown, nullptr});
     return combo;
   }
 
@@ -361,6 +424,7 @@ class ConditionsWindow : public QDialog {
       buttons.push_back(button);
     }
     connect(group, &QButtonGroup::idClicked, this, [this, click](int id) {
+      BusyCursor busy;  // "Только одного" reads the whole staff the first time
       click(id);
       Sync();
     });
@@ -613,6 +677,8 @@ class ConditionsWindow : public QDialog {
       binding.widget->setMinimumWidth(std::min(limit, LineEditWidthFor(*binding.widget, widest)));
     }
     for (auto& binding : lookups_) {
+      // Measuring every row of a list as long as the staff would take seconds.
+      if (binding.widget->count() > static_cast<int>(kMeasuredRows)) continue;
       binding.widget->setSizeAdjustPolicy(QComboBox::AdjustToContents);
       binding.widget->setMinimumWidth(std::min(limit, binding.widget->sizeHint().width()));
       binding.widget->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -686,6 +752,8 @@ class ConditionsWindow : public QDialog {
 
  private:
   static constexpr int kWindowFrame = 4;
+  // Rows of a look-up list measured for its columns and width.
+  static constexpr size_t kMeasuredRows = 5000;
 
   // Tab enters an option group at its chosen option (the first one when
   // none is chosen), as on Windows; the arrow keys walk the options.
@@ -725,21 +793,32 @@ class ConditionsWindow : public QDialog {
   // The closed list shows the entry's name, its rows the code beside it.
   void SyncLookup(LookupBinding& binding) {
     const TLookupCombo& model = *binding.model;
-    LookupView view = LookupViewOf(model);
-    std::vector<LookupRow>& rows = view.rows;
-    if (rows != binding.shownRows) {
-      binding.widget->clear();
+    const LookupExtent extent = LookupExtentOf(model);
+    if (binding.shown->Show(extent)) {
+      // Codes are short and the lists that have them are directories of a
+      // few thousand rows at most; the person list has none.
       int codeWidth = 0;
       const QFontMetrics metrics(binding.widget->view()->font());
-      for (const LookupRow& row : rows) {
-        binding.widget->addItem(ToQt(row.name));
-        binding.widget->setItemData(binding.widget->count() - 1, ToQt(row.code), kCodeRole);
+      for (size_t i = 0; i < extent.count && i < kMeasuredRows; ++i) {
+        const LookupRow row = LookupRowAt(model, extent, i);
         if (!row.code.empty()) codeWidth = std::max(codeWidth, metrics.horizontalAdvance(ToQt(row.code) + "  "));
       }
       binding.rows->SetCodeWidth(codeWidth);
-      binding.shownRows = std::move(rows);
     }
-    binding.widget->setCurrentIndex(view.selected);
+    // Only a long list drops as a list: the short ones keep the look.
+    const bool long_ = extent.count > kMeasuredRows;
+    if (long_ != (binding.listStyle != nullptr)) {
+      if (long_) {
+        binding.listStyle = new ListDropDownStyle;
+        binding.listStyle->setParent(binding.widget);
+        binding.widget->setStyle(binding.listStyle);
+      } else {
+        binding.widget->setStyle(nullptr);
+        delete binding.listStyle;
+        binding.listStyle = nullptr;
+      }
+    }
+    binding.widget->setCurrentIndex(extent.selected);
     binding.widget->setVisible(model.visible);
     binding.widget->setEnabled(model.enabled);
     Colour(binding.widget, model.colour);

@@ -20,6 +20,8 @@ class ProgressWindow {
 
   // False once the person has pressed "Отмена".
   bool Update(const Cp1251String& task, long long done, long long total);
+  // The same for other long work: the window's caption and its whole text.
+  bool UpdateText(const Cp1251String& caption, const Cp1251String& label, long long done, long long total);
   void Close();
 
  private:

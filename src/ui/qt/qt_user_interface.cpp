@@ -26,9 +26,11 @@
 #include "common/platform.h"
 #include "settings/look.h"
 #include "ui/model/control_texts.h"
+#include "ui/model/help_book.h"
 #include "ui/model/mark_list.h"
 #include "ui/model/message_rules.h"
 #include "ui/qt/conditions_dialog.h"
+#include "ui/qt/help_window.h"
 #include "ui/qt/message_box.h"
 #include "ui/qt/program_icon.h"
 #include "ui/qt/progress_window.h"
@@ -71,6 +73,23 @@ OriginalLook& Original() {
 }
 
 QString ColourName(Rgb colour) { return ToQColor(colour).name(); }
+
+// A box shown in the middle of work under the wait cursor (a list read for
+// the first time) takes the arrow while it stands.
+class ArrowWhileAsking {
+ public:
+  ArrowWhileAsking() : busy_(QApplication::overrideCursor() != nullptr) {
+    if (busy_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  }
+  ~ArrowWhileAsking() {
+    if (busy_) QApplication::restoreOverrideCursor();
+  }
+  ArrowWhileAsking(const ArrowWhileAsking&) = delete;
+  ArrowWhileAsking& operator=(const ArrowWhileAsking&) = delete;
+
+ private:
+  bool busy_;
+};
 
 }  // namespace
 
@@ -189,6 +208,7 @@ QtUserInterface::~QtUserInterface() = default;
 MessageButton QtUserInterface::AskMessage(const Cp1251String& text, MessageKind kind, unsigned buttons,
                                           int helpContext) {
   EndProgress();  // a window of progress does not stay over a question
+  ArrowWhileAsking arrow;
   QPointer<QWidget> previous = QApplication::activeWindow();
   MessageButton result = kButtonCancel;
   for (;;) {
@@ -208,6 +228,7 @@ MessageButton QtUserInterface::AskMessage(const Cp1251String& text, MessageKind 
 
 void QtUserInterface::ShowMessage(const Cp1251String& text, const Cp1251String& caption, MessageKind kind) {
   EndProgress();
+  ArrowWhileAsking arrow;
   QPointer<QWidget> previous = QApplication::activeWindow();
   std::unique_ptr<QMessageBox> box(
       CreateMessageBox(text, caption.empty() ? StandardCaption(kind) : FromAnsi(caption), kind, kButtonOk));
@@ -324,13 +345,21 @@ std::optional<std::vector<bool>> QtUserInterface::MarkItems(const Cp1251String& 
 }
 
 void QtUserInterface::OpenWebAddress(const std::string& url) {
-  QDesktopServices::openUrl(QUrl::fromUserInput(FromAnsi(url)));
+  // Without a browser Qt only writes a line on standard error.
+  if (!QDesktopServices::openUrl(QUrl::fromUserInput(FromAnsi(url))))
+    ShowMessage(NoBrowserMessage(url), Cp1251String(), MessageKind::Warning);
 }
 
 void QtUserInterface::ShowHelp(int helpContext) {
-  // The program installs no help file of its own.
-  ShowMessage(Win1251("Справочная система не установлена (раздел ") + std::to_string(helpContext) + ").",
-              Win1251("Справка"), MessageKind::Information);
+  EndProgress();
+  const LoadedHelp help = LoadHelpBook(helpFolder_.empty() ? QtProgramFolder() : helpFolder_);
+  if (!help.error.empty()) {
+    ShowMessage(help.error, HelpCaption(), MessageKind::Error);
+    return;
+  }
+  QPointer<QWidget> previous = QApplication::activeWindow();
+  RunQtHelpWindow(help.book, helpContext, previous);
+  if (previous) previous->activateWindow();
 }
 
 void QtUserInterface::ApplySkin(const Skin* skin) {

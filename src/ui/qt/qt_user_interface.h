@@ -2,6 +2,7 @@
 // The screen implementation of UserInterface on Qt 6 Widgets. Texts arrive
 // in Windows-1251 and are converted here, at the edge.
 #include <memory>
+#include <string>
 
 #include "common/user_interface.h"
 #include "ui/model/preview_state.h"
@@ -35,6 +36,9 @@ class QtUserInterface : public UserInterface {
   bool ReportProgress(const Cp1251String& task, long long done, long long total) override;
   void EndProgress() override;
 
+  // Where the help file lies: the program's folder unless set (tests).
+  void SetHelpFolder(const std::string& folder) { helpFolder_ = folder; }
+
  private:
   // Lets the preview of a report being prepared answer the person now and
   // then; false once the person asked to stop.
@@ -43,6 +47,7 @@ class QtUserInterface : public UserInterface {
   std::unique_ptr<ProgressWindow> progress_;
   std::unique_ptr<ReportPreviewDialog> growing_;  // the preview of a report being prepared
   AnsweringPace answering_;
+  std::string helpFolder_;
 };
 
 }  // namespace sirta

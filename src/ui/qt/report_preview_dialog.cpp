@@ -1,5 +1,6 @@
 #include "ui/qt/report_preview_dialog.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLayout>
@@ -24,6 +25,8 @@
 
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "ui/model/progress_texts.h"
+#include "ui/qt/progress_window.h"
 #include "ui/qt/report_preview.h"
 #include "ui/qt/report_render.h"
 
@@ -288,9 +291,17 @@ void ReportPreviewDialog::Print() {
     first = printer.fromPage();
     last = printer.toPage();
   }
+  // The print dialog's place is painted again before the pages go out.
+  dialog.hide();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // A long report prints for a while: its progress, with "Отмена".
+  ProgressWindow progress;
   try {
-    PrintReport(report_, printer, first, last);
+    PrintReport(report_, printer, first, last, [&progress](int printed, int total) {
+      return progress.UpdateText(PrintProgressCaption(), PrintProgressLabel(printed, total), printed, total);
+    });
   } catch (const SirtaError& error) {
+    progress.Close();
     QMessageBox::warning(this, windowTitle(), QString::fromUtf8(AnsiToUtf8(error.what())));
   }
 }

@@ -94,8 +94,9 @@ void RenderReportPage(QPainter& painter, const PreparedPage& page, double pixels
   painter.restore();
 }
 
-void PrintReport(const PreparedReport& report, QPrinter& printer, int firstPage, int lastPage) {
-  if (report.pages.empty()) return;
+bool PrintReport(const PreparedReport& report, QPrinter& printer, int firstPage, int lastPage,
+                 const std::function<bool(int printed, int total)>& progress) {
+  if (report.pages.empty()) return true;
   const int count = static_cast<int>(report.pages.size());
   if (firstPage < 1) firstPage = 1;
   if (lastPage < 1 || lastPage > count) lastPage = count;
@@ -111,8 +112,15 @@ void PrintReport(const PreparedReport& report, QPrinter& printer, int firstPage,
                    QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
     printer.setPageLayout(QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0)));
+    if (progress && !progress(number - firstPage, lastPage - firstPage + 1)) {
+      if (started) {
+        printer.abort();
+        painter.end();
+      }
+      return false;
+    }
     if (!started) {
-      if (!painter.begin(&printer)) return;
+      if (!painter.begin(&printer)) return true;
       started = true;
     } else {
       printer.newPage();
@@ -120,6 +128,8 @@ void PrintReport(const PreparedReport& report, QPrinter& printer, int firstPage,
     RenderReportPage(painter, page, printer.resolution() / kTemplateUnitsPerInch);
   }
   painter.end();
+  if (progress) progress(lastPage - firstPage + 1, lastPage - firstPage + 1);
+  return true;
 }
 
 }  // namespace sirta

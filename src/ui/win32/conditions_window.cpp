@@ -41,6 +41,34 @@ int CALLBACK BrowseStartsAt(HWND dialog, UINT message, LPARAM, LPARAM start) {
   return 0;
 }
 
+// Work in the window that may last beyond a blink (a list as long as the
+// staff read for the first time) shows the wait cursor meanwhile.
+class BusyCursor {
+ public:
+  BusyCursor() : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+  ~BusyCursor() { SetCursor(previous_); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+
+ private:
+  HCURSOR previous_;
+};
+
+// A control filled item by item does not repaint after each one.
+class SendWhileHidden {
+ public:
+  explicit SendWhileHidden(HWND hwnd) : hwnd_(hwnd) { SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0); }
+  ~SendWhileHidden() {
+    SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+  SendWhileHidden(const SendWhileHidden&) = delete;
+  SendWhileHidden& operator=(const SendWhileHidden&) = delete;
+
+ private:
+  HWND hwnd_;
+};
+
 class ConditionsWindow {
  public:
   ConditionsWindow(TFormYslBnk& form, const Skin* skin) : form_(form), skin_(skin), colours_(skin) {}
@@ -100,7 +128,10 @@ class ConditionsWindow {
     HWND hwnd;
     TLookupCombo* model;
     std::function<void(int)> choose;
-    std::vector<LookupRow> rows;
+    // Rows as long as the staff are items without text, drawn from the
+    // model when shown; the short lists keep their texts for type-ahead.
+    bool rowsOnDemand;
+    LookupExtent shown;
     int codeWidth = 0;  // pixels of the code column, 0: none
     int nameWidth = 0;  // pixels of the widest name
     int rowsWidth = 0;  // pixels of the widest drop-down row
@@ -344,10 +375,65 @@ class ConditionsWindow {
   }
 
   void Lookup(TLookupCombo& model, int id, int page, RECT design, const TControl& group,
-              std::function<void(int)> choose) {
+              std::function<void(int)> choose, bool rowsOnDemand = false) {
     HWND hwnd = Combo(id, page, design, model.dropDownCount, model.dropDownWidth, VisibleOf(group, model),
-                      EnabledOf(model), CBS_OWNERDRAWFIXED | CBS_HASSTRINGS);
-    lookups_.push_back({hwnd, &model, std::move(choose), {}, 0, 0, 0});
+                      EnabledOf(model), CBS_OWNERDRAWFIXED | (rowsOnDemand ? 0 : CBS_HASSTRINGS));
+    lookups_.push_back({hwnd, &model, std::move(choose), rowsOnDemand, {}, 0, 0, 0});
+    if (rowsOnDemand) SetWindowSubclass(hwnd, &ConditionsWindow::RowsOnDemand, 1, reinterpret_cast<DWORD_PTR>(this));
+  }
+
+  // A list whose items hold no text answers for its texts from the model,
+  // as a list of strings would (the closed list's own text, an item's text
+  // for a screen reader), and a letter typed walks to the next name that
+  // begins with it.
+  static LRESULT CALLBACK RowsOnDemand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                       DWORD_PTR data) {
+    auto* self = reinterpret_cast<ConditionsWindow*>(data);
+    const LookupBinding* lookup = nullptr;
+    for (const LookupBinding& binding : self->lookups_)
+      if (binding.hwnd == hwnd) lookup = &binding;
+    if (!lookup) return DefSubclassProc(hwnd, message, wParam, lParam);
+    auto rowText = [&](LRESULT index) {
+      if (index < 0 || static_cast<size_t>(index) >= lookup->shown.count) return std::wstring();
+      return Wide(LookupRowAt(*lookup->model, lookup->shown, static_cast<size_t>(index)).name);
+    };
+    // room 0: the caller made room for the whole text (CB_GETLBTEXT).
+    auto copy = [](const std::wstring& text, wchar_t* buffer, size_t room) -> LRESULT {
+      if (room == 0) room = text.size() + 1;
+      if (!buffer) return 0;
+      const size_t length = std::min(text.size(), room - 1);
+      std::copy_n(text.c_str(), length, buffer);
+      buffer[length] = L'\0';
+      return static_cast<LRESULT>(length);
+    };
+    switch (message) {
+      case CB_GETLBTEXTLEN:
+        if (static_cast<size_t>(wParam) >= lookup->shown.count) return CB_ERR;
+        return static_cast<LRESULT>(rowText(static_cast<LRESULT>(wParam)).size());
+      case CB_GETLBTEXT:
+        if (static_cast<size_t>(wParam) >= lookup->shown.count) return CB_ERR;
+        return copy(rowText(static_cast<LRESULT>(wParam)), reinterpret_cast<wchar_t*>(lParam), 0);
+      case WM_GETTEXTLENGTH: return static_cast<LRESULT>(rowText(SendMessageW(hwnd, CB_GETCURSEL, 0, 0)).size());
+      case WM_GETTEXT:
+        return copy(rowText(SendMessageW(hwnd, CB_GETCURSEL, 0, 0)), reinterpret_cast<wchar_t*>(lParam),
+                    static_cast<size_t>(wParam));
+      case WM_CHAR: {
+        const std::wstring typed(1, static_cast<wchar_t>(wParam));
+        const Cp1251String letter = Narrow(typed);
+        if (wParam < L' ' || letter.size() != 1 || letter[0] == ' ') break;
+        const int current = static_cast<int>(SendMessageW(hwnd, CB_GETCURSEL, 0, 0));
+        const int next = NextLookupRowByLetter(*lookup->model, lookup->shown, letter[0], current);
+        if (next >= 0 && next != current) {
+          SendMessageW(hwnd, CB_SETCURSEL, static_cast<WPARAM>(next), 0);
+          SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), CBN_SELCHANGE),
+                       reinterpret_cast<LPARAM>(hwnd));
+        }
+        return 0;
+      }
+      case WM_NCDESTROY: RemoveWindowSubclass(hwnd, &ConditionsWindow::RowsOnDemand, 1); break;
+      default: break;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
   }
 
   void Choice(TComboBox& model, int id, int page, RECT design, const TControl& group,
@@ -388,7 +474,7 @@ class ConditionsWindow {
     Lookup(f.DBLooComShop, kDBLooComShop, 0, At(150, 83, 210, 22), f.RadioGroupFilSpis,
            [this](int i) { form_.ChooseShop(i); });
     Lookup(f.DBLookComboSpis, kDBLookComboSpis, 0, At(150, 107, 210, 22), f.RadioGroupFilSpis,
-           [this](int i) { form_.ChoosePerson(i); });
+           [this](int i) { form_.ChoosePerson(i); }, true);
     Radio(f.RadioGroupBik, kRadioGroupBik, At(20, 170, 350, 74), {At(32, 190, 320, 20), At(32, 214, 112, 20)},
           [this](int i) { form_.ClickRadioGroupBik(i); });
     Lookup(f.RxDBLookupComboBik, kRxDBLookupComboBik, 0, At(150, 213, 210, 22), f.RadioGroupBik,
@@ -759,7 +845,13 @@ class ConditionsWindow {
       SendMessageW(lookup.hwnd, CB_SETITEMHEIGHT, 0, rowHeight);
       lookup.codeWidth = 0;
       int widestName = 0;
-      for (const LookupRow& row : lookup.rows) {
+      // A list as long as the staff is measured by its first rows and the
+      // chosen one: measuring them all would take seconds.
+      const size_t measured = std::min(lookup.shown.count, kMeasuredRows);
+      for (size_t i = 0; i <= measured; ++i) {
+        const size_t index = i < measured ? i : static_cast<size_t>(lookup.shown.selected);
+        if (i == measured && (lookup.shown.selected < 0 || index < measured)) break;
+        const LookupRow row = LookupRowAt(*lookup.model, lookup.shown, index);
         if (!row.code.empty()) lookup.codeWidth = std::max(lookup.codeWidth, TextWidth(device, Wide(row.code) + L"  "));
         widestName = std::max(widestName, TextWidth(device, Wide(row.name)));
       }
@@ -858,17 +950,25 @@ class ConditionsWindow {
     }
     bool rowsChanged = false;
     for (LookupBinding& lookup : lookups_) {
-      LookupView view = LookupViewOf(*lookup.model);
-      std::vector<LookupRow>& rows = view.rows;
-      if (rows != lookup.rows) {
+      const LookupExtent extent = LookupExtentOf(*lookup.model);
+      if (!extent.SameRows(lookup.shown)) {
+        SendWhileHidden redraw(lookup.hwnd);
         SendMessageW(lookup.hwnd, CB_RESETCONTENT, 0, 0);
-        // The list's own strings are the names: what the closed list shows.
-        for (const LookupRow& row : rows)
-          SendMessageW(lookup.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(row.name).c_str()));
-        lookup.rows = std::move(rows);
+        lookup.shown = extent;
+        if (lookup.rowsOnDemand) {
+          // Items without text: each is drawn from the model when in sight.
+          SendMessageW(lookup.hwnd, CB_INITSTORAGE, static_cast<WPARAM>(extent.count), 0);
+          for (size_t i = 0; i < extent.count; ++i) SendMessageW(lookup.hwnd, CB_ADDSTRING, 0, 0);
+        } else {
+          // The list's own strings are the names: what the closed list shows.
+          for (size_t i = 0; i < extent.count; ++i)
+            SendMessageW(lookup.hwnd, CB_ADDSTRING, 0,
+                         reinterpret_cast<LPARAM>(Wide(LookupRowAt(*lookup.model, extent, i).name).c_str()));
+        }
         rowsChanged = true;
       }
-      SendMessageW(lookup.hwnd, CB_SETCURSEL, static_cast<WPARAM>(view.selected), 0);
+      lookup.shown.selected = extent.selected;
+      SendMessageW(lookup.hwnd, CB_SETCURSEL, static_cast<WPARAM>(extent.selected), 0);
     }
     if (rowsChanged && font_) MeasureLookups();
     for (ComboBinding& combo : combos_) {
@@ -929,6 +1029,7 @@ class ConditionsWindow {
       for (RadioBinding& radio : radios_) {
         const int item = id - radio.firstId;
         if (item >= 0 && item < static_cast<int>(radio.buttons.size())) {
+          BusyCursor busy;  // "Только одного" reads the whole staff the first time
           radio.click(item);
           Sync();
           return;
@@ -945,6 +1046,13 @@ class ConditionsWindow {
       SetDropWidth(hwnd);
       return;
     }
+    // Escape (or a click elsewhere) closes the drop-down without a choice:
+    // the row the mouse passed over gives way to the chosen one again.
+    if (code == CBN_SELENDCANCEL) {
+      for (LookupBinding& lookup : lookups_)
+        if (lookup.hwnd == hwnd) SendMessageW(hwnd, CB_SETCURSEL, static_cast<WPARAM>(lookup.shown.selected), 0);
+      return;
+    }
     // A pick in a list: by the drop-down (SELENDOK) or by the keys of the
     // closed list (SELCHANGE while it is not dropped).
     const bool picked = code == CBN_SELENDOK ||
@@ -952,6 +1060,7 @@ class ConditionsWindow {
     if (picked) {
       const int index = static_cast<int>(SendMessageW(hwnd, CB_GETCURSEL, 0, 0));
       if (index < 0) return;
+      BusyCursor busy;
       for (LookupBinding& lookup : lookups_)
         if (lookup.hwnd == hwnd) lookup.choose(index);
       for (ComboBinding& combo : combos_)
@@ -1031,8 +1140,8 @@ class ConditionsWindow {
     else if (selected) ink = skin_ ? ToColorRef(skin_->highlightedText) : GetSysColor(COLOR_HIGHLIGHTTEXT);
     FillRect(item.hDC, &item.rcItem, Brush(back));
     const int index = static_cast<int>(item.itemID);
-    if (index >= 0 && index < static_cast<int>(lookup->rows.size())) {
-      const LookupRow& row = lookup->rows[static_cast<size_t>(index)];
+    if (index >= 0 && static_cast<size_t>(index) < lookup->shown.count) {
+      const LookupRow row = LookupRowAt(*lookup->model, lookup->shown, static_cast<size_t>(index));
       const int mode = SetBkMode(item.hDC, TRANSPARENT);
       const COLORREF previousInk = SetTextColor(item.hDC, ink);
       HGDIOBJ previousFont = SelectObject(item.hDC, font_);
@@ -1131,6 +1240,7 @@ class ConditionsWindow {
   POINT contentOrigin_{};
   SIZE contentSize_{};
   static constexpr int kRowMargin = 3;  // blank beside a list row's text, at 96 dpi
+  static constexpr size_t kMeasuredRows = 5000;  // rows of a look-up list measured for its width
   HFONT font_ = nullptr, boldFont_ = nullptr;
   int dpi_ = 96;
   int leftGrowth_ = 0, rightGrowth_ = 0;  // how much the columns grew, at 96 dpi

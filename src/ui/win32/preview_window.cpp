@@ -11,7 +11,9 @@
 #include "common/errors.h"
 #include "reports/pdf_writer.h"
 #include "ui/model/preview_state.h"
+#include "ui/model/progress_texts.h"
 #include "ui/win32/message_box_win32.h"
+#include "ui/win32/progress_window.h"
 #include "ui/win32/report_gdi.h"
 #include "ui/win32/skin_colours.h"
 
@@ -28,7 +30,7 @@ constexpr int kProgressHeight = 40;  // the row of the work's progress, at 96 dp
 class PreviewWindow {
  public:
   PreviewWindow(const PreparedReport& report, const Skin* skin, bool preparing)
-      : report_(report), state_(report), colours_(skin) {
+      : report_(report), state_(report), colours_(skin), skin_(skin) {
     if (preparing) state_.StartPreparing();
   }
   ~PreviewWindow() { Close(); }
@@ -294,7 +296,12 @@ class PreviewWindow {
   }
 
   void Print() {
-    const Cp1251String error = PrintReportWithDialog(window_, report_);
+    // A long report prints for a while: its progress, with "Отмена".
+    ProgressWindow progress(skin_);
+    const Cp1251String error = PrintReportWithDialog(window_, report_, [&progress](int printed, int total) {
+      return progress.UpdateText(PrintProgressCaption(), PrintProgressLabel(printed, total), printed, total);
+    });
+    progress.Close();
     if (!error.empty()) ShowMessageBox(window_, error, {}, MessageKind::Error, kButtonOk);
   }
 
@@ -537,6 +544,7 @@ class PreviewWindow {
   std::shared_ptr<const PreparedPage> page_;
   size_t pageIndex_ = 0;
   SkinColours colours_;
+  const Skin* skin_;  // the progress window of printing takes its colours
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
   int fontDpi_ = 0;

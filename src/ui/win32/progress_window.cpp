@@ -32,11 +32,11 @@ LRESULT CALLBACK ProgressWindow::Procedure(HWND window, UINT message, WPARAM wPa
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void ProgressWindow::Open() {
+void ProgressWindow::Open(const Cp1251String& caption) {
   InitialiseWindowing();
   RegisterWindowClass(kProgressWindowClass, &ProgressWindow::Procedure);
   owner_ = GetActiveWindow();
-  window_ = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kProgressWindowClass, Text("Подготовка").c_str(),
+  window_ = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kProgressWindowClass, Wide(caption).c_str(),
                             WS_POPUP | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 400, 160, owner_,
                             nullptr, GetModuleHandleW(nullptr), this);
   if (!window_) return;
@@ -82,6 +82,11 @@ void ProgressWindow::Pump() {
 }
 
 bool ProgressWindow::Update(const Cp1251String& task, long long done, long long total) {
+  return UpdateText(ProgressCaption(), ProgressLabel(task, done, total), done, total);
+}
+
+bool ProgressWindow::UpdateText(const Cp1251String& caption, const Cp1251String& label, long long done,
+                                long long total) {
   if (done == 0 || !pace_.Running()) {
     // A new piece of work: a stop asked for the last one does not carry over.
     Close();
@@ -91,14 +96,14 @@ bool ProgressWindow::Update(const Cp1251String& task, long long done, long long 
   if (window_) Pump();
   if (cancelled_) return false;
   if (!pace_.Due()) return true;
-  if (!window_) Open();
+  if (!window_) Open(caption);
   if (!window_) return true;
   // The bar's range is an int; a count of records fits it.
   const int maximum = total > 0 ? static_cast<int>(std::min<long long>(total, 2147483647LL)) : 0;
   HWND bar = GetDlgItem(window_, kProgressBar);
   SendMessageW(bar, PBM_SETRANGE32, 0, maximum);
   if (maximum > 0) SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(std::min<long long>(done, maximum)), 0);
-  SetWindowTextW(GetDlgItem(window_, kProgressLabel), Wide(ProgressLabel(task, done, total)).c_str());
+  SetWindowTextW(GetDlgItem(window_, kProgressLabel), Wide(label).c_str());
   UpdateWindow(window_);
   Pump();
   return !cancelled_;

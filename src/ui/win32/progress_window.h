@@ -24,11 +24,13 @@ class ProgressWindow {
 
   // False once the person has pressed "Отмена" (or closed the window).
   bool Update(const Cp1251String& task, long long done, long long total);
+  // The same for other long work: the window's caption and its whole text.
+  bool UpdateText(const Cp1251String& caption, const Cp1251String& label, long long done, long long total);
   void Close();
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  void Open();
+  void Open(const Cp1251String& caption);
   void Pump();
 
   ProgressPace pace_;

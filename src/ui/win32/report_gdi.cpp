@@ -108,7 +108,8 @@ void DrawReportPage(HDC device, const PreparedPage& page, double pixelsPerUnit, 
   DeleteObject(pen);
 }
 
-Cp1251String PrintReportWithDialog(HWND owner, const PreparedReport& report) {
+Cp1251String PrintReportWithDialog(HWND owner, const PreparedReport& report,
+                                   const std::function<bool(int printed, int total)>& progress) {
   if (report.pages.empty()) return {};
   PRINTDLGW dialog{};
   dialog.lStructSize = sizeof(dialog);
@@ -125,6 +126,9 @@ Cp1251String PrintReportWithDialog(HWND owner, const PreparedReport& report) {
            ").";
   }
   HDC printer = dialog.hDC;
+  // The print dialog's place is painted again before the pages go out.
+  if (owner) UpdateWindow(owner);
+  bool abandoned = false;
   int first = 1, last = static_cast<int>(report.pages.size());
   if (dialog.Flags & PD_PAGENUMS) {
     first = std::max<int>(1, dialog.nFromPage);
@@ -143,6 +147,10 @@ Cp1251String PrintReportWithDialog(HWND owner, const PreparedReport& report) {
     const double pixelsPerUnit = GetDeviceCaps(printer, LOGPIXELSX) / kTemplateUnitsPerInch;
     const int offsetX = -GetDeviceCaps(printer, PHYSICALOFFSETX), offsetY = -GetDeviceCaps(printer, PHYSICALOFFSETY);
     for (int number = first; number <= last && error.empty(); ++number) {
+      if (progress && !progress(number - first, last - first + 1)) {
+        abandoned = true;
+        break;
+      }
       if (StartPage(printer) <= 0) {
         error = Win1251("Печать прервана на странице ") + std::to_string(number) + ".";
         break;
@@ -155,8 +163,9 @@ Cp1251String PrintReportWithDialog(HWND owner, const PreparedReport& report) {
       }
       if (EndPage(printer) <= 0) error = Win1251("Печать прервана на странице ") + std::to_string(number) + ".";
     }
-    if (error.empty()) EndDoc(printer);
+    if (error.empty() && !abandoned) EndDoc(printer);
     else AbortDoc(printer);
+    if (progress && error.empty() && !abandoned) progress(last - first + 1, last - first + 1);
   }
   DeleteDC(printer);
   if (dialog.hDevMode) GlobalFree(dialog.hDevMode);

@@ -2,6 +2,7 @@
 // Drawing prepared reports with GDI: one page on a screen, bitmap or
 // printer device context, and whole reports on a printer chosen in the
 // system's print dialog. Texts are drawn in Arial at the template's sizes.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ void DrawReportPage(HDC device, const PreparedPage& page, double pixelsPerUnit, 
 
 // Asks for a printer in the system's print dialog and prints the pages
 // chosen there at the paper's real size. Returns an error text (empty when
-// printed or cancelled).
-Cp1251String PrintReportWithDialog(HWND owner, const PreparedReport& report);
+// printed or cancelled). `progress` (when given) hears of every page printed
+// and of the count to print; false from it abandons the print job.
+Cp1251String PrintReportWithDialog(HWND owner, const PreparedReport& report,
+                                   const std::function<bool(int printed, int total)>& progress = {});
 
 }  // namespace sirta::win32

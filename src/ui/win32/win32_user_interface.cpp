@@ -5,8 +5,10 @@
 #include <shellapi.h>
 
 #include "common/errors.h"
+#include "ui/model/help_book.h"
 #include "ui/model/mark_list.h"
 #include "ui/win32/conditions_window.h"
+#include "ui/win32/help_window.h"
 #include "ui/win32/mark_items_window.h"
 #include "ui/win32/message_box_win32.h"
 #include "ui/win32/preview_window.h"
@@ -82,13 +84,20 @@ std::optional<std::vector<bool>> Win32UserInterface::MarkItems(const Cp1251Strin
 }
 
 void Win32UserInterface::OpenWebAddress(const std::string& url) {
-  ShellExecuteW(GetActiveWindow(), L"open", Wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  // ShellExecute answers 32 or less when no program takes the address.
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(GetActiveWindow(), L"open", Wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (result <= 32) ShowMessage(NoBrowserMessage(url), Cp1251String(), MessageKind::Warning);
 }
 
 void Win32UserInterface::ShowHelp(int helpContext) {
-  // The program installs no help file of its own.
-  ShowMessage(Win1251("Справочная система не установлена (раздел ") + std::to_string(helpContext) + ").",
-              Win1251("Справка"), MessageKind::Information);
+  EndProgress();
+  const LoadedHelp help = LoadHelpBook(helpFolder_.empty() ? ProgramFolder() : helpFolder_);
+  if (!help.error.empty()) {
+    ShowMessage(help.error, HelpCaption(), MessageKind::Error);
+    return;
+  }
+  RunHelpWindow(help.book, helpContext, GetActiveWindow(), skin_ ? &*skin_ : nullptr);
 }
 
 void Win32UserInterface::ApplySkin(const Skin* skin) {

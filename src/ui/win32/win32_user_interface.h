@@ -4,6 +4,7 @@
 // converted here, at the edge.
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "settings/look.h"
 #include "common/user_interface.h"
@@ -37,10 +38,14 @@ class Win32UserInterface : public UserInterface {
   bool ReportProgress(const Cp1251String& task, long long done, long long total) override;
   void EndProgress() override;
 
+  // Where the help file lies: the program's folder unless set (tests).
+  void SetHelpFolder(const std::string& folder) { helpFolder_ = folder; }
+
  private:
   std::optional<Skin> skin_;
   std::unique_ptr<ProgressWindow> progress_;
   std::unique_ptr<GrowingPreviewWindow> growing_;  // the preview of a report being prepared
+  std::string helpFolder_;
 };
 
 }  // namespace sirta::win32

@@ -162,4 +162,21 @@ inline IniSections FilledSettings(const ConditionsInstallation& setup) {
   };
 }
 
+// A staff as large as `count`: the employees of the sample repeated, each
+// copy with a personnel number and key of its own (the list of persons is
+// all a large staff changes for the dialog; generating every employee with
+// a ledger would take a minute).
+inline void GrowStaff(sample::Installation& installation, int count) {
+  auto& rows = installation.spis.rows;
+  const size_t sampled = rows.size();
+  if (sampled == 0) return;
+  rows.reserve(static_cast<size_t>(count));
+  for (size_t i = sampled; i < static_cast<size_t>(count); ++i) {
+    sample::Row row = rows[i % sampled];
+    row.values["TAB_N"] = std::to_string(100000 + i);
+    row.values["UNIC"] = std::to_string(10000000 + i).substr(0, 8);
+    rows.push_back(std::move(row));
+  }
+}
+
 }  // namespace sirta::testing

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QTreeWidget>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -168,9 +169,13 @@ TEST_F(MessageBoxTest, HelpShowsTheTopicAndKeepsTheQuestion) {
     if (step == 1) {
       ButtonWithText(modal, QStringLiteral("Справка"))->click();
       WhenModalShown(next);
-    } else if (step == 2) {  // the help notice
-      EXPECT_NE(qobject_cast<QMessageBox*>(modal)->text().indexOf(QStringLiteral("8")), -1);
-      ButtonWithText(modal, QStringLiteral("ОК"))->click();
+    } else if (step == 2) {  // the program's help, at the topic of the context
+      EXPECT_EQ(modal->objectName(), QStringLiteral("HelpWindow"));
+      auto* topics = modal->findChild<QListWidget*>(QStringLiteral("HelpTopics"));
+      ASSERT_NE(topics, nullptr);
+      ASSERT_NE(topics->currentItem(), nullptr);
+      EXPECT_EQ(topics->currentItem()->text(), QStringLiteral("Окно условий подготовки"));
+      ButtonWithText(modal, QStringLiteral("Закрыть"))->click();
       WhenModalShown(next);
     } else {  // the question again
       ButtonWithText(modal, QStringLiteral("Да"))->click();

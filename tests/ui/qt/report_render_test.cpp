@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPrinter>
 
 #include <cstdio>
 #include <cstring>
@@ -247,6 +248,38 @@ TEST_F(ReportRender, PreviewOfPackedPagesDrawsTheSamePages) {
     second.SetZoom(0.5);
     EXPECT_EQ(second.grab().toImage(), first.grab().toImage()) << page;
   }
+}
+
+// Printing tells of every page as it goes, and a stop asked for abandons
+// the job: what stays is not the whole report.
+TEST_F(ReportRender, PrintingTellsItsProgressAndStopsWhenAsked) {
+  PreparedReport report = Prepare(RegisterTemplate(), 40);
+  const int count = static_cast<int>(report.pages.size());
+  ASSERT_GT(count, 3);
+  auto print = [&](const std::string& name, int stopAt, std::vector<std::pair<int, int>>& told) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString((dir_ / name).string()));
+    return PrintReport(report, printer, 0, 0, [&](int printed, int total) {
+      told.emplace_back(printed, total);
+      return printed < stopAt;
+    });
+  };
+  std::vector<std::pair<int, int>> whole;
+  EXPECT_TRUE(print("whole.pdf", count + 1, whole));
+  ASSERT_EQ(whole.size(), static_cast<size_t>(count) + 1);
+  for (int i = 0; i <= count; ++i) EXPECT_EQ(whole[static_cast<size_t>(i)], std::make_pair(i, count));
+  auto pagesOf = [&](const std::string& name) -> long {
+    const std::string info = RunCommand("pdfinfo '" + (dir_ / name).string() + "' 2>&1");
+    const size_t pages = info.find("Pages:");
+    return pages == std::string::npos ? -1 : std::stol(info.substr(pages + 6));
+  };
+  EXPECT_EQ(pagesOf("whole.pdf"), count);
+
+  std::vector<std::pair<int, int>> stopped;
+  EXPECT_FALSE(print("stopped.pdf", 2, stopped));
+  EXPECT_EQ(stopped.size(), 3u);  // asked before pages 1, 2 and 3: the third is never printed
+  EXPECT_NE(pagesOf("stopped.pdf"), count);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <iostream>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "support/temp_dir.h"
 #include "ui/model/mark_list.h"
 #include "ui/win32/conditions_window.h"
+#include "ui/win32/help_window.h"
 #include "ui/win32/mark_items_window.h"
 #include "ui/win32/message_box_win32.h"
 #include "ui/win32/preview_window.h"
@@ -576,6 +579,98 @@ TEST(Win32ConditionsWindow, HelpKeyAndButtonAskForTheDialogsTopic) {
     EXPECT_TRUE(WaitUntilHidden(dialog));
   });
   EXPECT_EQ(setup.ui.helpTopics, (std::vector<int>{kConditionsHelpContext, kConditionsHelpContext}));
+}
+
+// A staff of 100,000: the person list takes its rows without their texts
+// (each is drawn from the model when in sight), shows and answers the names
+// as a list of strings would, walks by a typed letter, and Escape closes the
+// opened list, not the dialog.
+TEST(Win32ConditionsWindow, ThePersonListOfAHundredThousandOpensAndEscapeClosesOnlyTheList) {
+  constexpr int kStaff = 100000;
+  ConditionsInstallation setup(200);
+  GrowStaff(setup.installation, kStaff);
+  setup.Open("", kStaff / 2);
+  RunDialog(setup, 0, [&](HWND dialog) {
+    using namespace win32;
+    HWND persons = GetDlgItem(dialog, kDBLookComboSpis);
+    const std::wstring person = TextOf(dialog, kDBLookComboSpis);
+    EXPECT_FALSE(person.empty());
+    const auto started = std::chrono::steady_clock::now();
+    Click(dialog, kRadioGroupFilSpis + 1 + 2);
+    Pause();
+    ASSERT_TRUE(Enabled(dialog, kDBLookComboSpis));
+    const auto count = static_cast<int>(SendMessageW(persons, CB_GETCOUNT, 0, 0));
+    EXPECT_GE(count, kStaff - kStaff / 10);
+    std::cout << "the list of " << count << " filled in "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()
+              << " ms" << std::endl;
+    EXPECT_EQ(TextOf(dialog, kDBLookComboSpis), person);
+    // An item's text, as a list of strings gives it.
+    const auto chosen = static_cast<WPARAM>(SendMessageW(persons, CB_GETCURSEL, 0, 0));
+    std::wstring item(static_cast<size_t>(SendMessageW(persons, CB_GETLBTEXTLEN, chosen, 0)) + 1, L'\0');
+    item.resize(static_cast<size_t>(SendMessageW(persons, CB_GETLBTEXT, chosen, reinterpret_cast<LPARAM>(item.data()))));
+    EXPECT_EQ(item, person);
+    EXPECT_EQ(SendMessageW(persons, CB_GETLBTEXTLEN, static_cast<WPARAM>(count), 0), CB_ERR);
+    // Opened, then Escape: the list closes and the dialog stays.
+    SetFocus(persons);
+    RECT box{};
+    GetClientRect(persons, &box);
+    const LPARAM arrow = MAKELPARAM(box.right - 6, box.bottom / 2);
+    PostMessageW(persons, WM_LBUTTONDOWN, MK_LBUTTON, arrow);
+    PostMessageW(persons, WM_LBUTTONUP, 0, arrow);
+    Pause(300ms);
+    EXPECT_TRUE(SendMessageW(persons, CB_GETDROPPEDSTATE, 0, 0));
+    Grab(dialog, "conditions_large_staff_list_open");
+    Key(dialog, VK_ESCAPE);
+    EXPECT_FALSE(SendMessageW(persons, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_EQ(TextOf(dialog, kDBLookComboSpis), person);
+    // A letter typed moves to the next name that begins with it.
+    const wchar_t letter = person.empty() ? L'A' : person[0];
+    PostMessageW(persons, WM_CHAR, letter, 1);
+    Pause(150ms);
+    const std::wstring next = TextOf(dialog, kDBLookComboSpis);
+    EXPECT_NE(next, person);
+    EXPECT_EQ(next.substr(0, 1), person.substr(0, 1));
+    Grab(dialog, "conditions_large_staff");
+    Click(dialog, kBitBtn3);
+    EXPECT_TRUE(WaitUntilHidden(dialog));
+  });
+}
+
+// "Помощь" opens the program's own help, beside the program, at the
+// dialog's section; Escape closes it.
+TEST(Win32Help, OpensTheShippedHelpAtTheDialogsSection) {
+  win32::Win32UserInterface screen;
+  WhileDriving(
+      [&] {
+        HWND window = WaitForWindow(win32::kHelpWindowClass);
+        ASSERT_NE(window, nullptr) << "the help window did not open";
+        Pause();
+        HWND topics = GetDlgItem(window, win32::kHelpTopics);
+        EXPECT_GT(SendMessageW(topics, LB_GETCOUNT, 0, 0), 5);
+        const auto chosen = static_cast<WPARAM>(SendMessageW(topics, LB_GETCURSEL, 0, 0));
+        std::wstring title(static_cast<size_t>(SendMessageW(topics, LB_GETTEXTLEN, chosen, 0)) + 1, L'\0');
+        title.resize(static_cast<size_t>(SendMessageW(topics, LB_GETTEXT, chosen, reinterpret_cast<LPARAM>(title.data()))));
+        EXPECT_EQ(title, W("Окно условий подготовки"));
+        EXPECT_NE(TextOf(window, win32::kHelpText).find(W("Подготовить файл с данными?")), std::wstring::npos);
+        RECT frame{};
+        GetWindowRect(window, &frame);
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof(monitor);
+        GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+        EXPECT_GE(frame.left, monitor.rcWork.left);
+        EXPECT_LE(frame.right, monitor.rcWork.right);
+        EXPECT_GE(frame.top, monitor.rcWork.top);
+        EXPECT_LE(frame.bottom, monitor.rcWork.bottom);
+        Grab(window, "help_window");
+        Key(window, VK_ESCAPE);
+        EXPECT_TRUE(WaitUntilHidden(window));
+      },
+      [&] {
+        screen.ShowHelp(kConditionsHelpContext);
+        return 0;
+      });
 }
 
 // Work over the employees, counted as the core counts it: the window comes
