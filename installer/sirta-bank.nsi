@@ -113,8 +113,10 @@ Section "Модуль"
   SetOutPath "$INSTDIR"
   !insertmacro KeepPrevious "sirta-bank.exe"
   !insertmacro KeepPrevious "ShowFR.exe"
+  !insertmacro KeepPrevious "sirta-bank-help.txt"
   File "${STAGE}\sirta-bank.exe"
   File "${STAGE}\ShowFR.exe"
+  File "${STAGE}\sirta-bank-help.txt"
   SetOutPath "$INSTDIR\${OWN}"
   File "${STAGE}\Руководство.txt"
   SetOutPath "$INSTDIR\${OWN}\licenses"
@@ -152,6 +154,12 @@ Section "Uninstall"
     Rename "$0\${OWN}\previous\ShowFR.exe" "$0\ShowFR.exe"
   ${Else}
     Delete "$0\ShowFR.exe"
+  ${EndIf}
+  ${If} ${FileExists} "$0\${OWN}\previous\sirta-bank-help.txt"
+    Delete "$0\sirta-bank-help.txt"
+    Rename "$0\${OWN}\previous\sirta-bank-help.txt" "$0\sirta-bank-help.txt"
+  ${Else}
+    Delete "$0\sirta-bank-help.txt"
   ${EndIf}
   RMDir "$0\${OWN}\previous"
   Delete "$0\${OWN}\Руководство.txt"

@@ -207,6 +207,8 @@ TEST_F(Release, InstallRunAndUninstallLeaveThePayrollFilesAsTheyWere) {
   EXPECT_EQ(installed["sirta-bank.exe"], ReadBytes(stage + "sirta-bank.exe"));
   EXPECT_EQ(installed["ShowFR.exe"], ReadBytes(stage + "ShowFR.exe"));
   EXPECT_EQ(installed["sirta-bank/previous/ShowFR.exe"], oldViewer);
+  // The help of the windows beside the program, as in the tree.
+  EXPECT_EQ(installed["sirta-bank-help.txt"], ReadBytes(std::string(SIRTA_SOURCE_DIR) + "/help/sirta-bank-help.txt"));
   // The guide of the tree, as UTF-8 that Notepad knows as such, with CR LF.
   std::string guide = "\xEF\xBB\xBF";
   for (char c : ReadBytes(std::string(SIRTA_SOURCE_DIR) + "/docs/ru/установка.md")) guide += c == '\n' ? "\r\n" : std::string(1, c);
@@ -235,7 +237,7 @@ TEST_F(Release, InstallRunAndUninstallLeaveThePayrollFilesAsTheyWere) {
   // back, and everything else, the run's files too, stays byte for byte.
   Files expected = Snapshot(folder);
   for (auto it = expected.begin(); it != expected.end();)
-    it = it->first == "sirta-bank.exe" || it->first.rfind("sirta-bank/", 0) == 0 ? expected.erase(it) : std::next(it);
+    it = it->first == "sirta-bank.exe" || it->first == "sirta-bank-help.txt" || it->first.rfind("sirta-bank/", 0) == 0 ? expected.erase(it) : std::next(it);
   expected["ShowFR.exe"] = oldViewer;
   RunResult uninstall = Wine({folder + "sirta-bank/uninstall.exe", "/S"});
   ASSERT_EQ(uninstall.status, 0) << uninstall.errorText;
@@ -299,7 +301,7 @@ TEST_F(Release, ProgramsCarryTheirVersionIconAndReleaseFlags) {
   if (!HaveTool("unzip")) FAIL() << "unzip missing";
   const std::string list = Output("unzip -Z1 '" + ReleaseDir() + ZipName(wine_.arch) + "'");
   const std::string top = ZipName(wine_.arch).substr(0, ZipName(wine_.arch).size() - 4) + "/";
-  for (const std::string name : {"sirta-bank.exe", "ShowFR.exe", "Руководство.txt", "licenses/zlib.txt",
+  for (const std::string name : {"sirta-bank.exe", "ShowFR.exe", "sirta-bank-help.txt", "Руководство.txt", "licenses/zlib.txt",
                                  "licenses/mingw-w64.txt", "licenses/gcc-runtime.txt"})
     EXPECT_NE(list.find(top + name + "\n"), std::string::npos) << name << " not in\n" << list;
 }
