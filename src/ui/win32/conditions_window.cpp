@@ -196,9 +196,11 @@ class ConditionsWindow {
       case WM_ERASEBKGND:
         if (self->colours_.EraseBackground(pages, reinterpret_cast<HDC>(wParam))) return 1;
         break;
-      case WM_VSCROLL: self->ScrollPages(SB_VERT, LOWORD(wParam)); return 0;
-      case WM_HSCROLL: self->ScrollPages(SB_HORZ, LOWORD(wParam)); return 0;
+      case WM_LBUTTONDOWN: self->CloseDropDowns(); break;
+      case WM_VSCROLL: self->CloseDropDowns(); self->ScrollPages(SB_VERT, LOWORD(wParam)); return 0;
+      case WM_HSCROLL: self->CloseDropDowns(); self->ScrollPages(SB_HORZ, LOWORD(wParam)); return 0;
       case WM_MOUSEWHEEL:
+        self->CloseDropDowns();
         self->ScrollPages(SB_VERT, GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? SB_LINEUP : SB_LINEDOWN);
         return 0;
       default: break;
@@ -445,10 +447,12 @@ class ConditionsWindow {
         if (dropped) self->ClosePopup(*lookup, false);
         else self->OpenPopup(*lookup);
         return 0;
-      case WM_GETDLGCODE:
-        // Opened, the list takes Enter and Escape itself.
-        if (dropped) return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS;
-        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      case WM_GETDLGCODE: {
+        // Opened, the list takes Enter and Escape itself; Tab still leaves it.
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        const bool ownKey = key && key->message == WM_KEYDOWN && (key->wParam == VK_ESCAPE || key->wParam == VK_RETURN);
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | (dropped && ownKey ? DLGC_WANTMESSAGE : 0);
+      }
       case WM_SYSKEYDOWN:
         if (wParam == VK_DOWN || wParam == VK_UP) {
           if (dropped) self->ClosePopup(*lookup, true);
@@ -593,6 +597,10 @@ class ConditionsWindow {
     } else {
       SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDCANCEL), reinterpret_cast<LPARAM>(lookup.hwnd));
     }
+  }
+
+  void CloseDropDowns() {
+    for (LookupBinding& lookup : lookups_) ClosePopup(lookup, false);
   }
 
   static int PopupRow(const LookupBinding& lookup) {
@@ -1424,6 +1432,11 @@ class ConditionsWindow {
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+      case WM_LBUTTONDOWN:
+      case WM_NCLBUTTONDOWN:
+      case WM_MOVE:
+        CloseDropDowns();  // a click beside an opened drop-down closes it, as a list's own does
+        break;
       case WM_DRAWITEM:
         if (DrawLookupRow(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
         break;
