@@ -2,10 +2,12 @@
 
 #include <commctrl.h>
 #include <shlobj.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "settings/look.h"
@@ -128,10 +130,13 @@ class ConditionsWindow {
     HWND hwnd;
     TLookupCombo* model;
     std::function<void(int)> choose;
-    // Rows as long as the staff are items without text, drawn from the
-    // model when shown; the short lists keep their texts for type-ahead.
+    // A list as long as the staff holds one item standing for the chosen
+    // row; its drop-down is a list of its own that asks the model for the
+    // rows in sight. The short lists keep their texts for type-ahead.
     bool rowsOnDemand;
     LookupExtent shown;
+    int current = -1;       // the row the closed list shows (rows on demand)
+    HWND popup = nullptr;   // the drop-down (rows on demand), made when first opened
     int codeWidth = 0;  // pixels of the code column, 0: none
     int nameWidth = 0;  // pixels of the widest name
     int rowsWidth = 0;  // pixels of the widest drop-down row
@@ -191,9 +196,11 @@ class ConditionsWindow {
       case WM_ERASEBKGND:
         if (self->colours_.EraseBackground(pages, reinterpret_cast<HDC>(wParam))) return 1;
         break;
-      case WM_VSCROLL: self->ScrollPages(SB_VERT, LOWORD(wParam)); return 0;
-      case WM_HSCROLL: self->ScrollPages(SB_HORZ, LOWORD(wParam)); return 0;
+      case WM_LBUTTONDOWN: self->CloseDropDowns(); break;
+      case WM_VSCROLL: self->CloseDropDowns(); self->ScrollPages(SB_VERT, LOWORD(wParam)); return 0;
+      case WM_HSCROLL: self->CloseDropDowns(); self->ScrollPages(SB_HORZ, LOWORD(wParam)); return 0;
       case WM_MOUSEWHEEL:
+        self->CloseDropDowns();
         self->ScrollPages(SB_VERT, GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? SB_LINEUP : SB_LINEDOWN);
         return 0;
       default: break;
@@ -378,7 +385,7 @@ class ConditionsWindow {
               std::function<void(int)> choose, bool rowsOnDemand = false) {
     HWND hwnd = Combo(id, page, design, model.dropDownCount, model.dropDownWidth, VisibleOf(group, model),
                       EnabledOf(model), CBS_OWNERDRAWFIXED | (rowsOnDemand ? 0 : CBS_HASSTRINGS));
-    lookups_.push_back({hwnd, &model, std::move(choose), rowsOnDemand, {}, 0, 0, 0});
+    lookups_.push_back({hwnd, &model, std::move(choose), rowsOnDemand, {}, -1, nullptr, 0, 0, 0});
     if (rowsOnDemand) SetWindowSubclass(hwnd, &ConditionsWindow::RowsOnDemand, 1, reinterpret_cast<DWORD_PTR>(this));
   }
 
@@ -389,10 +396,12 @@ class ConditionsWindow {
   static LRESULT CALLBACK RowsOnDemand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                        DWORD_PTR data) {
     auto* self = reinterpret_cast<ConditionsWindow*>(data);
-    const LookupBinding* lookup = nullptr;
-    for (const LookupBinding& binding : self->lookups_)
+    LookupBinding* lookup = nullptr;
+    for (LookupBinding& binding : self->lookups_)
       if (binding.hwnd == hwnd) lookup = &binding;
     if (!lookup) return DefSubclassProc(hwnd, message, wParam, lParam);
+    const bool dropped = lookup->popup && IsWindowVisible(lookup->popup);
+    const int count = static_cast<int>(lookup->shown.count);
     auto rowText = [&](LRESULT index) {
       if (index < 0 || static_cast<size_t>(index) >= lookup->shown.count) return std::wstring();
       return Wide(LookupRowAt(*lookup->model, lookup->shown, static_cast<size_t>(index)).name);
@@ -417,23 +426,275 @@ class ConditionsWindow {
       case WM_GETTEXT:
         return copy(rowText(SendMessageW(hwnd, CB_GETCURSEL, 0, 0)), reinterpret_cast<wchar_t*>(lParam),
                     static_cast<size_t>(wParam));
+      case CB_GETCOUNT: return static_cast<LRESULT>(count);
+      case CB_GETCURSEL: return lookup->current >= 0 && lookup->current < count ? lookup->current : CB_ERR;
+      case CB_SETCURSEL: {
+        const int index = static_cast<int>(wParam);
+        lookup->current = index >= 0 && index < count ? index : -1;
+        DefSubclassProc(hwnd, CB_SETCURSEL, lookup->current >= 0 ? 0 : static_cast<WPARAM>(-1), 0);
+        if (dropped) self->MarkPopupRow(*lookup, lookup->current);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return lookup->current >= 0 ? lookup->current : CB_ERR;
+      }
+      case CB_GETDROPPEDSTATE: return dropped ? TRUE : FALSE;
+      case CB_SHOWDROPDOWN:
+        if (wParam && !dropped) self->OpenPopup(*lookup);
+        else if (!wParam && dropped) self->ClosePopup(*lookup, false);
+        return TRUE;
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+        if (GetFocus() != hwnd) SetFocus(hwnd);
+        if (dropped) self->ClosePopup(*lookup, false);
+        else self->OpenPopup(*lookup);
+        return 0;
+      case WM_GETDLGCODE: {
+        // Opened, the list takes Enter and Escape itself; Tab still leaves it.
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        const bool ownKey = key && key->message == WM_KEYDOWN && (key->wParam == VK_ESCAPE || key->wParam == VK_RETURN);
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | (dropped && ownKey ? DLGC_WANTMESSAGE : 0);
+      }
+      case WM_SYSKEYDOWN:
+        if (wParam == VK_DOWN || wParam == VK_UP) {
+          if (dropped) self->ClosePopup(*lookup, true);
+          else self->OpenPopup(*lookup);
+          return 0;
+        }
+        break;
+      case WM_KEYDOWN: {
+        if (wParam == VK_F4) {
+          if (dropped) self->ClosePopup(*lookup, true);
+          else self->OpenPopup(*lookup);
+          return 0;
+        }
+        if (dropped && (wParam == VK_ESCAPE || wParam == VK_RETURN)) {
+          self->ClosePopup(*lookup, wParam == VK_RETURN);
+          return 0;
+        }
+        const int from = dropped ? self->PopupRow(*lookup) : lookup->current;
+        const int page = dropped ? std::max(1, static_cast<int>(SendMessageW(lookup->popup, LVM_GETCOUNTPERPAGE, 0, 0)))
+                                 : 1;
+        int to = from;
+        switch (wParam) {
+          case VK_UP: to = from - 1; break;
+          case VK_DOWN: to = from + 1; break;
+          case VK_PRIOR: to = from - page; break;
+          case VK_NEXT: to = from + page; break;
+          case VK_HOME: to = 0; break;
+          case VK_END: to = count - 1; break;
+          default: return DefSubclassProc(hwnd, message, wParam, lParam);
+        }
+        if (count == 0) return 0;
+        to = std::clamp(to, 0, count - 1);
+        if (dropped) {
+          self->MarkPopupRow(*lookup, to);
+        } else if (to != from) {
+          SendMessageW(hwnd, CB_SETCURSEL, static_cast<WPARAM>(to), 0);
+          SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), CBN_SELCHANGE),
+                       reinterpret_cast<LPARAM>(hwnd));
+        }
+        return 0;
+      }
+      case WM_MOUSEWHEEL:
+        if (dropped) return SendMessageW(lookup->popup, message, wParam, lParam);
+        return 0;
+      case WM_KILLFOCUS:
+        if (dropped) self->ClosePopup(*lookup, false);
+        break;
       case WM_CHAR: {
         const std::wstring typed(1, static_cast<wchar_t>(wParam));
         const Cp1251String letter = Narrow(typed);
         if (wParam < L' ' || letter.size() != 1 || letter[0] == ' ') break;
-        const int current = static_cast<int>(SendMessageW(hwnd, CB_GETCURSEL, 0, 0));
+        const int current = dropped ? self->PopupRow(*lookup) : static_cast<int>(SendMessageW(hwnd, CB_GETCURSEL, 0, 0));
         const int next = NextLookupRowByLetter(*lookup->model, lookup->shown, letter[0], current);
-        if (next >= 0 && next != current) {
+        if (dropped) {
+          if (next >= 0) self->MarkPopupRow(*lookup, next);
+        } else if (next >= 0 && next != current) {
           SendMessageW(hwnd, CB_SETCURSEL, static_cast<WPARAM>(next), 0);
           SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), CBN_SELCHANGE),
                        reinterpret_cast<LPARAM>(hwnd));
         }
         return 0;
       }
-      case WM_NCDESTROY: RemoveWindowSubclass(hwnd, &ConditionsWindow::RowsOnDemand, 1); break;
+      case WM_NCDESTROY:
+        if (lookup->popup) DestroyWindow(lookup->popup);
+        lookup->popup = nullptr;
+        RemoveWindowSubclass(hwnd, &ConditionsWindow::RowsOnDemand, 1);
+        break;
       default: break;
     }
     return DefSubclassProc(hwnd, message, wParam, lParam);
+  }
+
+  // The drop-down of a list as long as the staff: a list view that holds
+  // no rows, only their count, and asks for the texts of the rows in sight
+  // (LVN_GETDISPINFO). It never takes the focus: the keys stay with the
+  // closed list, which steers it.
+  void OpenPopup(LookupBinding& lookup) {
+    if (!IsWindowEnabled(lookup.hwnd)) return;
+    if (!lookup.popup) {
+      lookup.popup = CreateWindowExW(WS_EX_TOOLWINDOW, WC_LISTVIEWW, L"",
+                                     WS_POPUP | WS_BORDER | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL |
+                                         LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS,
+                                     0, 0, 0, 0, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+      if (!lookup.popup) return;
+      SendMessageW(lookup.popup, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+      LVCOLUMNW column{};
+      column.mask = LVCF_WIDTH;
+      SendMessageW(lookup.popup, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+      SendMessageW(lookup.popup, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&column));
+      SetWindowSubclass(lookup.popup, &ConditionsWindow::PopupRows, 2, reinterpret_cast<DWORD_PTR>(this));
+    }
+    HWND popup = lookup.popup;
+    SendMessageW(popup, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    const COLORREF back = ToColorRef(lookup.model->colour);
+    SendMessageW(popup, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(back));
+    SendMessageW(popup, LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(back));
+    SendMessageW(popup, LVM_SETTEXTCOLOR, 0,
+                 static_cast<LPARAM>(skin_ ? ToColorRef(skin_->text) : GetSysColor(COLOR_WINDOWTEXT)));
+    SendMessageW(popup, LVM_SETITEMCOUNT, static_cast<WPARAM>(lookup.shown.count), LVSICF_NOINVALIDATEALL);
+    // As wide as the model asks and as the widest measured row, under the
+    // closed list (above it where the screen ends), within the work area.
+    RECT box{};
+    GetWindowRect(lookup.hwnd, &box);
+    int width = std::max<int>(box.right - box.left, lookup.rowsWidth);
+    for (const auto& [hwnd, asked] : dropWidths_)
+      if (hwnd == lookup.hwnd && asked > 0) width = std::max(width, Scaled(asked, dpi_));
+    const int rows = std::clamp<int>(static_cast<int>(lookup.shown.count), 1, std::max(lookup.model->dropDownCount, 1));
+    const DWORD size = static_cast<DWORD>(SendMessageW(popup, LVM_APPROXIMATEVIEWRECT, static_cast<WPARAM>(rows),
+                                                       MAKELPARAM(-1, -1)));
+    int height = HIWORD(size) + 2 * GetSystemMetrics(SM_CYBORDER);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(lookup.hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT work = monitor.rcWork;
+    width = std::min<int>(width, work.right - work.left);
+    int x = std::clamp<int>(box.left, work.left, work.right - width);
+    int y = box.bottom;
+    if (y + height > work.bottom) {
+      if (box.top - height >= work.top) y = box.top - height;
+      else height = std::max<int>(work.bottom - y, 1);
+    }
+    const int margins = 2 * Scaled(kRowMargin, dpi_);
+    const int code = lookup.codeWidth > 0 ? lookup.codeWidth + margins : 0;
+    SendMessageW(popup, LVM_SETCOLUMNWIDTH, 0, code);
+    SendMessageW(popup, LVM_SETCOLUMNWIDTH, 1,
+                 std::max(width - code - GetSystemMetrics(SM_CXVSCROLL) - 2 * GetSystemMetrics(SM_CXBORDER), 1));
+    SetWindowPos(popup, HWND_TOP, x, y, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    MarkPopupRow(lookup, lookup.current);
+  }
+
+  // Closes the drop-down: with a choice, the row marked in it is picked as
+  // a click in a drop-down picks it; without, the chosen row stays.
+  void ClosePopup(LookupBinding& lookup, bool choose) {
+    if (!lookup.popup || !IsWindowVisible(lookup.popup)) return;
+    const int row = PopupRow(lookup);
+    ShowWindow(lookup.popup, SW_HIDE);
+    HWND parent = GetParent(lookup.hwnd);
+    const WPARAM id = static_cast<WPARAM>(GetDlgCtrlID(lookup.hwnd));
+    if (choose && row >= 0) {
+      SendMessageW(lookup.hwnd, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
+      SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), reinterpret_cast<LPARAM>(lookup.hwnd));
+    } else {
+      SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDCANCEL), reinterpret_cast<LPARAM>(lookup.hwnd));
+    }
+  }
+
+  void CloseDropDowns() {
+    for (LookupBinding& lookup : lookups_) ClosePopup(lookup, false);
+  }
+
+  static int PopupRow(const LookupBinding& lookup) {
+    if (!lookup.popup) return -1;
+    return static_cast<int>(SendMessageW(lookup.popup, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  }
+
+  static void MarkPopupRow(const LookupBinding& lookup, int row) {
+    if (!lookup.popup) return;
+    LVITEMW state{};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = 0;
+    SendMessageW(lookup.popup, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+    if (row < 0 || static_cast<size_t>(row) >= lookup.shown.count) return;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(lookup.popup, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
+    SendMessageW(lookup.popup, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+  }
+
+  // The drop-down is never activated; the mouse marks the row under it and
+  // a click picks it.
+  static LRESULT CALLBACK PopupRows(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                    DWORD_PTR data) {
+    auto* self = reinterpret_cast<ConditionsWindow*>(data);
+    LookupBinding* lookup = nullptr;
+    for (LookupBinding& binding : self->lookups_)
+      if (binding.popup == hwnd) lookup = &binding;
+    auto rowAt = [&]() {
+      LVHITTESTINFO hit{};
+      hit.pt = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      const int row = static_cast<int>(SendMessageW(hwnd, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+      return (hit.flags & LVHT_ONITEM) ? row : -1;
+    };
+    switch (message) {
+      case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+      case WM_MOUSEMOVE:
+        if (lookup) {
+          const int row = rowAt();
+          if (row >= 0 && row != PopupRow(*lookup)) MarkPopupRow(*lookup, row);
+        }
+        return 0;
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+        if (lookup) {
+          const int row = rowAt();
+          if (row >= 0) {
+            MarkPopupRow(*lookup, row);
+            self->ClosePopup(*lookup, true);
+          }
+        }
+        return 0;
+      case WM_RBUTTONDOWN:
+      case WM_LBUTTONUP: return 0;
+      case WM_NCDESTROY: RemoveWindowSubclass(hwnd, &ConditionsWindow::PopupRows, 2); break;
+      default: break;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+  }
+
+  // The drop-down never has the focus, yet its marked row is drawn in the
+  // colours of a chosen one, as in a drop-down of a list.
+  std::optional<LRESULT> PopupColours(NMLVCUSTOMDRAW& draw) {
+    const LookupBinding* lookup = nullptr;
+    for (const LookupBinding& binding : lookups_)
+      if (binding.popup && binding.popup == draw.nmcd.hdr.hwndFrom) lookup = &binding;
+    if (!lookup) return std::nullopt;
+    if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+    if (draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+    const auto row = static_cast<WPARAM>(draw.nmcd.dwItemSpec);
+    if (SendMessageW(lookup->popup, LVM_GETITEMSTATE, row, LVIS_SELECTED) & LVIS_SELECTED) {
+      draw.nmcd.uItemState &= ~static_cast<UINT>(CDIS_SELECTED | CDIS_FOCUS);
+      draw.clrTextBk = skin_ ? ToColorRef(skin_->highlight) : GetSysColor(COLOR_HIGHLIGHT);
+      draw.clrText = skin_ ? ToColorRef(skin_->highlightedText) : GetSysColor(COLOR_HIGHLIGHTTEXT);
+    }
+    return CDRF_DODEFAULT;
+  }
+
+  // A row's texts for the drop-down: the code in the first column, the
+  // name in the second.
+  bool PopupText(NMLVDISPINFOW& info) {
+    for (const LookupBinding& lookup : lookups_) {
+      if (lookup.popup != info.hdr.hwndFrom) continue;
+      if (!(info.item.mask & LVIF_TEXT) || !info.item.pszText || info.item.cchTextMax <= 0) return true;
+      std::wstring text;
+      if (info.item.iItem >= 0 && static_cast<size_t>(info.item.iItem) < lookup.shown.count) {
+        const LookupRow row = LookupRowAt(*lookup.model, lookup.shown, static_cast<size_t>(info.item.iItem));
+        text = Wide(info.item.iSubItem == 0 ? row.code : row.name);
+      }
+      const size_t length = std::min(text.size(), static_cast<size_t>(info.item.cchTextMax - 1));
+      std::copy_n(text.c_str(), length, info.item.pszText);
+      info.item.pszText[length] = L'\0';
+      return true;
+    }
+    return false;
   }
 
   void Choice(TComboBox& model, int id, int page, RECT design, const TControl& group,
@@ -956,9 +1217,11 @@ class ConditionsWindow {
         SendMessageW(lookup.hwnd, CB_RESETCONTENT, 0, 0);
         lookup.shown = extent;
         if (lookup.rowsOnDemand) {
-          // Items without text: each is drawn from the model when in sight.
-          SendMessageW(lookup.hwnd, CB_INITSTORAGE, static_cast<WPARAM>(extent.count), 0);
-          for (size_t i = 0; i < extent.count; ++i) SendMessageW(lookup.hwnd, CB_ADDSTRING, 0, 0);
+          // One item without text stands for the chosen row; the drop-down
+          // takes the count alone.
+          if (extent.count > 0) SendMessageW(lookup.hwnd, CB_ADDSTRING, 0, 0);
+          if (lookup.popup)
+            SendMessageW(lookup.popup, LVM_SETITEMCOUNT, static_cast<WPARAM>(extent.count), LVSICF_NOINVALIDATEALL);
         } else {
           // The list's own strings are the names: what the closed list shows.
           for (size_t i = 0; i < extent.count; ++i)
@@ -1139,7 +1402,8 @@ class ConditionsWindow {
     if (disabled) ink = GetSysColor(COLOR_GRAYTEXT);
     else if (selected) ink = skin_ ? ToColorRef(skin_->highlightedText) : GetSysColor(COLOR_HIGHLIGHTTEXT);
     FillRect(item.hDC, &item.rcItem, Brush(back));
-    const int index = static_cast<int>(item.itemID);
+    int index = static_cast<int>(item.itemID);
+    if (lookup->rowsOnDemand && index >= 0) index = lookup->current;  // its one item stands for the chosen row
     if (index >= 0 && static_cast<size_t>(index) < lookup->shown.count) {
       const LookupRow row = LookupRowAt(*lookup->model, lookup->shown, static_cast<size_t>(index));
       const int mode = SetBkMode(item.hDC, TRANSPARENT);
@@ -1168,6 +1432,11 @@ class ConditionsWindow {
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+      case WM_LBUTTONDOWN:
+      case WM_NCLBUTTONDOWN:
+      case WM_MOVE:
+        CloseDropDowns();  // a click beside an opened drop-down closes it, as a list's own does
+        break;
       case WM_DRAWITEM:
         if (DrawLookupRow(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
         break;
@@ -1189,6 +1458,9 @@ class ConditionsWindow {
       }
       case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header->code == LVN_GETDISPINFOW && PopupText(*reinterpret_cast<NMLVDISPINFOW*>(lParam))) return 0;
+        if (header->code == NM_CUSTOMDRAW)
+          if (auto drawn = PopupColours(*reinterpret_cast<NMLVCUSTOMDRAW*>(lParam))) return *drawn;
         if (header->code == NM_SETFOCUS) ScrollIntoView(header->hwndFrom);
         if (header->idFrom == kPageControl && header->code == TCN_SELCHANGE) {
           ShowPage(TabCtrl_GetCurSel(header->hwndFrom));

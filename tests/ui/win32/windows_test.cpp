@@ -592,7 +592,7 @@ TEST(Win32ConditionsWindow, ThePersonListOfAHundredThousandOpensAndEscapeClosesO
   setup.Open("", kStaff / 2);
   RunDialog(setup, 0, [&](HWND dialog) {
     using namespace win32;
-    HWND persons = GetDlgItem(dialog, kDBLookComboSpis);
+    HWND persons = win32::FindControl(dialog, kDBLookComboSpis);
     const std::wstring person = TextOf(dialog, kDBLookComboSpis);
     EXPECT_FALSE(person.empty());
     const auto started = std::chrono::steady_clock::now();
@@ -604,6 +604,14 @@ TEST(Win32ConditionsWindow, ThePersonListOfAHundredThousandOpensAndEscapeClosesO
     std::cout << "the list of " << count << " filled in "
               << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()
               << " ms" << std::endl;
+    EXPECT_EQ(TextOf(dialog, kDBLookComboSpis), person);
+    const auto opening = std::chrono::steady_clock::now();
+    SendMessageW(persons, CB_SHOWDROPDOWN, TRUE, 0);
+    std::cout << "the drop-down opened in "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - opening).count()
+              << " ms" << std::endl;
+    EXPECT_TRUE(SendMessageW(persons, CB_GETDROPPEDSTATE, 0, 0));
+    SendMessageW(persons, CB_SHOWDROPDOWN, FALSE, 0);
     EXPECT_EQ(TextOf(dialog, kDBLookComboSpis), person);
     // An item's text, as a list of strings gives it.
     const auto chosen = static_cast<WPARAM>(SendMessageW(persons, CB_GETCURSEL, 0, 0));
@@ -632,6 +640,40 @@ TEST(Win32ConditionsWindow, ThePersonListOfAHundredThousandOpensAndEscapeClosesO
     const std::wstring next = TextOf(dialog, kDBLookComboSpis);
     EXPECT_NE(next, person);
     EXPECT_EQ(next.substr(0, 1), person.substr(0, 1));
+    // Opened by the keyboard, the keys walk the drop-down and Enter picks
+    // the marked row; a click on a row picks that row.
+    auto rowText = [&](int row) {
+      std::wstring text(static_cast<size_t>(SendMessageW(persons, CB_GETLBTEXTLEN, row, 0)) + 1, L'\0');
+      text.resize(static_cast<size_t>(SendMessageW(persons, CB_GETLBTEXT, row, reinterpret_cast<LPARAM>(text.data()))));
+      return text;
+    };
+    const int at = static_cast<int>(SendMessageW(persons, CB_GETCURSEL, 0, 0));
+    ASSERT_GT(at, 0);
+    Key(dialog, VK_F4);
+    EXPECT_TRUE(SendMessageW(persons, CB_GETDROPPEDSTATE, 0, 0));
+    Key(dialog, VK_UP);
+    Key(dialog, VK_UP);
+    EXPECT_EQ(TextOf(dialog, kDBLookComboSpis), next);  // marked, not yet picked
+    Key(dialog, VK_RETURN);
+    EXPECT_FALSE(SendMessageW(persons, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_EQ(SendMessageW(persons, CB_GETCURSEL, 0, 0), at - 2);
+    EXPECT_EQ(TextOf(dialog, kDBLookComboSpis), rowText(at - 2));
+    PostMessageW(persons, WM_LBUTTONDOWN, MK_LBUTTON, arrow);
+    PostMessageW(persons, WM_LBUTTONUP, 0, arrow);
+    HWND dropDown = WaitForWindow(WC_LISTVIEWW);
+    ASSERT_NE(dropDown, nullptr);
+    RECT first{};
+    first.left = LVIR_BOUNDS;
+    const int top = static_cast<int>(SendMessageW(dropDown, LVM_GETTOPINDEX, 0, 0));
+    ASSERT_TRUE(SendMessageW(dropDown, LVM_GETITEMRECT, static_cast<WPARAM>(top), reinterpret_cast<LPARAM>(&first)));
+    const LPARAM point = MAKELPARAM(first.left + 20, (first.top + first.bottom) / 2);
+    PostMessageW(dropDown, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageW(dropDown, WM_LBUTTONUP, 0, point);
+    Pause(300ms);
+    EXPECT_FALSE(SendMessageW(persons, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(SendMessageW(persons, CB_GETCURSEL, 0, 0), top);
+    EXPECT_EQ(TextOf(dialog, kDBLookComboSpis), rowText(top));
     Grab(dialog, "conditions_large_staff");
     Click(dialog, kBitBtn3);
     EXPECT_TRUE(WaitUntilHidden(dialog));
