@@ -1,6 +1,7 @@
 #include "exchange/exchange_file.h"
 
-#include <fstream>
+#include <cstdio>
+#include <memory>
 
 #include "common/errors.h"
 #include "common/file_system.h"
@@ -67,8 +68,9 @@ Money ExchangeAmount(AppContext& context, const ExchangeSettings& settings) {
 void WriteEmployeeEntries(AppContext& context, const ExchangeSettings& settings, const std::string& entriesPath,
                           int mode, Money& total, int& count) {
   Table& spis = context.catalogue->ApTSpis;
-  // Kept open for the whole walk.
-  std::ofstream entries(DiskPath(entriesPath), std::ios::binary | std::ios::app);
+  // Kept open for the whole walk; never opened through a link standing
+  // under the name, whose target would otherwise receive the entries.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> entries(OpenFileToAppend(entriesPath), &std::fclose);
   if (!entries) RaiseWriteError(entriesPath);
   ProgressCounter progress(context.ui, Win1251("Запись файла с данными"), SelectedCount(context.variables));
   // Entries are handed to the file a megabyte at a time: an entry of a
@@ -77,7 +79,7 @@ void WriteEmployeeEntries(AppContext& context, const ExchangeSettings& settings,
   constexpr size_t kPendingBytes = 1 << 20;
   Cp1251String pending;
   auto flush = [&] {
-    if (!entries.write(pending.data(), static_cast<std::streamsize>(pending.size()))) RaiseWriteError(entriesPath);
+    if (std::fwrite(pending.data(), 1, pending.size(), entries.get()) != pending.size()) RaiseWriteError(entriesPath);
     pending.clear();
   };
   for (spis.First(); !spis.Eof(); spis.Skip(1)) {
@@ -102,8 +104,7 @@ void WriteEmployeeEntries(AppContext& context, const ExchangeSettings& settings,
     ++count;
   }
   flush();
-  entries.close();
-  if (entries.fail()) RaiseWriteError(entriesPath);
+  if (std::fclose(entries.release()) != 0) RaiseWriteError(entriesPath);
   spis.SetFilter("");
 }
 

@@ -6,7 +6,9 @@
 #include <fstream>
 
 #include "common/codepage.h"
+#include "common/errors.h"
 #include "common/paths.h"
+#include "exchange/exchange_file.h"
 #include "exchange/exchange_settings.h"
 #include "exchange/working_files.h"
 #include "exchange/support/exchange_fixture.h"
@@ -264,6 +266,23 @@ TEST(ExchangeFile, SelectionIsWalkedAndTheFilterRemoved) {
   EXPECT_EQ(run.library.writKinds, (std::vector<Cp1251String>{W("ИСП"), W("ИСП")}));
   EXPECT_TRUE(run.catalogue->ApTSpis.Filter().empty());
   EXPECT_EQ(Entries(ReadBytes(run.ProgramDir() + "0000001z.XML")).size(), 2u);
+}
+
+// The entries' working file is never written through a link slipped in
+// under its name: the link's target keeps its bytes and the walk stops.
+TEST(ExchangeFile, EntriesAreNeverWrittenThroughALink) {
+  ExchangeRun run(WithEmployees(2));
+  PayEveryone(run, 2, Money::FromRoubles(7));
+  const std::string target = run.ProgramDir() + "elsewhere.txt";
+  test::WriteBytes(target, "kept");
+  const std::string entries = run.ProgramDir() + "entries.txt";
+  fs::create_symlink(target, entries);
+  Money total;
+  int count = 0;
+  EXPECT_THROW(WriteEmployeeEntries(run.context, ReadExchangeSettings(run.context), entries, 0, total, count),
+               IoError);
+  EXPECT_EQ(test::ReadBytes(target), "kept");
+  EXPECT_TRUE(fs::is_symlink(entries));
 }
 
 // The account of the bank chosen in the dialog, or of the salary bank.
