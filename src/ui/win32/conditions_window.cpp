@@ -178,10 +178,7 @@ class ConditionsWindow {
 
   // The scrolled part hands what its controls tell to the window.
   static LRESULT CALLBACK PagesProcedure(HWND pages, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE)
-      SetWindowLongPtrW(pages, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-    auto* self = reinterpret_cast<ConditionsWindow*>(GetWindowLongPtrW(pages, GWLP_USERDATA));
+    auto* self = WindowObject<ConditionsWindow>(pages, message, lParam);
     if (!self) return DefWindowProcW(pages, message, wParam, lParam);
     switch (message) {
       case WM_COMMAND:

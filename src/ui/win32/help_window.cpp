@@ -52,27 +52,15 @@ class HelpWindow {
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-      auto* self = static_cast<HelpWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<HelpWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = WindowObject<HelpWindow>(window, message, lParam);
     if (!self) return DefWindowProcW(window, message, wParam, lParam);
+    if (auto answer = self->colours_.WindowColours(window, message, wParam, lParam)) return *answer;
     switch (message) {
       case WM_COMMAND:
         if (LOWORD(wParam) == kHelpClose) self->done_ = true;
         else if (LOWORD(wParam) == kHelpTopics && HIWORD(wParam) == LBN_SELCHANGE)
           self->ShowSection(static_cast<int>(SendMessageW(self->topics_, LB_GETCURSEL, 0, 0)));
         return 0;
-      case WM_ERASEBKGND:
-        if (self->colours_.EraseBackground(window, reinterpret_cast<HDC>(wParam))) return 1;
-        break;
-      case WM_CTLCOLORSTATIC:
-      case WM_CTLCOLORBTN:
-        if (auto colour =
-                self->colours_.ControlColour(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
-          return *colour;
-        break;
       case DM_GETDEFID: return MAKELRESULT(kHelpClose, DC_HASDEFID);
       case WM_SIZE: self->Layout(); return 0;
       case WM_CLOSE: self->done_ = true; return 0;

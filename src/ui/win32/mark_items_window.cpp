@@ -36,12 +36,9 @@ class MarkItemsWindow {
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-      auto* self = static_cast<MarkItemsWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<MarkItemsWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = WindowObject<MarkItemsWindow>(window, message, lParam);
     if (!self) return DefWindowProcW(window, message, wParam, lParam);
+    if (auto answer = self->colours_.WindowColours(window, message, wParam, lParam)) return *answer;
     switch (message) {
       case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) self->Close(true);
@@ -57,15 +54,6 @@ class MarkItemsWindow {
         }
         return 0;
       }
-      case WM_ERASEBKGND:
-        if (self->colours_.EraseBackground(window, reinterpret_cast<HDC>(wParam))) return 1;
-        break;
-      case WM_CTLCOLORSTATIC:
-      case WM_CTLCOLORBTN:
-        if (auto colour =
-                self->colours_.ControlColour(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
-          return *colour;
-        break;
       case DM_GETDEFID: return MAKELRESULT(IDOK, DC_HASDEFID);
       case WM_SIZE: self->Layout(); return 0;
       case WM_CLOSE: self->Close(false); return 0;

@@ -232,15 +232,8 @@ class PreviewWindow {
   }
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (auto answer = colours_.WindowColours(window_, message, wParam, lParam)) return *answer;
     switch (message) {
-      case WM_ERASEBKGND:
-        if (colours_.EraseBackground(window_, reinterpret_cast<HDC>(wParam))) return 1;
-        break;
-      case WM_CTLCOLORSTATIC:
-      case WM_CTLCOLORBTN:
-        if (auto colour = colours_.ControlColour(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
-          return *colour;
-        break;
       case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED) Act(LOWORD(wParam));
         return 0;

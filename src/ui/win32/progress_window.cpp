@@ -11,17 +11,8 @@ namespace sirta::win32 {
 ProgressWindow::~ProgressWindow() { Close(); }
 
 LRESULT CALLBACK ProgressWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<ProgressWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<ProgressWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self) {
-    if (message == WM_ERASEBKGND && self->colours_.EraseBackground(window, reinterpret_cast<HDC>(wParam))) return 1;
-    if (message == WM_CTLCOLORSTATIC || message == WM_CTLCOLORBTN)
-      if (auto colour =
-              self->colours_.ControlColour(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
-        return *colour;
+  if (auto* self = WindowObject<ProgressWindow>(window, message, lParam)) {
+    if (auto answer = self->colours_.WindowColours(window, message, wParam, lParam)) return *answer;
     // The button, Escape and the window's close box all ask the work to stop.
     if ((message == WM_COMMAND && LOWORD(wParam) == kProgressCancel) || message == WM_CLOSE) {
       self->cancelled_ = true;

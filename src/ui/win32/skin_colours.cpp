@@ -39,6 +39,14 @@ bool SkinColours::EraseBackground(HWND window, HDC device) {
   return true;
 }
 
+std::optional<LRESULT> SkinColours::WindowColours(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND)
+    return EraseBackground(window, reinterpret_cast<HDC>(wParam)) ? std::optional<LRESULT>(1) : std::nullopt;
+  if (message == WM_CTLCOLORSTATIC || message == WM_CTLCOLORBTN)
+    return ControlColour(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+  return std::nullopt;
+}
+
 void SkinColours::ColourListView(HWND list) {
   if (!skin_) return;
   ListView_SetBkColor(list, ToColorRef(skin_->base));

@@ -24,6 +24,10 @@ class SkinColours {
   std::optional<LRESULT> ControlColour(UINT message, HDC device, HWND control);
   // Fills the window's client area for WM_ERASEBKGND; false: the system's.
   bool EraseBackground(HWND window, HDC device);
+  // The answer to WM_ERASEBKGND and to the colour questions of a window's
+  // labels, check boxes and buttons (WM_CTLCOLORSTATIC, WM_CTLCOLORBTN);
+  // nothing: another message, or the system's answer.
+  std::optional<LRESULT> WindowColours(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   // A list view's background and texts.
   void ColourListView(HWND list);
 

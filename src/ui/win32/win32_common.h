@@ -35,6 +35,15 @@ void SetFontDeep(HWND window, HFONT font);
 // every key press (and Alt+letter as WM_SYSCHAR) first and may consume it.
 using KeyHook = bool (*)(HWND window, const MSG& message);
 void RunModal(HWND window, const bool& done, HWND owner, KeyHook keyHook = nullptr);
+// The object a window procedure serves: the lpCreateParams given to
+// CreateWindowExW, kept with the window from WM_NCCREATE on; null before.
+template <class Object>
+Object* WindowObject(HWND window, UINT message, LPARAM lParam) {
+  if (message == WM_NCCREATE)
+    SetWindowLongPtrW(window, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+  return reinterpret_cast<Object*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
 
 // The window class of the program's top-level windows, registered once.
 void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HBRUSH background = nullptr);

@@ -98,12 +98,9 @@ class WrongAccountsWindow {
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-      auto* self = static_cast<WrongAccountsWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<WrongAccountsWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = WindowObject<WrongAccountsWindow>(window, message, lParam);
     if (!self) return DefWindowProcW(window, message, wParam, lParam);
+    if (auto answer = self->colours_.WindowColours(window, message, wParam, lParam)) return *answer;
     switch (message) {
       case WM_COMMAND:
         switch (LOWORD(wParam)) {
@@ -115,15 +112,6 @@ class WrongAccountsWindow {
         }
         return 0;
       case WM_NOTIFY: return self->Notify(reinterpret_cast<NMHDR*>(lParam));
-      case WM_ERASEBKGND:
-        if (self->colours_.EraseBackground(window, reinterpret_cast<HDC>(wParam))) return 1;
-        break;
-      case WM_CTLCOLORSTATIC:
-      case WM_CTLCOLORBTN:
-        if (auto colour =
-                self->colours_.ControlColour(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
-          return *colour;
-        break;
       case DM_GETDEFID: return MAKELRESULT(IDOK, DC_HASDEFID);
       case WM_GETMINMAXINFO: {
         auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
@@ -380,27 +368,15 @@ class FileCreatedBox {
   }
 
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-      auto* self = static_cast<FileCreatedBox*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<FileCreatedBox*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = WindowObject<FileCreatedBox>(window, message, lParam);
     if (!self) return DefWindowProcW(window, message, wParam, lParam);
+    if (auto answer = self->colours_.WindowColours(window, message, wParam, lParam)) return *answer;
     switch (message) {
       case WM_COMMAND:
         if (LOWORD(wParam) == kFileCreatedOpenFolder) self->openFolder_ = true;
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == kFileCreatedOpenFolder)
           self->done_ = true;
         return 0;
-      case WM_ERASEBKGND:
-        if (self->colours_.EraseBackground(window, reinterpret_cast<HDC>(wParam))) return 1;
-        break;
-      case WM_CTLCOLORSTATIC:
-      case WM_CTLCOLORBTN:
-        if (auto colour =
-                self->colours_.ControlColour(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
-          return *colour;
-        break;
       case DM_GETDEFID: return MAKELRESULT(IDOK, DC_HASDEFID);
       case WM_CLOSE: self->done_ = true; return 0;
       default: break;
