@@ -29,11 +29,13 @@
 #include "tables/catalogue.h"
 #include "ui/qt/qt_user_interface.h"
 #include "ui/qt/report_preview_dialog.h"
+#include "ui/qt/support/screen.h"
 
 namespace sirta {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Screenshot;
 
 QApplication& App() {
   static int argc = 1;
@@ -44,16 +46,6 @@ QApplication& App() {
 }
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-
-void Screenshot(const std::string& name, QWidget* widget) {
-  const char* directory = std::getenv("SIRTA_SCREENSHOT_DIR");
-  const char* scale = std::getenv("SIRTA_SCALE");
-  fs::path folder = directory ? fs::path(directory) : fs::path(SIRTA_BINARY_DIR) / "screenshots";
-  fs::create_directories(folder);
-  const QString file =
-      QString::fromStdString((folder / (std::string(scale ? scale : "100") + "_" + name + ".png")).string());
-  EXPECT_TRUE(widget->window()->grab().save(file)) << file.toStdString();
-}
 
 ReportPreviewDialog* ShownPreview() {
   for (QWidget* widget : QApplication::topLevelWidgets())

@@ -49,11 +49,17 @@
 #include "ui/qt/qt_language.h"
 #include "ui/qt/qt_user_interface.h"
 #include "ui/qt/report_preview_dialog.h"
+#include "ui/qt/support/screen.h"
 
 namespace sirta::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Scale;
+using test::Screenshot;
+using test::Settle;
+using test::WaitActive;
+using test::ExpectFitsTheScreen;
 
 bool HaveScreen() {
   const char* display = std::getenv("DISPLAY");
@@ -74,38 +80,6 @@ QApplication& App() {
 }
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-
-std::string Scale() {
-  const char* scale = std::getenv("SIRTA_SCALE");
-  return scale ? scale : "100";
-}
-
-// Saves a picture of the widget's window, or of the whole screen (drop-downs
-// are windows of their own), as <scale>_<name>.png.
-void Screenshot(const std::string& name, QWidget* widget = nullptr) {
-  const char* directory = std::getenv("SIRTA_SCREENSHOT_DIR");
-  fs::path folder = directory ? fs::path(directory) : fs::path(SIRTA_BINARY_DIR) / "screenshots";
-  fs::create_directories(folder);
-  const QString file = QString::fromStdString((folder / (Scale() + "_" + name + ".png")).string());
-  QApplication::processEvents();
-  QPixmap picture = widget ? widget->window()->grab() : QApplication::primaryScreen()->grabWindow(0);
-  EXPECT_TRUE(picture.save(file)) << file.toStdString();
-}
-
-void Settle() {
-  for (int i = 0; i < 5; ++i) {
-    QApplication::processEvents();
-    QTest::qWait(20);
-  }
-}
-
-void WaitActive(QWidget* window) {
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  window->activateWindow();
-  // Without a window manager the window may wait for a click to be active.
-  if (!QTest::qWaitForWindowActive(window, 2000)) QApplication::setActiveWindow(window);
-  Settle();
-}
 
 template <typename T>
 T* Find(QWidget* parent, const char* name) {
@@ -132,14 +106,6 @@ void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   ASSERT_NE(target, nullptr);
   QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
   Settle();
-}
-
-// The screen's free area holds the window, frame included.
-void ExpectFitsTheScreen(QWidget* window, const std::string& what) {
-  const QRect area = window->screen()->availableGeometry();
-  const QRect frame = window->frameGeometry();
-  EXPECT_TRUE(area.contains(frame)) << what << ": " << frame.width() << "x" << frame.height() << "+" << frame.x()
-                                    << "+" << frame.y() << " on " << area.width() << "x" << area.height();
 }
 
 // Each named button is shown whole inside its window and on the screen's

@@ -31,11 +31,17 @@
 #include "ui/qt/conditions_dialog.h"
 #include "ui/qt/qt_language.h"
 #include "ui/qt/qt_user_interface.h"
+#include "ui/qt/support/screen.h"
 
 namespace sirta::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Scale;
+using test::Screenshot;
+using test::Settle;
+using test::WaitActive;
+using test::ExpectFitsTheScreen;
 
 bool HaveScreen() {
   const char* display = std::getenv("DISPLAY");
@@ -54,35 +60,6 @@ QApplication& App() {
   return *app;
 }
 
-std::string Scale() {
-  const char* scale = std::getenv("SIRTA_SCALE");
-  return scale ? scale : "100";
-}
-
-void Screenshot(const std::string& name, QWidget* widget = nullptr) {
-  const char* directory = std::getenv("SIRTA_SCREENSHOT_DIR");
-  fs::path folder = directory ? fs::path(directory) : fs::path(SIRTA_BINARY_DIR) / "screenshots";
-  fs::create_directories(folder);
-  const QString file = QString::fromStdString((folder / (Scale() + "_" + name + ".png")).string());
-  QApplication::processEvents();
-  QPixmap picture = widget ? widget->window()->grab() : QApplication::primaryScreen()->grabWindow(0);
-  EXPECT_TRUE(picture.save(file)) << file.toStdString();
-}
-
-void Settle() {
-  for (int i = 0; i < 5; ++i) {
-    QApplication::processEvents();
-    QTest::qWait(20);
-  }
-}
-
-void WaitActive(QWidget* window) {
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  window->activateWindow();
-  if (!QTest::qWaitForWindowActive(window, 2000)) QApplication::setActiveWindow(window);
-  Settle();
-}
-
 void Click(QRadioButton* radio) {
   QStyleOptionButton option;
   option.initFrom(radio);
@@ -90,13 +67,6 @@ void Click(QRadioButton* radio) {
   QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier,
                     radio->style()->subElementRect(QStyle::SE_RadioButtonClickRect, &option, radio).center());
   Settle();
-}
-
-void ExpectFitsTheScreen(QWidget* window, const std::string& what) {
-  const QRect area = window->screen()->availableGeometry();
-  const QRect frame = window->frameGeometry();
-  EXPECT_TRUE(area.contains(frame)) << what << ": " << frame.width() << "x" << frame.height() << "+" << frame.x()
-                                    << "+" << frame.y() << " on " << area.width() << "x" << area.height();
 }
 
 bool RunDialog(ConditionsInstallation& setup, int mode, std::function<void(QDialog*)> drive) {

@@ -22,12 +22,14 @@
 #include "settings/look.h"
 #include "support/temp_dir.h"
 #include "ui/qt/qt_user_interface.h"
+#include "ui/qt/support/screen.h"
 #include "ui/qt/wrong_accounts_window.h"
 
 namespace sirta {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Screenshot;
 
 QApplication& App() {
   static int argc = 1;
@@ -38,16 +40,6 @@ QApplication& App() {
 }
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-
-void Screenshot(const std::string& name, QWidget* widget) {
-  const char* directory = std::getenv("SIRTA_SCREENSHOT_DIR");
-  const char* scale = std::getenv("SIRTA_SCALE");
-  fs::path folder = directory ? fs::path(directory) : fs::path(SIRTA_BINARY_DIR) / "screenshots";
-  fs::create_directories(folder);
-  const QString file =
-      QString::fromStdString((folder / (std::string(scale ? scale : "100") + "_" + name + ".png")).string());
-  EXPECT_TRUE(widget->window()->grab().save(file)) << file.toStdString();
-}
 
 // Runs `action` on the modal window as soon as it is shown.
 void WhenModalShown(std::function<void(QWidget*)> action) {
