@@ -4,6 +4,7 @@
 
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "common/text_utils.h"
 
 namespace sirta {
 
@@ -12,8 +13,12 @@ void ThrowMoneyOverflow() {
 }
 
 std::optional<Money> Money::Parse(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return ParseDecimal(Trimmed(text, Blanks::AndTabs), DecimalRules{});
+}
+
+std::optional<Money> Money::ParseDecimal(std::string_view text, DecimalRules rules) {
+  // The ten-thousandths each of the four decimals counts.
+  static constexpr std::int64_t kPlaces[4] = {1000, 100, 10, 1};
   if (text.empty()) return std::nullopt;
   bool negative = false;
   if (text.front() == '-' || text.front() == '+') {
@@ -24,28 +29,35 @@ std::optional<Money> Money::Parse(std::string_view text) {
   int decimals = 0;
   bool seenPoint = false;
   bool seenDigit = false;
+  bool roundUp = false;
   for (char c : text) {
-    if (c == '.' && !seenPoint) {
+    if (c == '.' || (c == ',' && rules.commaPoint)) {
+      if (seenPoint) return std::nullopt;
       seenPoint = true;
-    } else if (c >= '0' && c <= '9') {
-      seenDigit = true;
-      const int digit = c - '0';
-      if (seenPoint) {
-        if (++decimals > 4) return std::nullopt;
-        // The decimals fill the four places of the fraction from the left.
-        std::int64_t place = 1000;
-        for (int i = 1; i < decimals; ++i) place /= 10;
-        if (ticks > kMaxTicks - digit * place) return std::nullopt;
-        ticks += digit * place;
-      } else {
-        if (ticks > (kMaxTicks - digit * kScale) / 10) return std::nullopt;
-        ticks = ticks * 10 + digit * kScale;
-      }
-    } else {
+      continue;
+    }
+    if (c < '0' || c > '9') return std::nullopt;
+    seenDigit = true;
+    const int digit = c - '0';
+    if (!seenPoint) {
+      if (ticks > (kMaxTicks - digit * kScale) / 10) return std::nullopt;
+      ticks = ticks * 10 + digit * kScale;
+    } else if (decimals < 4) {
+      const std::int64_t place = kPlaces[decimals++];
+      if (ticks > kMaxTicks - digit * place) return std::nullopt;
+      ticks += digit * place;
+    } else if (!rules.roundExtraDecimals) {
       return std::nullopt;
+    } else if (decimals++ == 4) {
+      // Only the fifth decimal decides: half or more rounds away from zero.
+      roundUp = digit >= 5;
     }
   }
   if (!seenDigit) return std::nullopt;
+  if (roundUp) {
+    if (ticks == kMaxTicks) return std::nullopt;
+    ++ticks;
+  }
   return Money(negative ? -ticks : ticks);
 }
 

@@ -31,6 +31,17 @@ class Money {
   // decimals, blanks around it allowed. Nothing for anything else, and for
   // an amount that Money cannot hold.
   static std::optional<Money> Parse(std::string_view text);
+  // How ParseDecimal reads a number besides digits, a sign and a point:
+  // whether "," stands for the point too (numbers a person typed, or the
+  // payroll program's fields), and whether decimals past the fourth are
+  // rounded half away from zero rather than refused.
+  struct DecimalRules {
+    bool commaPoint = false;
+    bool roundExtraDecimals = false;
+  };
+  // An optional sign, digits and at most one point, nothing around it.
+  // Nothing for any other text and for an amount Money cannot hold.
+  static std::optional<Money> ParseDecimal(std::string_view text, DecimalRules rules);
 
   constexpr std::int64_t Ticks() const { return ticks_; }
   constexpr bool IsZero() const { return ticks_ == 0; }

@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::size_t kShortTextLimit = 255;
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 // Case tables of all 256 Windows-1251 bytes, built from the code page's
 // Unicode mapping so that every Cyrillic letter (Ё, Ў, Ї, ...) is covered.
@@ -182,18 +181,28 @@ Cp1251String QuotedForMessage(const Cp1251String& text, size_t limit) {
   return out + "\"";
 }
 
-Cp1251String Trim(const Cp1251String& text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && IsBlankOrControl(text[begin])) ++begin;
-  while (end > begin && IsBlankOrControl(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
+Cp1251String Trim(const Cp1251String& text) { return Cp1251String(Trimmed(text, Blanks::AndControls)); }
+
+Cp1251String TrimRight(const Cp1251String& text) { return Cp1251String(TrimmedRight(text, Blanks::AndControls)); }
+
+void TrimInPlace(Cp1251String& text) {
+  const std::string_view kept = Trimmed(text, Blanks::AndControls);
+  const std::size_t begin = static_cast<std::size_t>(kept.data() - text.data());
+  text.erase(begin + kept.size());
+  text.erase(0, begin);
 }
 
-Cp1251String TrimRight(const Cp1251String& text) {
-  std::size_t end = text.size();
-  while (end > 0 && IsBlankOrControl(text[end - 1])) --end;
-  return text.substr(0, end);
+std::string AsciiUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = AsciiUpper(c);
+  return out;
+}
+
+bool SameAsciiName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
 }
 
 Cp1251String Transliterate(const Cp1251String& text) {
@@ -213,6 +222,19 @@ Cp1251String UpperCase(const Cp1251String& text) {
   Cp1251String out = text;
   for (char& c : out) c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
   return out;
+}
+
+void UpperCaseInPlace(Cp1251String& text) {
+  const auto& upper = Cases().upper;
+  for (char& c : text) c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const auto& upper = Cases().upper;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])]) return false;
+  return true;
 }
 
 Cp1251String LowerCase(const Cp1251String& text) {

@@ -26,6 +26,7 @@
 #include "common/paths.h"
 #include "common/platform.h"
 #include "common/progress.h"
+#include "common/text_utils.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
 #include "tables/record_helpers.h"
@@ -62,7 +63,7 @@ bool IsUnicExpression(const std::string& expression) {
   std::string normal;
   for (char c : expression) {
     if (c == ' ' || c == '\t') continue;
-    normal += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    normal += AsciiUpper(c);
   }
   auto arrow = normal.rfind("->");
   if (arrow != std::string::npos) normal = normal.substr(arrow + 2);

@@ -184,9 +184,7 @@ ReportComponent& TDModRep::frRepForOpen() { return components_->forOpen; }
 void TDModRep::frRepPlBankUserFunction(const std::string& name, const Cp1251String& first, const Cp1251String&,
                                        const Cp1251String&, std::optional<ReportValue>& result,
                                        const ExpressionEvaluator& evaluate) {
-  std::string upper = name;
-  for (auto& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string upper = AsciiUpper(name);
   if (upper == "SUM_PROPIS") {
     ReportValue value = evaluate(first);
     auto amount = ValueAsMoney(value);

@@ -21,16 +21,9 @@ namespace {
 const char* const kGenitiveMonths[12] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
                                          "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
 
-std::string Upper(std::string text) {
-  for (auto& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
+// A number in a text value: "," or "." for the point, at most four decimals.
 std::optional<Money> ParseNumber(const Cp1251String& text) {
-  std::string copy = text;
-  std::replace(copy.begin(), copy.end(), ',', '.');
-  return Money::Parse(copy);
+  return Money::ParseDecimal(Trimmed(text, Blanks::AndTabs), {.commaPoint = true});
 }
 
 std::optional<Money> AsMoney(const ReportValue& value) {
@@ -43,7 +36,7 @@ std::optional<Money> AsMoney(const ReportValue& value) {
 bool AsLogical(const ReportValue& value) {
   if (auto* logical = std::get_if<bool>(&value)) return *logical;
   if (auto* text = std::get_if<Cp1251String>(&value)) {
-    std::string word = Upper(Trim(*text));
+    std::string word = AsciiUpper(Trim(*text));
     if (word == "TRUE" || word == "T" || word == "Y") return true;
     if (word.empty() || word == "FALSE" || word == "F" || word == "N") return false;
   }
@@ -434,7 +427,7 @@ class Parser {
           parts.push_back(text_.substr(partStart, position_ - partStart));
         }
       }
-      if (parts.size() != 3 || Upper(parts[0]) != "DMODSPIS" || parts[1].empty() || parts[2].empty()) Fail();
+      if (parts.size() != 3 || AsciiUpper(parts[0]) != "DMODSPIS" || parts[1].empty() || parts[2].empty()) Fail();
       node->kind = Node::Kind::Field;
       node->name = parts[1];
       node->field = parts[2];
@@ -443,7 +436,7 @@ class Parser {
     Blanks();
     if (position_ < text_.size() && text_[position_] == '(') {
       ++position_;
-      node->name = Upper(name);
+      node->name = AsciiUpper(name);
       node->arguments = Arguments();
       if (node->name == "SUM") {
         if (node->arguments.size() != 1) Fail();
@@ -460,7 +453,7 @@ class Parser {
       }
       return node;
     }
-    if (Upper(name) == "LINE#") {
+    if (AsciiUpper(name) == "LINE#") {
       node->kind = Node::Kind::Line;
       return node;
     }
@@ -541,7 +534,7 @@ std::vector<Segment> CompileLine(const Cp1251String& line) {
 
 // "if <condition> then <variable> := <expression>"
 Script CompileScript(const Cp1251String& text) {
-  std::string upper = Upper(text);
+  std::string upper = AsciiUpper(text);
   size_t thenAt = upper.find(" THEN ");
   size_t assignAt = text.find(":=");
   if (upper.rfind("IF ", 0) != 0 || thenAt == std::string::npos || assignAt == std::string::npos || assignAt < thenAt)

@@ -3,24 +3,12 @@
 #include "common/errors.h"
 
 #include "common/paths.h"
+#include "common/text_utils.h"
 
 #include "reports/report_files.h"
 #include "reports/text_format.h"
 
 namespace sirta {
-
-namespace {
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-}  // namespace
 
 const TemplateBand* ReportTemplate::Band(BandKind kind) const {
   for (const auto& band : bands)
@@ -30,7 +18,7 @@ const TemplateBand* ReportTemplate::Band(BandKind kind) const {
 
 const Cp1251String* ReportTemplate::VariableDefault(const std::string& wanted) const {
   for (const auto& variable : variables)
-    if (!variable.isGroup && SameName(variable.name, wanted)) return &variable.defaultValue;
+    if (!variable.isGroup && SameAsciiName(variable.name, wanted)) return &variable.defaultValue;
   return nullptr;
 }
 

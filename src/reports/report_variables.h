@@ -12,6 +12,7 @@
 
 #include "common/codepage.h"
 #include "common/money.h"
+#include "common/text_utils.h"
 
 namespace sirta {
 
@@ -44,28 +45,20 @@ class ReportVariables {
   size_t Size() const { return values_.size(); }
 
  private:
-  static char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-  static std::string Key(std::string_view name) {
-    std::string key(name);
-    for (auto& c : key) c = Upper(c);
-    return key;
-  }
+  static std::string Key(std::string_view name) { return AsciiUpper(name); }
   // Only Latin letters fold, as they always have here.
   struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view name) const {
       std::uint64_t hash = 14695981039346656037ull;
-      for (char c : name) hash = (hash ^ static_cast<unsigned char>(Upper(c))) * 1099511628211ull;
+      for (char c : name) hash = (hash ^ static_cast<unsigned char>(AsciiUpper(c))) * 1099511628211ull;
       return static_cast<size_t>(hash);
     }
   };
   struct NameEqual {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const {
-      if (a.size() != b.size()) return false;
-      for (size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != Upper(b[i])) return false;
-      return true;
+      return SameAsciiName(a, b);
     }
   };
   std::unordered_map<std::string, ReportValue, NameHash, NameEqual> values_;

@@ -38,6 +38,7 @@
 #include "common/file_writer.h"
 #include "common/paths.h"
 #include "common/platform.h"
+#include "common/text_utils.h"
 
 namespace fs = std::filesystem;
 
@@ -49,30 +50,12 @@ struct Line {
   std::string ending;  // "\r\n", "\n", "\r" or "" (last line of a file without one)
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// Blanks around names and values are blanks and tabs.
+bool IsBlank(char c) { return IsTrimmable(c, Blanks::AndTabs); }
 
-std::string TrimBlanks(const std::string& text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && IsBlank(text[begin])) ++begin;
-  while (end > begin && IsBlank(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
+std::string TrimBlanks(std::string_view text) { return std::string(Trimmed(text, Blanks::AndTabs)); }
 
-// Upper case in Windows-1251: Latin, Cyrillic А..я and Ё.
-unsigned char FoldCase(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
-  if (c >= 0xE0) return static_cast<unsigned char>(c - 0x20);
-  if (c == 0xB8) return 0xA8;
-  return c;
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
+bool SameName(const std::string& a, const std::string& b) { return SameIgnoringCase(a, b); }
 
 std::vector<Line> SplitLines(const std::string& content) {
   std::vector<Line> lines;
@@ -372,7 +355,7 @@ std::optional<int> ParseInteger(const std::string& text) {
 // counts, as FindSection and FindKey have it.
 std::string FoldedName(const std::string& name) {
   std::string folded = name;
-  for (auto& c : folded) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
+  UpperCaseInPlace(folded);
   return folded;
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "common/text_utils.h"
 
 namespace sirta {
 namespace {
@@ -40,12 +41,6 @@ bool HasLowerCase(std::string_view name) {
 size_t NameHash(std::uint64_t low, std::uint64_t high) {
   std::uint64_t hash = (low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full);
   return static_cast<size_t>(hash ^ (hash >> 29));
-}
-
-std::string Upper(const std::string& text) {
-  std::string out = text;
-  for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
 }
 
 }  // namespace
@@ -92,7 +87,7 @@ int DbfFile::FieldIndex(const std::string& name) const {
       return entry.field;
   }
   // Names are kept in upper case; a name asked in lower case is rare.
-  return HasLowerCase(name) ? FieldIndex(Upper(name)) : -1;
+  return HasLowerCase(name) ? FieldIndex(AsciiUpper(name)) : -1;
 }
 
 void DbfFile::RefreshHeader() {
@@ -137,9 +132,9 @@ void DbfFile::ReadHeader(bool initial) {
       DbfField field;
       for (int i = 0; i < 11 && descriptor[i] != 0; ++i) field.name += static_cast<char>(descriptor[i]);
       while (!field.name.empty() && field.name.back() == ' ') field.name.pop_back();
-      field.name = Upper(field.name);
+      field.name = AsciiUpper(field.name);
       if (field.name.empty()) throw damaged("поле без имени");
-      field.type = static_cast<char>(std::toupper(descriptor[11]));
+      field.type = AsciiUpper(static_cast<char>(descriptor[11]));
       field.length = descriptor[16];
       field.decimals = descriptor[17];
       // Clipper keeps the high byte of a long character field's length in

@@ -21,31 +21,8 @@ std::optional<std::uint64_t> ShortKey(const Cp1251String& unic) {
   return key;
 }
 
-// Trim and UpperCase of the text itself, without a copy.
-void TrimInPlace(Cp1251String& text) {
-  auto blankOrControl = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  size_t last = text.size();
-  while (last > 0 && blankOrControl(text[last - 1])) --last;
-  size_t first = 0;
-  while (first < last && blankOrControl(text[first])) ++first;
-  text.erase(last);
-  text.erase(0, first);
-}
-
-void UpperCaseInPlace(Cp1251String& text) {
-  for (char c : text)
-    if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80) {
-      text = UpperCase(text);
-      return;
-    }
-}
-
 // A field's stored bytes without the blanks around them.
-std::string_view WithoutBlanks(std::string_view raw) {
-  while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
-  while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
-  return raw;
-}
+std::string_view WithoutBlanks(std::string_view raw) { return Trimmed(raw, Blanks::Only); }
 
 // The value of a field of blanks around one to nine digits; nothing for
 // any other text.

@@ -19,20 +19,6 @@
 namespace sirta {
 namespace {
 
-std::string_view TrimBlanks(std::string_view text) {
-  size_t start = 0;
-  while (start < text.size() && (text[start] == ' ' || text[start] == '\0')) ++start;
-  size_t end = text.size();
-  while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
-  return text.substr(start, end - start);
-}
-
-std::string_view TrimRightBlanks(std::string_view text) {
-  size_t end = text.size();
-  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
-  return text.substr(0, end);
-}
-
 // What an N field holds: blanks alone (read as 0), a number, or neither.
 // A number is an optional sign, digits with at most one decimal point ("."
 // or ","), and blanks around it; "1e5", "nan", "30 750.00", "30.750.00" or
@@ -40,7 +26,7 @@ std::string_view TrimRightBlanks(std::string_view text) {
 enum class NumberText { Blank, Number, NotANumber };
 
 NumberText ClassifyNumber(std::string_view raw) {
-  std::string_view text = TrimBlanks(raw);
+  std::string_view text = Trimmed(raw, Blanks::AndNuls);
   if (text.empty()) return NumberText::Blank;
   size_t position = text[0] == '-' || text[0] == '+' ? 1 : 0;
   bool point = false;
@@ -58,7 +44,7 @@ NumberText ClassifyNumber(std::string_view raw) {
 std::optional<double> ParseNumber(std::string_view raw) {
   const NumberText kind = ClassifyNumber(raw);
   if (kind == NumberText::Blank) return 0.0;
-  std::string_view text = TrimBlanks(raw);
+  std::string_view text = Trimmed(raw, Blanks::AndNuls);
   if (kind == NumberText::NotANumber || text.size() > 64) return std::nullopt;
   char buffer[72];
   size_t length = 0;
@@ -74,50 +60,14 @@ std::optional<double> ParseNumber(std::string_view raw) {
 // decimals; blanks read 0. Nothing when it is not a number or beyond what
 // Money holds.
 std::optional<Money> ParseMoney(std::string_view raw) {
-  const NumberText kind = ClassifyNumber(raw);
-  if (kind == NumberText::Blank) return Money();
-  if (kind == NumberText::NotANumber) return std::nullopt;
-  std::string_view text = TrimBlanks(raw);
-  bool negative = false;
-  size_t position = 0;
-  if (text[0] == '-' || text[0] == '+') {
-    negative = text[0] == '-';
-    position = 1;
-  }
-  constexpr std::int64_t kMax = Money::kMaxTicks;
-  std::int64_t ticks = 0;  // the magnitude
-  std::int64_t place = Money::kScale / 10;
-  bool point = false;
-  bool roundUp = false;
-  for (; position < text.size(); ++position) {
-    const char c = text[position];
-    if (c == '.' || c == ',') {
-      point = true;
-      continue;
-    }
-    const int digit = c - '0';
-    if (!point) {
-      if (ticks > (kMax - digit * Money::kScale) / 10) return std::nullopt;
-      ticks = ticks * 10 + digit * Money::kScale;
-    } else if (place > 0) {
-      if (ticks > kMax - digit * place) return std::nullopt;
-      ticks += digit * place;
-      place /= 10;
-    } else if (place == 0) {
-      roundUp = digit >= 5;
-      place = -1;
-    }
-  }
-  if (roundUp) {
-    if (ticks == kMax) return std::nullopt;
-    ++ticks;
-  }
-  return Money::FromTicks(negative ? -ticks : ticks);
+  const std::string_view text = Trimmed(raw, Blanks::AndNuls);
+  if (text.empty()) return Money();
+  return Money::ParseDecimal(text, {.commaPoint = true, .roundExtraDecimals = true});
 }
 
 // "YYYYMMDD"; blank or impossible dates read 0.
 DayNumber ParseDate(std::string_view raw) {
-  std::string_view text = TrimBlanks(raw);
+  std::string_view text = Trimmed(raw, Blanks::AndNuls);
   if (text.size() != 8) return 0;
   int parts[3] = {0, 0, 0};
   for (size_t i = 0; i < 8; ++i) {
@@ -130,7 +80,7 @@ DayNumber ParseDate(std::string_view raw) {
 }
 
 bool ParseLogical(std::string_view raw) {
-  std::string_view text = TrimBlanks(raw);
+  std::string_view text = Trimmed(raw, Blanks::AndNuls);
   if (text.empty()) return false;
   char c = text[0];
   return c == 'T' || c == 't' || c == 'Y' || c == 'y';
@@ -151,7 +101,7 @@ std::string EmployeeOfRecord(const char* record, const std::vector<DbfField>& fi
   for (const DbfField& field : fields) {
     std::string* out = field.name == "SURNAME" ? &surname : field.name == "TAB_N" ? &tabNumber : nullptr;
     if (out == nullptr || field.type != 'C') continue;
-    *out = std::string(TrimBlanks(std::string_view(record + field.offset, static_cast<size_t>(field.length))));
+    *out = std::string(Trimmed(std::string_view(record + field.offset, static_cast<size_t>(field.length)), Blanks::AndNuls));
     *out = OemToAnsi(*out);
   }
   if (surname.empty() && tabNumber.empty()) return {};
@@ -165,7 +115,7 @@ std::string EmployeeOfRecord(const char* record, const std::vector<DbfField>& fi
   throw TableError(Win1251("В таблице ") + path + Win1251(", запись ") + std::to_string(recordNumber) +
                    EmployeeOfRecord(record, fields) + Win1251(", поле ") + field +
                    Win1251(" не число или число вне допустимых пределов: ") +
-                   QuotedForMessage(std::string(TrimBlanks(raw))));
+                   QuotedForMessage(std::string(Trimmed(raw, Blanks::AndNuls))));
 }
 
 // A record as the expression evaluator sees it. With a path given, a numeric
@@ -718,7 +668,7 @@ void Table::CreateIndex(const std::string& fileName, const std::string& keyExpre
   // A single numeric field keeps its own width in the key, as STR() would.
   int numericWidth = 10;
   int numericDecimals = 0;
-  int fieldIndex = s.dbf.FieldIndex(std::string(TrimBlanks(keyExpression)));
+  int fieldIndex = s.dbf.FieldIndex(std::string(Trimmed(keyExpression, Blanks::AndNuls)));
   if (fieldIndex >= 0) {
     numericWidth = s.dbf.Fields()[static_cast<size_t>(fieldIndex)].length;
     numericDecimals = s.dbf.Fields()[static_cast<size_t>(fieldIndex)].decimals;
@@ -978,7 +928,7 @@ bool Table::Seek(const std::string& key) {
 
 void Table::SetFilter(const std::string& expression) {
   State& s = *state_;
-  if (TrimBlanks(expression).empty()) {
+  if (Trimmed(expression, Blanks::AndNuls).empty()) {
     s.filterText.clear();
     s.filter = xbase::Expression();
     if (IsOpen()) First();
@@ -1042,14 +992,14 @@ const DbfField& FieldAt(const Table& table, const DbfFile& dbf, int index) {
 
 void Table::TextOfFieldBytes(std::string_view raw, char type, bool translate, std::string& out) {
   if (type == 'N' || type == 'F') {
-    out.assign(TrimBlanks(raw));
+    out.assign(Trimmed(raw, Blanks::AndNuls));
     return;
   }
   // Fields are mostly padding: blanks are skipped eight at a time first.
   size_t end = raw.size();
   static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   while (end >= 8 && std::memcmp(raw.data() + end - 8, kBlanks, 8) == 0) end -= 8;
-  out.assign(TrimRightBlanks(raw.substr(0, end)));
+  out.assign(TrimmedRight(raw.substr(0, end), Blanks::AndNuls));
   if (translate) OemToAnsiInPlace(out.data(), out.size());
 }
 

@@ -50,12 +50,6 @@ class SyntaxError : public std::runtime_error {
 bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-std::string AsciiUpper(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 enum class TokenKind { End, Identifier, Number, String, Date, Logical, Operator, LeftParen, RightParen, Comma };
 
 struct Token {
@@ -192,17 +186,11 @@ DayNumber ParseDottedDate(std::string_view text) {
   return ToDayNumber(year, parts[1], parts[0]);
 }
 
-std::string TrimRight(std::string_view text) {
-  size_t end = text.size();
-  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
-  return std::string(text.substr(0, end));
-}
+// TRIM() and RTRIM() take the blanks (and NULs) that pad a field; LTRIM()
+// only blanks.
+std::string TrimRight(std::string_view text) { return std::string(TrimmedRight(text, Blanks::AndNuls)); }
 
-std::string TrimLeft(std::string_view text) {
-  size_t start = 0;
-  while (start < text.size() && text[start] == ' ') ++start;
-  return std::string(text.substr(start));
-}
+std::string TrimLeft(std::string_view text) { return std::string(TrimmedLeft(text, Blanks::Only)); }
 
 const char* TypeName(ValueType type) {
   switch (type) {

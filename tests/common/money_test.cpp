@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 
 #include "common/errors.h"
 #include "common/money.h"
@@ -76,6 +77,51 @@ TEST(Money, ParsingRefusesWhatItCannotHold) {
     auto parsed = Money::Parse(c.text);
     ASSERT_EQ(parsed.has_value(), c.parsed);
     if (parsed) EXPECT_EQ(parsed->Ticks(), c.ticks);
+  }
+}
+
+// The two ways numbers are read: typed or stored amounts (Parse: "." only,
+// at most four decimals) and the payroll program's fields and report values
+// ("," too, and further decimals rounded half away from zero).
+TEST(Money, DecimalRulesTable) {
+  const Money::DecimalRules strict{};
+  const Money::DecimalRules comma{.commaPoint = true};
+  const Money::DecimalRules field{.commaPoint = true, .roundExtraDecimals = true};
+  const struct {
+    const char* text;
+    Money::DecimalRules rules;
+    std::optional<std::int64_t> ticks;
+  } cases[] = {
+      {"12.3456", strict, 123456},
+      {"12,3456", strict, std::nullopt},
+      {"12,3456", comma, 123456},
+      {"12.34567", strict, std::nullopt},
+      {"12.34567", comma, std::nullopt},
+      {"12.34565", field, 123457},
+      {"12.34564999", field, 123456},
+      {"-12.34565", field, -123457},
+      {"-0.00005", field, -1},
+      {"0.00004", field, 0},
+      {"1.", field, 10000},
+      {".5", strict, 5000},
+      {"+7", strict, 70000},
+      {"1.2.3", field, std::nullopt},
+      {"1,2.3", field, std::nullopt},
+      {"-", field, std::nullopt},
+      {".", field, std::nullopt},
+      {"", field, std::nullopt},
+      {" 1", field, std::nullopt},  // the caller trims
+      {"1e5", field, std::nullopt},
+      {"30 750.00", field, std::nullopt},
+      {"****", field, std::nullopt},
+      {"922337203685477.58074", field, kMax},
+      {"922337203685477.58075", field, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto parsed = Money::ParseDecimal(c.text, c.rules);
+    ASSERT_EQ(parsed.has_value(), c.ticks.has_value());
+    if (parsed) EXPECT_EQ(parsed->Ticks(), *c.ticks);
   }
 }
 

@@ -85,6 +85,48 @@ TEST(TextUtilsTest, TrimmingAndSlashes) {
   EXPECT_EQ(TrimRight("  a  "), "  a");
 }
 
+TEST(TextUtilsTest, EachKindOfBlankIsTrimmedByItsOwnRule) {
+  const struct {
+    Blanks blanks;
+    const char* text;
+    const char* left;
+    const char* right;
+    const char* both;
+  } cases[] = {
+      {Blanks::AndControls, " \t\x01a b\r\n", "a b\r\n", " \t\x01a b", "a b"},
+      {Blanks::AndTabs, " \ta b\t\r", "a b\t\r", " \ta b\t\r", "a b\t\r"},
+      {Blanks::Only, " \ta b \t ", "\ta b \t ", " \ta b \t", "\ta b \t"},
+      {Blanks::AndTabs, "\t\t", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(TrimmedLeft(c.text, c.blanks), c.left);
+    EXPECT_EQ(TrimmedRight(c.text, c.blanks), c.right);
+    EXPECT_EQ(Trimmed(c.text, c.blanks), c.both);
+  }
+  // The padding of a field: blanks and NULs, never a tab.
+  const std::string field("\0 7\t \0", 7);
+  EXPECT_EQ(Trimmed(field, Blanks::AndNuls), "7\t");
+  Cp1251String text = " \t x y \x01";
+  TrimInPlace(text);
+  EXPECT_EQ(text, "x y");
+  text = "   ";
+  TrimInPlace(text);
+  EXPECT_EQ(text, "");
+}
+
+TEST(TextUtilsTest, AsciiCaseLeavesEveryOtherByte) {
+  EXPECT_EQ(AsciiUpper(Win1251("abz AZ 09_я")), Win1251("ABZ AZ 09_я"));
+  EXPECT_TRUE(SameAsciiName("Line#", "LINE#"));
+  EXPECT_FALSE(SameAsciiName(Win1251("я"), Win1251("Я")));
+  EXPECT_FALSE(SameAsciiName("ab", "abc"));
+  EXPECT_TRUE(SameIgnoringCase(Win1251("Ключ ё"), Win1251("КЛЮЧ Ё")));
+  EXPECT_FALSE(SameIgnoringCase("key", "kez"));
+  Cp1251String text = Win1251("сумма Kod");
+  UpperCaseInPlace(text);
+  EXPECT_EQ(text, Win1251("СУММА KOD"));
+}
+
 TEST(TextUtilsTest, LetterCaseCoversCyrillic) {
   EXPECT_EQ(UpperCase(Win1251("абвгдеёжзийклмнопрстуфхцчшщъыьэюя abc 1")),
             Win1251("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ ABC 1"));
