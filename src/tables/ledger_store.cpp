@@ -1,6 +1,7 @@
 #include "tables/ledger_store.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -43,10 +44,14 @@ char SingleLetter(std::string_view raw) {
   return letter.size() == 1 ? letter.front() : '\0';
 }
 
-size_t SlotOf(std::uint64_t key, size_t mask) {
-  const std::uint64_t hash = key * 0x9E3779B97F4A7C15ull;
-  return static_cast<size_t>(hash ^ (hash >> 32)) & mask;
+// The eight bytes of a short key, as ShortKey packed them.
+std::array<char, 8> KeyBytes(std::uint64_t key) {
+  std::array<char, 8> bytes{};
+  for (size_t i = 0; i < 8; ++i) bytes[i] = static_cast<char>((key >> (8 * (7 - i))) & 0xFF);
+  return bytes;
 }
+
+std::string_view View(const std::array<char, 8>& bytes) { return std::string_view(bytes.data(), bytes.size()); }
 
 }  // namespace
 
@@ -56,8 +61,8 @@ void LedgerStore::Clear() {
   lastKindNumbers_.clear();
   firstHalf_ = 0;
   lastHalf_ = -1;
-  slots_.clear();
-  slots_.shrink_to_fit();
+  shortKeys_ = KeyTable();
+  LargeVector<Span>().swap(shortSpans_);
   longKeys_.clear();
   rows_.clear();
   rows_.shrink_to_fit();
@@ -178,7 +183,7 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
     return a.key != b.key ? a.key < b.key : a.order < b.order;
   });
   rows_.reserve(loose.size());
-  LargeVector<Slot> keyed;
+  LargeVector<std::pair<std::uint64_t, Span>> keyed;
   for (size_t i = 0; i < loose.size();) {
     const std::uint64_t key = loose[i].key;
     Span span{static_cast<std::uint32_t>(rows_.size()), 0};
@@ -201,16 +206,15 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
         rows_.push_back(row);
     }
     span.count = static_cast<std::uint32_t>(rows_.size() - span.first);
-    keyed.push_back(Slot{key, span});
+    keyed.emplace_back(key, span);
   }
   LargeVector<Loose>().swap(loose);
-  size_t slotCount = 16;
-  while (slotCount < 2 * keyed.size()) slotCount *= 2;
-  slots_.assign(slotCount, Slot{});
-  for (const Slot& entry : keyed) {
-    size_t slot = SlotOf(entry.key, slotCount - 1);
-    while (slots_[slot].span.count != 0) slot = (slot + 1) & (slotCount - 1);
-    slots_[slot] = entry;
+  shortKeys_.Reset(8, keyed.size());
+  shortSpans_.reserve(keyed.size());
+  for (const auto& [key, span] : keyed) {
+    bool added = false;
+    shortKeys_.Insert(View(KeyBytes(key)), added);
+    shortSpans_.push_back(span);  // the keys are distinct: its number is its place
   }
   for (auto& [unic, rows] : longRows) {
     Span span{static_cast<std::uint32_t>(rows_.size()), static_cast<std::uint32_t>(rows.size())};
@@ -226,12 +230,11 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
 }
 
 LedgerStore::Span LedgerStore::Find(const Cp1251String& unic) const {
-  if (auto key = ShortKey(unic)) {
-    if (slots_.empty()) return Span{};
-    const size_t mask = slots_.size() - 1;
-    for (size_t slot = SlotOf(*key, mask); slots_[slot].span.count != 0; slot = (slot + 1) & mask)
-      if (slots_[slot].key == *key) return slots_[slot].span;
-    return Span{};
+  if (unic.size() <= 8) {
+    std::array<char, 8> bytes{};  // NULs after a shorter key, as ShortKey has it
+    std::memcpy(bytes.data(), unic.data(), unic.size());
+    const size_t number = shortKeys_.Find(View(bytes));
+    return number == KeyTable::kNone ? Span{} : shortSpans_[number];
   }
   auto found = longKeys_.find(unic);
   return found == longKeys_.end() ? Span{} : found->second;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "common/key_table.h"
 #include "common/large_pages.h"
 #include "common/money.h"
 
@@ -59,14 +60,11 @@ class LedgerStore {
   std::string path_;  // of the ledger file, for messages
   int firstHalf_ = 0;
   int lastHalf_ = -1;
-  // The rows of each UNIC of up to 8 characters by hash (open addressing;
-  // an empty slot has no rows): a look-up mostly reads one place of memory
-  // instead of halving a million keys.
-  struct Slot {
-    std::uint64_t key = 0;
-    Span span;
-  };
-  LargeVector<Slot> slots_;
+  // The rows of each UNIC of up to 8 characters (NULs after a shorter one),
+  // by the key's number in a hash table: a look-up mostly reads one place of
+  // memory instead of halving a million keys.
+  KeyTable shortKeys_;
+  LargeVector<Span> shortSpans_;
   std::map<Cp1251String, Span> longKeys_;  // UNIC longer than 8 characters
   LargeVector<Row> rows_;
   std::vector<Cp1251String> kinds_{Cp1251String()};
