@@ -5,34 +5,11 @@
 
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "reports/truetype_font.h"
 
 namespace sirta {
 
 namespace {
-
-class FontReader {
- public:
-  FontReader(const std::string& data, const std::string& path) : data_(data), path_(path) {}
-
-  [[noreturn]] void Fail() const { throw SirtaError(Win1251("Файл шрифта поврежден: ") + path_); }
-  void Need(size_t at, size_t count) const {
-    if (at > data_.size() || count > data_.size() - at) Fail();
-  }
-  std::uint16_t U16(size_t at) const {
-    Need(at, 2);
-    return static_cast<std::uint16_t>((static_cast<unsigned char>(data_[at]) << 8) |
-                                      static_cast<unsigned char>(data_[at + 1]));
-  }
-  std::uint32_t U32(size_t at) const { return (std::uint32_t{U16(at)} << 16) | U16(at + 2); }
-  std::string_view Bytes(size_t at, size_t count) const {
-    Need(at, count);
-    return std::string_view(data_).substr(at, count);
-  }
-
- private:
-  const std::string& data_;
-  const std::string& path_;
-};
 
 void PutU16(std::string& out, unsigned value) {
   out += static_cast<char>((value >> 8) & 0xFF);
@@ -69,14 +46,8 @@ constexpr unsigned kArgsAreWords = 0x0001, kHaveScale = 0x0008, kMoreComponents 
 }  // namespace
 
 std::string SubsetTrueType(const std::string& data, const std::vector<std::uint16_t>& glyphs, const std::string& path) {
-  FontReader font(data, path);
-  std::map<std::string, std::string_view> tables;
-  const size_t tableCount = font.U16(4);
-  for (size_t i = 0; i < tableCount; ++i) {
-    const size_t entry = 12 + 16 * i;
-    const std::string tag(font.Bytes(entry, 4));
-    tables[tag] = font.Bytes(font.U32(entry + 8), font.U32(entry + 12));
-  }
+  const TrueTypeReader font(data, path);
+  std::map<std::string, std::string_view> tables = font.Tables();
   for (const char* tag : {"head", "hhea", "maxp", "hmtx", "loca", "glyf"})
     if (!tables.count(tag)) font.Fail();
   const std::string_view head = tables["head"], maxp = tables["maxp"], hhea = tables["hhea"];
