@@ -211,6 +211,99 @@ class MemoryOrder {
   size_t position_ = kNone;
 };
 
+// The entries of an index in order, as a fresh index file holds them: the
+// key of every record (deleted ones too) by key, equal keys in record order,
+// a unique index keeping the first record of each key. `keyOf` computes a
+// key; keys made of character fields are copied straight from the record.
+// The keys go into `sortedKeys`, keySize bytes each, beside their records.
+template <typename KeyOf>
+void SortedIndexEntries(DbfFile& dbf, long count, const xbase::Expression& key, size_t keySize, bool unique,
+                        const KeyOf& keyOf, std::string& sortedKeys, std::vector<std::uint32_t>& sortedRecords) {
+  bool upper = false;
+  std::vector<int> keyFields;
+  bool direct = key.IsValid() && key.IsFieldConcatenation(upper, keyFields);
+  size_t directSize = 0;
+  for (int field : keyFields) directSize += static_cast<size_t>(dbf.Fields()[static_cast<size_t>(field)].length);
+  direct = direct && directSize == keySize;
+
+  std::vector<char> keys;
+  std::vector<std::uint32_t> records;
+  keys.reserve(static_cast<size_t>(count) * keySize);
+  records.reserve(static_cast<size_t>(count));
+  for (long number = 1; number <= count; ++number) {
+    const char* bytes = dbf.Record(number);
+    if (!bytes) break;
+    const size_t at = keys.size();
+    if (direct) {
+      for (int field : keyFields) {
+        const DbfField& f = dbf.Fields()[static_cast<size_t>(field)];
+        keys.insert(keys.end(), bytes + f.offset, bytes + f.offset + f.length);
+      }
+      if (upper) xbase::UpperInPlace(keys.data() + at, keySize, true);
+    } else {
+      std::string text = keyOf(bytes, number);
+      text.resize(keySize, ' ');
+      keys.insert(keys.end(), text.begin(), text.end());
+    }
+    records.push_back(static_cast<std::uint32_t>(number));
+  }
+
+  // Sort by key, equal keys in record order. The first sixteen bytes of each
+  // key are compared as two numbers before the rest is looked at.
+  struct SortItem {
+    std::uint64_t high;
+    std::uint64_t low;
+    std::uint32_t index;  // of the key in `keys`, which is also record order
+  };
+  std::vector<SortItem> order(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(keys.data() + i * keySize);
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    for (size_t b = 0; b < 8; ++b) high = (high << 8) | (b < keySize ? bytes[b] : 0);
+    for (size_t b = 8; b < 16; ++b) low = (low << 8) | (b < keySize ? bytes[b] : 0);
+    order[i] = {high, low, static_cast<std::uint32_t>(i)};
+  }
+  // First by the sixteen bytes alone, which touches no key; then each run of
+  // equal beginnings by the whole key, a few keys at a time.
+  std::sort(order.begin(), order.end(), [](const SortItem& a, const SortItem& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return a.index < b.index;
+  });
+  const char* keyData = keys.data();
+  if (keySize > 16) {
+    for (size_t begin = 0; begin < order.size();) {
+      size_t end = begin + 1;
+      while (end < order.size() && order[end].high == order[begin].high && order[end].low == order[begin].low) ++end;
+      if (end - begin > 1) {
+        // Ask for all the run's keys at once rather than one miss at a time.
+        for (size_t i = begin; i < end; ++i) PrefetchKey(keyData + size_t{order[i].index} * keySize + 16);
+        std::sort(order.begin() + static_cast<std::ptrdiff_t>(begin), order.begin() + static_cast<std::ptrdiff_t>(end),
+                  [keyData, keySize](const SortItem& a, const SortItem& b) {
+                    int result = std::memcmp(keyData + size_t{a.index} * keySize + 16,
+                                             keyData + size_t{b.index} * keySize + 16, keySize - 16);
+                    if (result != 0) return result < 0;
+                    return a.index < b.index;
+                  });
+      }
+      begin = end;
+    }
+  }
+  sortedKeys.clear();
+  sortedKeys.reserve(keys.size());
+  sortedRecords.clear();
+  sortedRecords.reserve(order.size());
+  for (const SortItem& item : order) {
+    const char* current = keyData + size_t{item.index} * keySize;
+    if (unique && !sortedRecords.empty() &&
+        std::memcmp(current, sortedKeys.data() + sortedKeys.size() - keySize, keySize) == 0)
+      continue;
+    sortedKeys.append(current, keySize);
+    sortedRecords.push_back(records[item.index]);
+  }
+}
+
 struct IndexSlot {
   // Null when the file cannot be read (or its key disagrees with its
   // expression): its order is then always computed from the table.
@@ -453,36 +546,11 @@ struct Table::State {
   void BuildMemoryOrder(IndexSlot& index, long count) {
     const size_t keySize = static_cast<size_t>(index.keySize);
     std::string keys;
-    keys.reserve(static_cast<size_t>(count) * keySize);
-    std::vector<std::uint32_t> numbers;
-    std::string key;
-    for (long number = 1; number <= count; ++number) {
-      const char* bytes = dbf.Record(number);
-      if (!bytes) break;
-      key = KeyOf(index, bytes, number);
-      key.resize(keySize, ' ');
-      keys += key;
-      numbers.push_back(static_cast<std::uint32_t>(number));
-    }
-    std::vector<std::uint32_t> order(numbers.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return std::memcmp(keys.data() + size_t{a} * keySize, keys.data() + size_t{b} * keySize, keySize) < 0;
-    });
-    std::string sortedKeys;
-    sortedKeys.reserve(keys.size());
-    std::vector<std::uint32_t> sortedRecords;
-    sortedRecords.reserve(order.size());
-    for (std::uint32_t i : order) {
-      const char* current = keys.data() + size_t{i} * keySize;
-      // A unique index holds the first record of each key only.
-      if (index.unique && !sortedRecords.empty() &&
-          std::memcmp(current, sortedKeys.data() + sortedKeys.size() - keySize, keySize) == 0)
-        continue;
-      sortedKeys.append(current, keySize);
-      sortedRecords.push_back(numbers[i]);
-    }
-    index.memory = std::make_unique<MemoryOrder>(std::move(sortedKeys), std::move(sortedRecords), keySize);
+    std::vector<std::uint32_t> records;
+    SortedIndexEntries(
+        dbf, count, index.key, keySize, index.unique,
+        [&](const char* bytes, long number) { return KeyOf(index, bytes, number); }, keys, records);
+    index.memory = std::make_unique<MemoryOrder>(std::move(keys), std::move(records), keySize);
   }
 
   // Puts the controlling index's cursor on the entry of the current record.
@@ -681,86 +749,12 @@ void Table::CreateIndex(const std::string& fileName, const std::string& keyExpre
   const size_t keySize = keyOf(blank.data(), 0).size();
   if (keySize < 1 || keySize > 256)
     throw TableError(Win1251("Недопустимая длина ключа \"") + keyExpression + Win1251("\" для индекса ") + path);
-  // Keys made of character fields are copied straight from the record.
-  bool upper = false;
-  std::vector<int> keyFields;
-  const bool direct = key.IsFieldConcatenation(upper, keyFields);
-
   s.dbf.RefreshHeader();
-  const long count = s.dbf.RecordCount();
-  std::vector<char> keys;
+  std::string keys;
   std::vector<std::uint32_t> records;
-  keys.reserve(static_cast<size_t>(count) * keySize);
-  records.reserve(static_cast<size_t>(count));
-  for (long number = 1; number <= count; ++number) {
-    const char* bytes = s.dbf.Record(number);
-    if (!bytes) break;
-    const size_t at = keys.size();
-    if (direct) {
-      for (int field : keyFields) {
-        const DbfField& f = s.dbf.Fields()[static_cast<size_t>(field)];
-        keys.insert(keys.end(), bytes + f.offset, bytes + f.offset + f.length);
-      }
-      if (upper) xbase::UpperInPlace(keys.data() + at, keySize, true);
-    } else {
-      std::string text = keyOf(bytes, number);
-      text.resize(keySize, ' ');
-      keys.insert(keys.end(), text.begin(), text.end());
-    }
-    records.push_back(static_cast<std::uint32_t>(number));
-  }
-
-  // Sort by key, equal keys in record order. The first sixteen bytes of each
-  // key are compared as two numbers before the rest is looked at.
-  struct SortItem {
-    std::uint64_t high;
-    std::uint64_t low;
-    std::uint32_t index;  // of the key in `keys`, which is also record order
-  };
-  std::vector<SortItem> order(records.size());
-  for (size_t i = 0; i < records.size(); ++i) {
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(keys.data() + i * keySize);
-    std::uint64_t high = 0;
-    std::uint64_t low = 0;
-    for (size_t b = 0; b < 8; ++b) high = (high << 8) | (b < keySize ? bytes[b] : 0);
-    for (size_t b = 8; b < 16; ++b) low = (low << 8) | (b < keySize ? bytes[b] : 0);
-    order[i] = {high, low, static_cast<std::uint32_t>(i)};
-  }
-  // First by the sixteen bytes alone, which touches no key; then each run of
-  // equal beginnings by the whole key, a few keys at a time.
-  std::sort(order.begin(), order.end(), [](const SortItem& a, const SortItem& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    return a.index < b.index;
-  });
-  const char* keyData = keys.data();
-  if (keySize > 16) {
-    for (size_t begin = 0; begin < order.size();) {
-      size_t end = begin + 1;
-      while (end < order.size() && order[end].high == order[begin].high && order[end].low == order[begin].low) ++end;
-      if (end - begin > 1) {
-        // Ask for all the run's keys at once rather than one miss at a time.
-        for (size_t i = begin; i < end; ++i) PrefetchKey(keyData + size_t{order[i].index} * keySize + 16);
-        std::sort(order.begin() + static_cast<std::ptrdiff_t>(begin), order.begin() + static_cast<std::ptrdiff_t>(end),
-                  [keyData, keySize](const SortItem& a, const SortItem& b) {
-                    int result = std::memcmp(keyData + size_t{a.index} * keySize + 16,
-                                             keyData + size_t{b.index} * keySize + 16, keySize - 16);
-                    if (result != 0) return result < 0;
-                    return a.index < b.index;
-                  });
-      }
-      begin = end;
-    }
-  }
-  std::vector<NtxKeyRef> entries;
-  entries.reserve(order.size());
-  for (size_t i = 0; i < order.size(); ++i) {
-    const char* current = keyData + size_t{order[i].index} * keySize;
-    if (unique && !entries.empty() && std::memcmp(current, entries.back().key, keySize) == 0) continue;
-    entries.push_back({current, records[order[i].index]});
-  }
-  order.clear();
-  order.shrink_to_fit();
+  SortedIndexEntries(s.dbf, s.dbf.RecordCount(), key, keySize, unique, keyOf, keys, records);
+  std::vector<NtxKeyRef> entries(records.size());
+  for (size_t i = 0; i < records.size(); ++i) entries[i] = {keys.data() + i * keySize, records[i]};
 
   const int keyDecimals = key.Type() == xbase::ValueType::Numeric ? numericDecimals : 0;
   WriteNtxFile(path, keyExpression, static_cast<int>(keySize), keyDecimals, unique, entries.data(), entries.size());
