@@ -24,8 +24,6 @@ Cp1251String AnkFieldText(AppContext& context, Table& table, const std::string& 
 bool GoToQuestionnaire(AppContext& context, Table& table);
 // A date field of the questionnaire record; 0 when none. Closes the table.
 DayNumber AnkFieldDate(AppContext& context, Table& table, const std::string& fieldName);
-// The address of the current employee record in one line, or empty.
-Cp1251String FormatAddress(AppContext& context);
 
 // FindCardAccount with the bank choice already read from [Bank] "iFilBik"
 // and "sBikMan" (0: the salary bank).

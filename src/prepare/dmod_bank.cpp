@@ -16,6 +16,7 @@
 #include "common/text_utils.h"
 #include "dialog/ask_conditions.h"
 #include "exchange/account_review.h"
+#include "exchange/address_rules.h"
 #include "exchange/exchange_file.h"
 #include "lookups/lookups.h"
 #include "reports/amount_in_words.h"
