@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/text_utils.h"
+#include "exchange/address_rules.h"
 #include "exchange/exchange_tags.h"
 #include "lookups/lookups.h"
 #include "tables/catalogue.h"
@@ -41,22 +42,8 @@ Cp1251String WriteAddressBlock(PayrollLibrary& library, const Cp1251String& regi
                                Cp1251String town, Cp1251String locality, const Cp1251String& street) {
   const ExchangeTags& t = Tags();
   const Cp1251String regionName = library.zRegionName(regionCode);
-  // The payroll program repeats the town or district as the locality and
-  // writes the federal cities as districts or towns of themselves; the bank
-  // wants each level once. The order of these steps matters.
-  if (locality == district || locality == town) locality.clear();
-  // Converted once: an address block is written for every employee.
-  static const Cp1251String moscow = Win1251("Москва г");
-  static const Cp1251String petersburg = Win1251("Санкт-Петербург г");
-  if (regionCode == "77") {
-    if (district == moscow) district.clear();
-    if (town == moscow) town.clear();
-  }
-  if (regionCode == "78") {
-    if (district == petersburg) district.clear();
-    if (town == petersburg) town.clear();
-  }
-  if (district == town) district.clear();
+  // The bank wants each level once.
+  DropRepeatedLevels(AddressForm::ExchangeBlock, regionCode, regionName, district, town, locality);
 
   Cp1251String text;
   WriteLocalityPart(text, t.region, t.regionName, t.regionShort, regionName);

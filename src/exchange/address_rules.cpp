@@ -37,6 +37,34 @@ class FieldPositions {
 
 }  // namespace
 
+void DropRepeatedLevels(AddressForm form, const Cp1251String& regionCode, const Cp1251String& regionName,
+                        Cp1251String& district, Cp1251String& town, Cp1251String& locality) {
+  const bool federalCity = regionCode == "77" || regionCode == "78";
+  if (form == AddressForm::RegisterLine) {
+    if (federalCity && regionName == district) {
+      // The region name already says it.
+      town.clear();
+      if (locality == district) locality.clear();
+      district.clear();
+    } else {
+      if (district == town) district.clear();
+      if (town == locality) locality.clear();
+    }
+    return;
+  }
+  // The order of these steps matters.
+  if (locality == district || locality == town) locality.clear();
+  if (federalCity) {
+    // Converted once: an address block is written for every employee.
+    static const Cp1251String moscow = Win1251("Москва г");
+    static const Cp1251String petersburg = Win1251("Санкт-Петербург г");
+    const Cp1251String& city = regionCode == "77" ? moscow : petersburg;
+    if (district == city) district.clear();
+    if (town == city) town.clear();
+  }
+  if (district == town) district.clear();
+}
+
 Cp1251String FormatAddress(AppContext& context) {
   enum { kRegion, kDistrict, kTown, kSettlement, kStreet, kHouse, kBuilding, kFlat };
   static FieldPositions<8> fields({"KOD_REGION", "DISTRICT", "TOWN", "PUNKT", "STREET", "HOUSE", "KOR", "FLAT"});
@@ -50,15 +78,7 @@ Cp1251String FormatAddress(AppContext& context) {
   fields.Read(spis, kDistrict, district);
   fields.Read(spis, kTown, town);
   fields.Read(spis, kSettlement, settlement);
-  if (result == district && (region == "77" || region == "78")) {
-    // A federal city: the region name already says it.
-    town.clear();
-    if (settlement == district) settlement.clear();
-    district.clear();
-  } else {
-    if (district == town) district.clear();
-    if (town == settlement) settlement.clear();
-  }
+  DropRepeatedLevels(AddressForm::RegisterLine, region, result, district, town, settlement);
 
   auto append = [&result](const Cp1251String& text, const Cp1251String& label) {
     if (text.empty()) return;

@@ -77,5 +77,48 @@ TEST(FormatAddress, Rules) {
   }
 }
 
+// The same levels through the rules of both forms, side by side.
+TEST(DropRepeatedLevels, BothFormsTable) {
+  const struct {
+    AddressForm form;
+    const char* region;
+    const char* regionName;
+    const char* district;
+    const char* town;
+    const char* locality;
+    const char* keptDistrict;
+    const char* keptTown;
+    const char* keptLocality;
+  } cases[] = {
+      {AddressForm::RegisterLine, "77", "Москва г", "Москва г", "Москва г", "Москва г", "", "", ""},
+      {AddressForm::ExchangeBlock, "77", "Москва г", "Москва г", "Москва г", "Москва г", "", "", ""},
+      {AddressForm::RegisterLine, "77", "Москва г", "Москва г", "", "Зеленоград г", "", "", "Зеленоград г"},
+      {AddressForm::ExchangeBlock, "77", "Москва г", "Москва г", "", "Зеленоград г", "", "", "Зеленоград г"},
+      // The register compares the district with the library's region name,
+      // the exchange file with the city's own name.
+      {AddressForm::RegisterLine, "78", "СПб", "Санкт-Петербург г", "Колпино г", "", "Санкт-Петербург г",
+       "Колпино г", ""},
+      {AddressForm::ExchangeBlock, "78", "СПб", "Санкт-Петербург г", "Колпино г", "", "", "Колпино г", ""},
+      {AddressForm::RegisterLine, "16", "Татарстан Респ", "Казань г", "Казань г", "Казань г", "", "Казань г", ""},
+      {AddressForm::ExchangeBlock, "16", "Татарстан Респ", "Казань г", "Казань г", "Казань г", "", "Казань г", ""},
+      // A locality equal to the district goes only from the exchange file.
+      {AddressForm::RegisterLine, "50", "Московская обл", "Химки р-н", "", "Химки р-н", "Химки р-н", "", "Химки р-н"},
+      {AddressForm::ExchangeBlock, "50", "Московская обл", "Химки р-н", "", "Химки р-н", "Химки р-н", "", ""},
+      // Not a federal city: the region name as district stays.
+      {AddressForm::RegisterLine, "50", "Московская обл", "Московская обл", "Химки г", "", "Московская обл",
+       "Химки г", ""},
+      {AddressForm::ExchangeBlock, "50", "Московская обл", "Москва г", "Химки г", "", "Москва г", "Химки г", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.region) + " " + c.district + " / " + c.town + " / " + c.locality +
+                 (c.form == AddressForm::RegisterLine ? " (register)" : " (exchange)"));
+    Cp1251String district = W(c.district), town = W(c.town), locality = W(c.locality);
+    DropRepeatedLevels(c.form, c.region, W(c.regionName), district, town, locality);
+    EXPECT_EQ(district, W(c.keptDistrict));
+    EXPECT_EQ(town, W(c.keptTown));
+    EXPECT_EQ(locality, W(c.keptLocality));
+  }
+}
+
 }  // namespace
 }  // namespace sirta::test
