@@ -283,7 +283,7 @@ bool CardTextIs(const CardRecord& record, CardField field, const Cp1251String& t
   const CardCache& cache = TheCardCache();
   if (cache.types[field] == 'N' || cache.types[field] == 'F') return CardText(record, field) == text;
   std::string_view raw = std::string_view(cache.text).substr(record.start + cache.offsets[field], cache.widths[field]);
-  while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.remove_suffix(1);
+  raw = TrimmedRight(raw, Blanks::AndNuls);
   if (raw.size() != text.size()) return false;
   for (std::size_t i = 0; i < raw.size(); ++i) {
     const auto stored = static_cast<unsigned char>(raw[i]);

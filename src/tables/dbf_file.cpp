@@ -131,7 +131,7 @@ void DbfFile::ReadHeader(bool initial) {
       const unsigned char* descriptor = header.data() + position;
       DbfField field;
       for (int i = 0; i < 11 && descriptor[i] != 0; ++i) field.name += static_cast<char>(descriptor[i]);
-      while (!field.name.empty() && field.name.back() == ' ') field.name.pop_back();
+      field.name.resize(TrimmedRight(field.name, Blanks::Only).size());
       field.name = AsciiUpper(field.name);
       if (field.name.empty()) throw damaged("поле без имени");
       field.type = AsciiUpper(static_cast<char>(descriptor[11]));

@@ -8,6 +8,7 @@
 #include "common/errors.h"
 #include "common/file_system.h"
 #include "common/file_writer.h"
+#include "common/text_utils.h"
 
 namespace sirta {
 namespace {
@@ -82,7 +83,7 @@ void NtxIndex::Open(const std::string& path) {
       Damaged("неверное число ключей на странице");
     const char* expression = reinterpret_cast<const char*>(header + 22);
     keyExpression_.assign(expression, std::find(expression, expression + 256, '\0'));
-    while (!keyExpression_.empty() && keyExpression_.back() == ' ') keyExpression_.pop_back();
+    keyExpression_.resize(TrimmedRight(keyExpression_, Blanks::Only).size());
     unique_ = header[278] != 0;
     descending_ = header[280] != 0;
     keyRead_ = true;

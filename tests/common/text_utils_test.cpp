@@ -93,7 +93,7 @@ TEST(TextUtilsTest, EachKindOfBlankIsTrimmedByItsOwnRule) {
     const char* right;
     const char* both;
   } cases[] = {
-      {Blanks::AndControls, " \t\x01a b\r\n", "a b\r\n", " \t\x01a b", "a b"},
+      {Blanks::AndControls, " \t\x01" "a b\r\n", "a b\r\n", " \t\x01" "a b", "a b"},
       {Blanks::AndTabs, " \ta b\t\r", "a b\t\r", " \ta b\t\r", "a b\t\r"},
       {Blanks::Only, " \ta b \t ", "\ta b \t ", " \ta b \t", "\ta b \t"},
       {Blanks::AndTabs, "\t\t", "", "", ""},
