@@ -218,9 +218,8 @@ Cp1251String Transliterate(const Cp1251String& text) {
 }
 
 Cp1251String UpperCase(const Cp1251String& text) {
-  const auto& upper = Cases().upper;
   Cp1251String out = text;
-  for (char& c : out) c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
+  UpperCaseInPlace(out);
   return out;
 }
 
