@@ -283,6 +283,14 @@ bool QtUserInterface::AskWithWrongAccounts(const WrongAccounts& accounts) {
   return prepare;
 }
 
+bool QtUserInterface::AskToPrepareAgain(const WrongAccounts& changes) {
+  EndProgress();
+  QPointer<QWidget> previous = QApplication::activeWindow();
+  const bool again = AskQtToPrepareAgain(changes);
+  if (previous) previous->activateWindow();
+  return again;
+}
+
 void QtUserInterface::ShowFileCreated(const Cp1251String& text, const std::string& path) {
   EndProgress();
   QPointer<QWidget> previous = QApplication::activeWindow();

@@ -72,6 +72,11 @@ bool Win32UserInterface::AskWithWrongAccounts(const WrongAccounts& accounts) {
   return RunWrongAccountsWindow(accounts, GetActiveWindow(), skin_ ? &*skin_ : nullptr);
 }
 
+bool Win32UserInterface::AskToPrepareAgain(const WrongAccounts& changes) {
+  EndProgress();
+  return RunPrepareAgainWindow(changes, GetActiveWindow(), skin_ ? &*skin_ : nullptr);
+}
+
 void Win32UserInterface::ShowFileCreated(const Cp1251String& text, const std::string& path) {
   EndProgress();
   RunFileCreatedBox(text, path, GetActiveWindow(), skin_ ? &*skin_ : nullptr);

@@ -27,6 +27,7 @@ class Win32UserInterface : public UserInterface {
   bool GrowingReport(std::size_t pageCount) override;
   void CloseGrowingReport() override;
   bool AskWithWrongAccounts(const WrongAccounts& accounts) override;
+  bool AskToPrepareAgain(const WrongAccounts& changes) override;
   void ShowFileCreated(const Cp1251String& text, const std::string& path) override;
   std::optional<std::vector<bool>> MarkItems(const Cp1251String& caption, const std::vector<Cp1251String>& items,
                                              const std::vector<bool>& marked) override;
