@@ -10,6 +10,7 @@
 #include <iostream>
 #include <fstream>
 #include <sstream>
+#include <algorithm>
 #include <vector>
 
 #include "common/codepage.h"
@@ -33,6 +34,7 @@
 #include "ui/win32/report_gdi.h"
 #include "ui/win32/skin_colours.h"
 #include "ui/win32/win32_user_interface.h"
+#include "ui/model/conditions_captions.h"
 #include "ui/win32/wrong_accounts_window.h"
 #include "window_driver.h"
 
@@ -219,6 +221,19 @@ TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesWhole) {
     EXPECT_EQ(TextOf(dialog, kBitBtnHelp), W("&Помощь"));
     EXPECT_EQ(TextOf(dialog, kBitBtn3), W("Прекра&тить"));
     EXPECT_EQ(FocusOf(dialog), win32::FindControl(dialog, kBitBtnOK));
+    // The labels read as in every window layer.
+    std::vector<std::wstring> labels;
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM found) -> BOOL {
+          wchar_t className[16] = {};
+          GetClassNameW(child, className, 16);
+          if (lstrcmpiW(className, L"Static") == 0) reinterpret_cast<std::vector<std::wstring>*>(found)->push_back(TextOf(child));
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&labels));
+    for (const char* caption : conditions_captions::kLabels)
+      EXPECT_NE(std::find(labels.begin(), labels.end(), W(caption)), labels.end()) << caption;
     SYSTEMTIME date{};
     SendMessageW(win32::FindControl(dialog, kDateEditSost), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&date));
     EXPECT_EQ(date.wYear * 10000 + date.wMonth * 100 + date.wDay, 20100331);
