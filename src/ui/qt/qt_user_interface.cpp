@@ -142,23 +142,26 @@ QMessageBox* CreateMessageBox(const Cp1251String& text, const QString& caption, 
     case MessageKind::Confirmation: box->setIcon(QMessageBox::Question); break;
     case MessageKind::Plain: box->setIcon(QMessageBox::NoIcon); break;
   }
-  struct Choice {
-    MessageButton button;
-    QMessageBox::StandardButton standard;
-    const char* label;
+  // Qt's own roles keep Enter, Escape and the platform's placing; the texts
+  // and the order are the program's, as in every window layer.
+  auto standard = [](MessageButton button) {
+    switch (button) {
+      case kButtonYes: return QMessageBox::Yes;
+      case kButtonNo: return QMessageBox::No;
+      case kButtonOk: return QMessageBox::Ok;
+      case kButtonCancel: return QMessageBox::Cancel;
+      case kButtonAbort: return QMessageBox::Abort;
+      case kButtonRetry: return QMessageBox::Retry;
+      case kButtonIgnore: return QMessageBox::Ignore;
+      case kButtonHelp: return QMessageBox::Help;
+      case kButtonNone: break;
+    }
+    return QMessageBox::NoButton;
   };
-  static const Choice kChoices[] = {
-      {kButtonYes, QMessageBox::Yes, "Да"},          {kButtonNo, QMessageBox::No, "Нет"},
-      {kButtonOk, QMessageBox::Ok, "ОК"},            {kButtonCancel, QMessageBox::Cancel, "Отмена"},
-      {kButtonAbort, QMessageBox::Abort, "Прервать"}, {kButtonRetry, QMessageBox::Retry, "Повторить"},
-      {kButtonIgnore, QMessageBox::Ignore, "Пропустить"}, {kButtonHelp, QMessageBox::Help, "Справка"},
-  };
-  const unsigned shown = ShownButtons(buttons);
-  for (const auto& choice : kChoices) {
-    if (!(shown & choice.button)) continue;
-    QPushButton* button = box->addButton(choice.standard);
-    button->setText(QString::fromUtf8(choice.label));
-    button->setProperty("sirtaButton", static_cast<unsigned>(choice.button));
+  for (MessageButton shown : MessageButtonOrder(buttons)) {
+    QPushButton* button = box->addButton(standard(shown));
+    button->setText(FromAnsi(MessageButtonText(shown)));
+    button->setProperty("sirtaButton", static_cast<unsigned>(shown));
   }
   box->installEventFilter(new LetterAnswers(box, buttons));
   // A box without an icon is a title: its text stands in the middle.
