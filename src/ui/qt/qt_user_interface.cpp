@@ -241,42 +241,51 @@ void QtUserInterface::ShowMessage(const Cp1251String& text, const Cp1251String& 
 
 bool QtUserInterface::RunConditionsDialog(TFormYslBnk& form) { return RunQtConditionsDialog(form); }
 
+namespace {
+
+// The preview dialog open while its report is prepared.
+class QtGrowingPreview : public GrowingPreviewView {
+ public:
+  explicit QtGrowingPreview(const PreparedReport& report)
+      : dialog_(std::make_unique<ReportPreviewDialog>(report, QApplication::activeWindow(), true)) {
+    dialog_->setWindowModality(Qt::ApplicationModal);
+    dialog_->show();
+  }
+  const PreparedReport& Report() const override { return dialog_->Report(); }
+  void SetProgress(const Cp1251String& task, long long done, long long total) override {
+    dialog_->SetProgress(task, done, total);
+  }
+  void Answer() override {
+    dialog_->Refresh();
+    // Only the preview takes input (it is modal), and it only reads pages.
+    QApplication::processEvents();
+  }
+  bool StopRequested() const override { return dialog_->StopRequested(); }
+  void RunWhole() override {
+    dialog_->FinishPreparing();
+    dialog_->exec();
+  }
+
+ private:
+  std::unique_ptr<ReportPreviewDialog> dialog_;
+};
+
+}  // namespace
+
 void QtUserInterface::ShowReportPreview(const PreparedReport& report, const std::string&) {
   EndProgress();
-  if (growing_ && &growing_->Report() == &report) {
-    // The preview open since the first page: now of the whole report, modal
-    // until closed.
-    std::unique_ptr<ReportPreviewDialog> dialog = std::move(growing_);
-    if (dialog->StopRequested()) throw CancelledError(Win1251("Подготовка прервана пользователем"));
-    dialog->FinishPreparing();
-    dialog->exec();
-    return;
-  }
-  growing_.reset();
-  ShowQtReportPreview(report);
+  // The preview open since the first page becomes the modal one.
+  if (!growing_.ShowWhole(report)) ShowQtReportPreview(report);
 }
 
 void QtUserInterface::OpenGrowingReport(const PreparedReport& report) {
   EndProgress();  // the preview shows the progress from now on
-  growing_ = std::make_unique<ReportPreviewDialog>(report, QApplication::activeWindow(), true);
-  growing_->setWindowModality(Qt::ApplicationModal);
-  growing_->show();
-  answering_.Reset();  // drawn at the next count
+  growing_.Open(std::make_unique<QtGrowingPreview>(report));
 }
 
-bool QtUserInterface::GrowingReport(std::size_t) { return !growing_ || KeepPreviewAnswering(); }
+bool QtUserInterface::GrowingReport(std::size_t) { return growing_.KeepAnswering(); }
 
-void QtUserInterface::CloseGrowingReport() { growing_.reset(); }
-
-bool QtUserInterface::KeepPreviewAnswering() {
-  if (answering_.Due()) {
-    growing_->Refresh();
-    // Only the preview takes input (it is modal), and it only reads pages.
-    QApplication::processEvents();
-    answering_.Answered();
-  }
-  return !growing_->StopRequested();
-}
+void QtUserInterface::CloseGrowingReport() { growing_.Close(); }
 
 bool QtUserInterface::AskWithWrongAccounts(const WrongAccounts& accounts) {
   EndProgress();
@@ -439,10 +448,7 @@ Rgb QtUserInterface::SystemButtonFaceColour() const {
 namespace sirta {
 
 bool QtUserInterface::ReportProgress(const Cp1251String& task, long long done, long long total) {
-  if (growing_) {
-    growing_->SetProgress(task, done, total);
-    return KeepPreviewAnswering();
-  }
+  if (growing_.IsOpen()) return growing_.Progress(task, done, total);
   if (!progress_) progress_ = std::make_unique<ProgressWindow>();
   return progress_->Update(task, done, total);
 }

@@ -8,11 +8,11 @@
 
 #include "settings/look.h"
 #include "common/user_interface.h"
+#include "ui/model/growing_preview.h"
 
 namespace sirta::win32 {
 
 class ProgressWindow;
-class GrowingPreviewWindow;
 
 class Win32UserInterface : public UserInterface {
  public:
@@ -45,7 +45,7 @@ class Win32UserInterface : public UserInterface {
  private:
   std::optional<Skin> skin_;
   std::unique_ptr<ProgressWindow> progress_;
-  std::unique_ptr<GrowingPreviewWindow> growing_;  // the preview of a report being prepared
+  GrowingPreview growing_;  // the preview of a report being prepared
   std::string helpFolder_;
 };
 
