@@ -195,6 +195,14 @@ TEST(Win32MessageBox, EscapeAnswersCancelAndTheTitleBoxHasItsCaption) {
 }
 
 // The saving itself is played by the shared cases below.
+// Adds a static text's words to the list at `found`.
+BOOL CALLBACK CollectLabel(HWND child, LPARAM found) {
+  wchar_t className[16] = {};
+  GetClassNameW(child, className, 16);
+  if (lstrcmpiW(className, L"Static") == 0) reinterpret_cast<std::vector<std::wstring>*>(found)->push_back(TextOf(child));
+  return TRUE;
+}
+
 TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesWhole) {
   ConditionsInstallation setup(8);
   setup.Open("");
@@ -223,15 +231,7 @@ TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesWhole) {
     EXPECT_EQ(FocusOf(dialog), win32::FindControl(dialog, kBitBtnOK));
     // The labels read as in every window layer.
     std::vector<std::wstring> labels;
-    EnumChildWindows(
-        dialog,
-        [](HWND child, LPARAM found) -> BOOL {
-          wchar_t className[16] = {};
-          GetClassNameW(child, className, 16);
-          if (lstrcmpiW(className, L"Static") == 0) reinterpret_cast<std::vector<std::wstring>*>(found)->push_back(TextOf(child));
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&labels));
+    EnumChildWindows(dialog, &CollectLabel, reinterpret_cast<LPARAM>(&labels));
     for (const char* caption : conditions_captions::kLabels)
       EXPECT_NE(std::find(labels.begin(), labels.end(), W(caption)), labels.end()) << caption;
     SYSTEMTIME date{};
