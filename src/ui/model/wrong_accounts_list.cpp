@@ -79,13 +79,16 @@ Cp1251String Fitted(const FontMetrics& metrics, const Cp1251String& text, double
 
 }  // namespace
 
-WrongAccountsList::WrongAccountsList(WrongAccounts accounts) : accounts_(std::move(accounts)) {
+WrongAccountsList::WrongAccountsList(WrongAccounts accounts, Purpose purpose)
+    : accounts_(std::move(accounts)), purpose_(purpose) {
   order_.resize(accounts_.rows.size());
   std::iota(order_.begin(), order_.end(), std::size_t{0});
 }
 
 Cp1251String WrongAccountsList::Caption() const {
-  return Win1251("Неверные лицевые счета (сотрудников: ") + std::to_string(accounts_.rows.size()) + ")";
+  const char* what = purpose_ == Purpose::kChangedData ? "Данные изменились после подготовки реестра"
+                                                       : "Неверные лицевые счета";
+  return Win1251(what) + Win1251(" (сотрудников: ") + std::to_string(accounts_.rows.size()) + ")";
 }
 
 Cp1251String WrongAccountsList::Explanation() const {
@@ -96,12 +99,12 @@ Cp1251String WrongAccountsList::Explanation() const {
   return text;
 }
 
-Cp1251String WrongAccountsList::ColumnTitle(int column) {
+Cp1251String WrongAccountsList::ColumnTitle(int column) const {
   switch (column) {
     case kName: return Win1251("Фамилия и имя");
     case kTabNumber: return Win1251("Таб. №");
     case kAccount: return Win1251("Лицевой счет");
-    case kProblem: return Win1251("Что неверно");
+    case kProblem: return Win1251(purpose_ == Purpose::kChangedData ? "Что изменилось" : "Что неверно");
     default: break;
   }
   return {};
@@ -157,7 +160,25 @@ Cp1251String WrongAccountsList::Csv() const {
   return text;
 }
 
-Cp1251String WrongAccountsList::SuggestedFileName() { return Win1251("Неверные счета.csv"); }
+Cp1251String WrongAccountsList::SuggestedFileName() const {
+  return Win1251(purpose_ == Purpose::kChangedData ? "Изменившиеся данные.csv" : "Неверные счета.csv");
+}
+
+Cp1251String WrongAccountsList::SaveDialogTitle() const {
+  return Win1251(purpose_ == Purpose::kChangedData ? "Сохранить список изменившихся данных"
+                                                   : "Сохранить список неверных счетов");
+}
+
+// "Не готовить" alone could be read as "send the file as it is" where the
+// question is whether to prepare the register again: the answer says that
+// nothing goes to the bank.
+Cp1251String WrongAccountsList::PrepareText() const {
+  return Win1251(purpose_ == Purpose::kChangedData ? "&Подготовить реестр заново" : "&Подготовить файл");
+}
+
+Cp1251String WrongAccountsList::SkipText() const {
+  return Win1251(purpose_ == Purpose::kChangedData ? "&Остановить без файла" : "&Не готовить");
+}
 
 PreparedReport WrongAccountsList::Report() const {
   const FixedFontMetrics metrics;
@@ -171,7 +192,8 @@ PreparedReport WrongAccountsList::Report() const {
   const double padding = PointsToUnits(2);
 
   PreparedReport report;
-  report.title = Win1251("Неверные лицевые счета");
+  report.title = Win1251(purpose_ == Purpose::kChangedData ? "Данные, изменившиеся после подготовки реестра"
+                                                            : "Неверные лицевые счета");
   report.documentTitle = Caption();
   PreparedPage page;
   double top = 0;
@@ -221,7 +243,7 @@ PreparedReport WrongAccountsList::Report() const {
       }
       top += rowHeight / 2;
     }
-    addRow([](int column) { return ColumnTitle(column); }, true);
+    addRow([this](int column) { return ColumnTitle(column); }, true);
   };
   auto finishPage = [&] {
     PreparedText box;

@@ -44,6 +44,7 @@
 #include "common/paths.h"
 #include "common/text_utils.h"
 #include "dialog/form_yslbnk.h"
+#include "ui/model/conditions_captions.h"
 #include "ui/model/control_texts.h"
 
 namespace sirta {
@@ -52,6 +53,8 @@ namespace {
 QString ToQt(const Cp1251String& text) { return QString::fromUtf8(AnsiToUtf8(text)); }
 Cp1251String FromQt(const QString& text) { return Utf8ToAnsi(text.toUtf8().toStdString()); }
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+namespace captions = conditions_captions;
 // A caption with its Alt+letter marked, the same letter as on Windows.
 QString Accelerated(const Cp1251String& caption) { return ToQt(AcceleratedCaption(caption)); }
 QString Accelerated(const char* utf8) { return Accelerated(Win1251(utf8)); }
@@ -323,10 +326,10 @@ class ConditionsWindow : public QDialog {
     okButton_->setObjectName("BitBtnOK");
     okButton_->setDefault(true);
     okButton_->setAutoDefault(true);
-    auto* help = new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), Accelerated("Помощь"), this);
+    auto* help = new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), Accelerated(captions::kHelpButton), this);
     help->setObjectName("BitBtnHelp");
     help->setAutoDefault(false);
-    auto* cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), Accelerated("Прекратить"), this);
+    auto* cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), Accelerated(captions::kStopButton), this);
     cancel->setObjectName("BitBtn3");
     cancel->setAutoDefault(false);
     buttons->addWidget(okButton_);
@@ -445,7 +448,7 @@ class ConditionsWindow : public QDialog {
   void BuildConditionsPage() {
     auto* page = new QWidget;
     page->setObjectName("TabSheetConditions");
-    pages_->addTab(Scrolled(page), Accelerated("Условия подготовки"));
+    pages_->addTab(Scrolled(page), Accelerated(captions::kConditionsPage));
     auto* columns = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;
@@ -528,12 +531,12 @@ class ConditionsWindow : public QDialog {
                              TDateEdit& date, const char* dateName) {
       auto* box = Group(model, name, page);
       auto* grid = new QGridLayout(box);
-      auto* numberLabel = new QLabel(Utf8("№"), box);
+      auto* numberLabel = new QLabel(Utf8(captions::kNumber), box);
       auto* numberEdit = Edit(number, numberName, box);
       numberLabel->setBuddy(numberEdit);
       grid->addWidget(numberLabel, 0, 0);
       grid->addWidget(numberEdit, 0, 1);
-      auto* dateLabel = new QLabel(Utf8("Дата"), box);
+      auto* dateLabel = new QLabel(Utf8(captions::kDate), box);
       auto* dateEdit = DateEdit(date, dateName, box);
       dateLabel->setBuddy(dateEdit);
       grid->addWidget(dateLabel, 1, 0);
@@ -573,7 +576,7 @@ class ConditionsWindow : public QDialog {
   void BuildRequisitesPage() {
     auto* page = new QWidget;
     page->setObjectName("TabSheetRequisites");
-    pages_->addTab(Scrolled(page), Accelerated("Дополнительные реквизиты"));
+    pages_->addTab(Scrolled(page), Accelerated(captions::kRequisitesPage));
     auto* columns = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;
@@ -590,13 +593,13 @@ class ConditionsWindow : public QDialog {
       grid->addWidget(field, row, 1);
       ++row;
     };
-    labelled("Код банка\n(отделения)", Edit(form_.EditOtdBank, "EditOtdBank", sbB));
-    labelled("Код филиала", Edit(form_.EditFilBank, "EditFilBank", sbB));
-    labelled("Наимен. фил-ла", Edit(form_.EditNameFilBank, "EditNameFilBank", sbB));
-    labelled("Вида вклада", Edit(form_.EditVidVkl, "EditVidVkl", sbB));
-    labelled("Дата договора", DateEdit(form_.DateEditDog, "DateEditDog", sbB));
-    labelled("Номер счета", Edit(form_.EditNomShet, "EditNomShet", sbB));
-    labelled("БИК", Edit(form_.EditBIK, "EditBIK", sbB));
+    labelled(captions::kBankOffice, Edit(form_.EditOtdBank, "EditOtdBank", sbB));
+    labelled(captions::kBranchCode, Edit(form_.EditFilBank, "EditFilBank", sbB));
+    labelled(captions::kBranchName, Edit(form_.EditNameFilBank, "EditNameFilBank", sbB));
+    labelled(captions::kDepositKind, Edit(form_.EditVidVkl, "EditVidVkl", sbB));
+    labelled(captions::kContractDate, DateEdit(form_.DateEditDog, "DateEditDog", sbB));
+    labelled(captions::kAccountNumber, Edit(form_.EditNomShet, "EditNomShet", sbB));
+    labelled(captions::kBik, Edit(form_.EditBIK, "EditBIK", sbB));
     grid->setColumnStretch(1, 1);
     left->addWidget(sbB);
     left->addStretch(1);
@@ -611,8 +614,8 @@ class ConditionsWindow : public QDialog {
 
     auto* ispList = Group(form_.GroupBoxKodIspList, "GroupBoxKodIspList", page);
     auto* ispGrid = new QGridLayout(ispList);
-    ispGrid->addWidget(new QLabel(Utf8("по Указанию ЦБ \n№5286-У от 14.10.2019 "), ispList), 0, 0, 1, 3);
-    auto* kindLabel = new QLabel(Utf8("Вид (код)\nсумм"), ispList);
+    ispGrid->addWidget(new QLabel(Utf8(captions::kDirectionNote), ispList), 0, 0, 1, 3);
+    auto* kindLabel = new QLabel(Utf8(captions::kAmountsKind), ispList);
     comboKodIspList_ = Combo(form_.ComboBoxKodIspList, "ComboBoxKodIspList", ispList,
                              [this](int i) { form_.SelectComboBoxKodIspList(i); });
     comboKodIspList_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -620,7 +623,7 @@ class ConditionsWindow : public QDialog {
     kindLabel->setBuddy(comboKodIspList_);
     ispGrid->addWidget(kindLabel, 1, 0);
     ispGrid->addWidget(comboKodIspList_, 1, 1, 1, 2);
-    auto* withheldLabel = new QLabel(Utf8("Удержано\nпо исполн.\nлистам"), ispList);
+    auto* withheldLabel = new QLabel(Utf8(captions::kWithheldKind), ispList);
     auto* withheld = Lookup(form_.RxDBLookupComboIspList, "RxDBLookupComboIspList", ispList,
                             [this](int i) { form_.ChooseIspList(i); });
     withheldLabel->setBuddy(withheld);
@@ -637,10 +640,11 @@ class ConditionsWindow : public QDialog {
     ispGrid->addWidget(clear, 2, 2);
     auto* link = new QLabel(ispList);
     link->setObjectName("LabelOpenInstrWww");
-    link->setText(Utf8("<a href=\"#\" style=\"color:#0000ff; text-decoration:underline\">Инструкция</a>"));
+    link->setText(Utf8("<a href=\"#\" style=\"color:#0000ff; text-decoration:underline\">") +
+                  Utf8(captions::kInstructionLink) + QStringLiteral("</a>"));
     link->setTextFormat(Qt::RichText);
     link->setCursor(Qt::PointingHandCursor);
-    link->setToolTip(Utf8("Смотреть инструкцию в интернете"));
+    link->setToolTip(Utf8(captions::kInstructionHint));
     link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(link, &QLabel::linkActivated, this, [this] { form_.LabelOpenInstrWwwClick(); });
     ispGrid->addWidget(link, 3, 0, 1, 3);
@@ -713,7 +717,7 @@ class ConditionsWindow : public QDialog {
   // The folder browser in Russian throughout, its columns as wide as what
   // they show.
   QString ChooseFolder(const QString& start) {
-    QFileDialog browser(this, Utf8("Путь записи файла"), start);
+    QFileDialog browser(this, Utf8(captions::kFolderBrowserTitle), start);
     browser.setObjectName("FolderBrowser");
     browser.setFileMode(QFileDialog::Directory);
     browser.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);

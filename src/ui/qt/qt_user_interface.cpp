@@ -142,23 +142,26 @@ QMessageBox* CreateMessageBox(const Cp1251String& text, const QString& caption, 
     case MessageKind::Confirmation: box->setIcon(QMessageBox::Question); break;
     case MessageKind::Plain: box->setIcon(QMessageBox::NoIcon); break;
   }
-  struct Choice {
-    MessageButton button;
-    QMessageBox::StandardButton standard;
-    const char* label;
+  // Qt's own roles keep Enter, Escape and the platform's placing; the texts
+  // and the order are the program's, as in every window layer.
+  auto standard = [](MessageButton button) {
+    switch (button) {
+      case kButtonYes: return QMessageBox::Yes;
+      case kButtonNo: return QMessageBox::No;
+      case kButtonOk: return QMessageBox::Ok;
+      case kButtonCancel: return QMessageBox::Cancel;
+      case kButtonAbort: return QMessageBox::Abort;
+      case kButtonRetry: return QMessageBox::Retry;
+      case kButtonIgnore: return QMessageBox::Ignore;
+      case kButtonHelp: return QMessageBox::Help;
+      case kButtonNone: break;
+    }
+    return QMessageBox::NoButton;
   };
-  static const Choice kChoices[] = {
-      {kButtonYes, QMessageBox::Yes, "Да"},          {kButtonNo, QMessageBox::No, "Нет"},
-      {kButtonOk, QMessageBox::Ok, "ОК"},            {kButtonCancel, QMessageBox::Cancel, "Отмена"},
-      {kButtonAbort, QMessageBox::Abort, "Прервать"}, {kButtonRetry, QMessageBox::Retry, "Повторить"},
-      {kButtonIgnore, QMessageBox::Ignore, "Пропустить"}, {kButtonHelp, QMessageBox::Help, "Справка"},
-  };
-  const unsigned shown = ShownButtons(buttons);
-  for (const auto& choice : kChoices) {
-    if (!(shown & choice.button)) continue;
-    QPushButton* button = box->addButton(choice.standard);
-    button->setText(QString::fromUtf8(choice.label));
-    button->setProperty("sirtaButton", static_cast<unsigned>(choice.button));
+  for (MessageButton shown : MessageButtonOrder(buttons)) {
+    QPushButton* button = box->addButton(standard(shown));
+    button->setText(FromAnsi(MessageButtonText(shown)));
+    button->setProperty("sirtaButton", static_cast<unsigned>(shown));
   }
   box->installEventFilter(new LetterAnswers(box, buttons));
   // A box without an icon is a title: its text stands in the middle.
@@ -238,42 +241,51 @@ void QtUserInterface::ShowMessage(const Cp1251String& text, const Cp1251String& 
 
 bool QtUserInterface::RunConditionsDialog(TFormYslBnk& form) { return RunQtConditionsDialog(form); }
 
+namespace {
+
+// The preview dialog open while its report is prepared.
+class QtGrowingPreview : public GrowingPreviewView {
+ public:
+  explicit QtGrowingPreview(const PreparedReport& report)
+      : dialog_(std::make_unique<ReportPreviewDialog>(report, QApplication::activeWindow(), true)) {
+    dialog_->setWindowModality(Qt::ApplicationModal);
+    dialog_->show();
+  }
+  const PreparedReport& Report() const override { return dialog_->Report(); }
+  void SetProgress(const Cp1251String& task, long long done, long long total) override {
+    dialog_->SetProgress(task, done, total);
+  }
+  void Answer() override {
+    dialog_->Refresh();
+    // Only the preview takes input (it is modal), and it only reads pages.
+    QApplication::processEvents();
+  }
+  bool StopRequested() const override { return dialog_->StopRequested(); }
+  void RunWhole() override {
+    dialog_->FinishPreparing();
+    dialog_->exec();
+  }
+
+ private:
+  std::unique_ptr<ReportPreviewDialog> dialog_;
+};
+
+}  // namespace
+
 void QtUserInterface::ShowReportPreview(const PreparedReport& report, const std::string&) {
   EndProgress();
-  if (growing_ && &growing_->Report() == &report) {
-    // The preview open since the first page: now of the whole report, modal
-    // until closed.
-    std::unique_ptr<ReportPreviewDialog> dialog = std::move(growing_);
-    if (dialog->StopRequested()) throw CancelledError(Win1251("Подготовка прервана пользователем"));
-    dialog->FinishPreparing();
-    dialog->exec();
-    return;
-  }
-  growing_.reset();
-  ShowQtReportPreview(report);
+  // The preview open since the first page becomes the modal one.
+  if (!growing_.ShowWhole(report)) ShowQtReportPreview(report);
 }
 
 void QtUserInterface::OpenGrowingReport(const PreparedReport& report) {
   EndProgress();  // the preview shows the progress from now on
-  growing_ = std::make_unique<ReportPreviewDialog>(report, QApplication::activeWindow(), true);
-  growing_->setWindowModality(Qt::ApplicationModal);
-  growing_->show();
-  answering_.Reset();  // drawn at the next count
+  growing_.Open(std::make_unique<QtGrowingPreview>(report));
 }
 
-bool QtUserInterface::GrowingReport(std::size_t) { return !growing_ || KeepPreviewAnswering(); }
+bool QtUserInterface::GrowingReport(std::size_t) { return growing_.KeepAnswering(); }
 
-void QtUserInterface::CloseGrowingReport() { growing_.reset(); }
-
-bool QtUserInterface::KeepPreviewAnswering() {
-  if (answering_.Due()) {
-    growing_->Refresh();
-    // Only the preview takes input (it is modal), and it only reads pages.
-    QApplication::processEvents();
-    answering_.Answered();
-  }
-  return !growing_->StopRequested();
-}
+void QtUserInterface::CloseGrowingReport() { growing_.Close(); }
 
 bool QtUserInterface::AskWithWrongAccounts(const WrongAccounts& accounts) {
   EndProgress();
@@ -281,6 +293,14 @@ bool QtUserInterface::AskWithWrongAccounts(const WrongAccounts& accounts) {
   const bool prepare = AskQtWithWrongAccounts(accounts);
   if (previous) previous->activateWindow();
   return prepare;
+}
+
+bool QtUserInterface::AskToPrepareAgain(const WrongAccounts& changes) {
+  EndProgress();
+  QPointer<QWidget> previous = QApplication::activeWindow();
+  const bool again = AskQtToPrepareAgain(changes);
+  if (previous) previous->activateWindow();
+  return again;
 }
 
 void QtUserInterface::ShowFileCreated(const Cp1251String& text, const std::string& path) {
@@ -428,10 +448,7 @@ Rgb QtUserInterface::SystemButtonFaceColour() const {
 namespace sirta {
 
 bool QtUserInterface::ReportProgress(const Cp1251String& task, long long done, long long total) {
-  if (growing_) {
-    growing_->SetProgress(task, done, total);
-    return KeepPreviewAnswering();
-  }
+  if (growing_.IsOpen()) return growing_.Progress(task, done, total);
   if (!progress_) progress_ = std::make_unique<ProgressWindow>();
   return progress_->Update(task, done, total);
 }

@@ -5,12 +5,11 @@
 #include <string>
 
 #include "common/user_interface.h"
-#include "ui/model/preview_state.h"
+#include "ui/model/growing_preview.h"
 
 namespace sirta {
 
 class ProgressWindow;
-class ReportPreviewDialog;
 
 class QtUserInterface : public UserInterface {
  public:
@@ -25,6 +24,7 @@ class QtUserInterface : public UserInterface {
   bool GrowingReport(std::size_t pageCount) override;
   void CloseGrowingReport() override;
   bool AskWithWrongAccounts(const WrongAccounts& accounts) override;
+  bool AskToPrepareAgain(const WrongAccounts& changes) override;
   void ShowFileCreated(const Cp1251String& text, const std::string& path) override;
   std::optional<std::vector<bool>> MarkItems(const Cp1251String& caption, const std::vector<Cp1251String>& items,
                                              const std::vector<bool>& marked) override;
@@ -40,13 +40,8 @@ class QtUserInterface : public UserInterface {
   void SetHelpFolder(const std::string& folder) { helpFolder_ = folder; }
 
  private:
-  // Lets the preview of a report being prepared answer the person now and
-  // then; false once the person asked to stop.
-  bool KeepPreviewAnswering();
-
   std::unique_ptr<ProgressWindow> progress_;
-  std::unique_ptr<ReportPreviewDialog> growing_;  // the preview of a report being prepared
-  AnsweringPace answering_;
+  GrowingPreview growing_;  // the preview of a report being prepared
   std::string helpFolder_;
 };
 

@@ -56,7 +56,7 @@ class WrongAccountsTableModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical) return section + 1;
-    return FromAnsi(WrongAccountsList::ColumnTitle(section));
+    return FromAnsi(list_.ColumnTitle(section));
   }
   void sort(int column, Qt::SortOrder) override {
     WaitCursor wait;
@@ -69,8 +69,9 @@ class WrongAccountsTableModel : public QAbstractTableModel {
   WrongAccountsList& list_;
 };
 
-WrongAccountsWindow::WrongAccountsWindow(const WrongAccounts& accounts, QWidget* parent)
-    : QDialog(parent), list_(accounts), model_(std::make_unique<WrongAccountsTableModel>(list_)) {
+WrongAccountsWindow::WrongAccountsWindow(const WrongAccounts& accounts, QWidget* parent,
+                                         WrongAccountsList::Purpose purpose)
+    : QDialog(parent), list_(accounts, purpose), model_(std::make_unique<WrongAccountsTableModel>(list_)) {
   setObjectName(QStringLiteral("WrongAccountsWindow"));
   setWindowTitle(FromAnsi(list_.Caption()));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -106,7 +107,7 @@ WrongAccountsWindow::WrongAccountsWindow(const WrongAccounts& accounts, QWidget*
   // row of a long list would take seconds.
   const QFontMetrics metrics = table_->fontMetrics();
   for (int column = 0; column < WrongAccountsList::kColumnCount - 1; ++column) {
-    int width = metrics.horizontalAdvance(FromAnsi(WrongAccountsList::ColumnTitle(column))) + 32;
+    int width = metrics.horizontalAdvance(FromAnsi(list_.ColumnTitle(column))) + 32;
     for (std::size_t row = 0; row < std::min<std::size_t>(list_.RowCount(), 200); ++row)
       width = std::max(width, metrics.horizontalAdvance(FromAnsi(list_.Cell(row, column))) + 16);
     table_->setColumnWidth(column, std::min(width, metrics.averageCharWidth() * 40));
@@ -119,6 +120,15 @@ WrongAccountsWindow::WrongAccountsWindow(const WrongAccounts& accounts, QWidget*
   saved_->hide();
   layout->addWidget(saved_);
 
+  auto* question = new QLabel(FromAnsi(list_.Question()), this);
+  question->setObjectName(QStringLiteral("question"));
+  question->setWordWrap(true);
+  QFont bold = question->font();
+  bold.setBold(true);
+  question->setFont(bold);
+  question->setVisible(!list_.Question().empty());
+  layout->addWidget(question);
+
   auto* buttons = new QHBoxLayout;
   auto add = [&](const Cp1251String& text, const char* name) {
     auto* button = new QPushButton(FromAnsi(text), this);
@@ -130,8 +140,8 @@ WrongAccountsWindow::WrongAccountsWindow(const WrongAccounts& accounts, QWidget*
   QPushButton* save = add(WrongAccountsList::SaveText(), "save");
   QPushButton* print = add(WrongAccountsList::PrintText() + "\x85", "print");
   buttons->addStretch(1);
-  QPushButton* prepare = add(WrongAccountsList::PrepareText(), "prepare");
-  QPushButton* skip = add(WrongAccountsList::SkipText(), "skip");
+  QPushButton* prepare = add(list_.PrepareText(), "prepare");
+  QPushButton* skip = add(list_.SkipText(), "skip");
   // Enter answers as "Да" did in the box before; Escape and the close box
   // as "Нет".
   prepare->setDefault(true);
@@ -148,7 +158,14 @@ WrongAccountsWindow::WrongAccountsWindow(const WrongAccounts& accounts, QWidget*
                table_->verticalHeader()->sizeHint().width() +
                table_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
   for (int column = 0; column < WrongAccountsList::kColumnCount - 1; ++column) wanted += table_->columnWidth(column);
-  wanted += metrics.averageCharWidth() * 40;  // what is wrong
+  // What is wrong; what changed names two amounts or two accounts, and the
+  // window widens for it as far as the screen lets it.
+  int problem = metrics.averageCharWidth() * 40;
+  if (list_.ListPurpose() == WrongAccountsList::Purpose::kChangedData)
+    for (std::size_t row = 0; row < std::min<std::size_t>(list_.RowCount(), 200); ++row)
+      problem = std::max(problem, std::min(metrics.horizontalAdvance(FromAnsi(list_.Cell(row, WrongAccountsList::kProblem))) + 16,
+                                           metrics.averageCharWidth() * 72));
+  wanted += problem;
   // The frame of the window takes a little beside the client area.
   const int width = std::min(std::max(wanted, minimumSizeHint().width()), available.width() - 16);
   const int height = std::min(metrics.height() * 30, available.height() - 48);
@@ -180,8 +197,8 @@ void WrongAccountsWindow::SaveList() {
   const QString csv = QString::fromUtf8("Таблица CSV (*.csv)"), pdf = QString::fromUtf8("Документ PDF (*.pdf)");
   QString filter = csv;
   QString fileName = QFileDialog::getSaveFileName(
-      this, QString::fromUtf8("Сохранить список неверных счетов"),
-      QDir::home().filePath(FromAnsi(WrongAccountsList::SuggestedFileName())), csv + ";;" + pdf, &filter);
+      this, FromAnsi(list_.SaveDialogTitle()), QDir::home().filePath(FromAnsi(list_.SuggestedFileName())),
+      csv + ";;" + pdf, &filter);
   if (fileName.isEmpty()) return;
   const QString extension = filter == pdf ? QStringLiteral(".pdf") : QStringLiteral(".csv");
   if (!fileName.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) &&
@@ -213,10 +230,22 @@ void WrongAccountsWindow::PrintList() {
   }
 }
 
-bool AskQtWithWrongAccounts(const WrongAccounts& accounts) {
-  WrongAccountsWindow window(accounts, QApplication::activeWindow());
+namespace {
+
+bool AskInWindow(const WrongAccounts& rows, WrongAccountsList::Purpose purpose) {
+  WrongAccountsWindow window(rows, QApplication::activeWindow(), purpose);
   window.setWindowModality(Qt::ApplicationModal);
   return window.exec() == QDialog::Accepted;
+}
+
+}  // namespace
+
+bool AskQtWithWrongAccounts(const WrongAccounts& accounts) {
+  return AskInWindow(accounts, WrongAccountsList::Purpose::kWrongAccounts);
+}
+
+bool AskQtToPrepareAgain(const WrongAccounts& changes) {
+  return AskInWindow(changes, WrongAccountsList::Purpose::kChangedData);
 }
 
 }  // namespace sirta

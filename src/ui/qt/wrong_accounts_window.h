@@ -3,7 +3,8 @@
 // ui/model/wrong_accounts_list.h): a table read row by row as it is shown,
 // so that a hundred thousand rows open at once, sorted by a click on a
 // column's title; "Сохранить список…" (CSV or PDF), "Печать…", and the
-// answer to "Подготовить файл с данными?".
+// answer to the list's question ("Подготовить файл с данными?" under the
+// wrong accounts, "Подготовить реестр заново?" under the changed data).
 #include <QDialog>
 #include <memory>
 
@@ -20,8 +21,10 @@ class WrongAccountsTableModel;
 class WrongAccountsWindow : public QDialog {
  public:
   // Object names: the window "WrongAccountsWindow", the table "accounts",
-  // the buttons "prepare", "skip", "save", "print"; the explanation "explanation".
-  explicit WrongAccountsWindow(const WrongAccounts& accounts, QWidget* parent = nullptr);
+  // the buttons "prepare", "skip", "save", "print"; the explanation
+  // "explanation", the question "question".
+  explicit WrongAccountsWindow(const WrongAccounts& accounts, QWidget* parent = nullptr,
+                               WrongAccountsList::Purpose purpose = WrongAccountsList::Purpose::kWrongAccounts);
   ~WrongAccountsWindow() override;
 
   const WrongAccountsList& List() const { return list_; }
@@ -41,5 +44,8 @@ class WrongAccountsWindow : public QDialog {
 
 // Shows the window modally; true: "Подготовить файл".
 bool AskQtWithWrongAccounts(const WrongAccounts& accounts);
+// The same window over the employees whose data changed after the register
+// was prepared; true: "Подготовить реестр заново".
+bool AskQtToPrepareAgain(const WrongAccounts& changes);
 
 }  // namespace sirta

@@ -13,6 +13,7 @@
 #include "settings/look.h"
 #include "common/paths.h"
 #include "dialog/form_yslbnk.h"
+#include "ui/model/conditions_captions.h"
 #include "ui/model/control_texts.h"
 #include "ui/win32/skin_colours.h"
 
@@ -24,7 +25,9 @@ constexpr int kDesignWidth = 625, kDesignHeight = 540;  // client area at 96 dpi
 constexpr int kDesignPagesBottom = 488;  // the pages' frame ends here, the buttons below it
 constexpr int kPagesGap = 6;             // between two groups of a column, at 96 dpi
 constexpr int kBothPages = -1;
-constexpr const char* kPageCaptions[2] = {"Условия подготовки", "Дополнительные реквизиты"};
+namespace captions = conditions_captions;
+
+constexpr const char* kPageCaptions[2] = {captions::kConditionsPage, captions::kRequisitesPage};
 // Where the right column of each page begins, at 96 dpi.
 constexpr int kRightColumn[2] = {375, 345};
 
@@ -754,9 +757,9 @@ class ConditionsWindow {
     auto numberAndDate = [&](TGroupBox& box, int boxId, int top, TEdit& number, int numberId, TDateEdit& date,
                              int dateId) {
       Group(box, boxId, 0, At(380, top, 225, 80));
-      Label("№", 0, At(392, top + 24, 44, 18), box);
+      Label(captions::kNumber, 0, At(392, top + 24, 44, 18), box);
       Edit(number, numberId, 0, At(440, top + 21, 152, 22), box);
-      Label("Дата", 0, At(392, top + 52, 44, 18), box);
+      Label(captions::kDate, 0, At(392, top + 52, 44, 18), box);
       Date(date, dateId, 0, At(440, top + 49, 152, 22), box);
     };
     numberAndDate(f.GroupBoxReestr, kGroupBoxReestr, 100, f.EditNomReestr, kEditNomReestr, f.DateEditSost,
@@ -777,13 +780,13 @@ class ConditionsWindow {
       TDateEdit* date;
       int id;
     };
-    const Row rows[] = {{"Код банка\n(отделения)", &f.EditOtdBank, nullptr, kEditOtdBank},
-                        {"Код филиала", &f.EditFilBank, nullptr, kEditFilBank},
-                        {"Наимен. фил-ла", &f.EditNameFilBank, nullptr, kEditNameFilBank},
-                        {"Вида вклада", &f.EditVidVkl, nullptr, kEditVidVkl},
-                        {"Дата договора", nullptr, &f.DateEditDog, kDateEditDog},
-                        {"Номер счета", &f.EditNomShet, nullptr, kEditNomShet},
-                        {"БИК", &f.EditBIK, nullptr, kEditBIK}};
+    const Row rows[] = {{captions::kBankOffice, &f.EditOtdBank, nullptr, kEditOtdBank},
+                        {captions::kBranchCode, &f.EditFilBank, nullptr, kEditFilBank},
+                        {captions::kBranchName, &f.EditNameFilBank, nullptr, kEditNameFilBank},
+                        {captions::kDepositKind, &f.EditVidVkl, nullptr, kEditVidVkl},
+                        {captions::kContractDate, nullptr, &f.DateEditDog, kDateEditDog},
+                        {captions::kAccountNumber, &f.EditNomShet, nullptr, kEditNomShet},
+                        {captions::kBik, &f.EditBIK, nullptr, kEditBIK}};
     int y = 62;
     for (const Row& row : rows) {
       Label(row.caption, 1, At(32, y - 4, 112, 30), f.GroupBoxSbB);
@@ -796,24 +799,24 @@ class ConditionsWindow {
     Group(f.GroupBoxKodFil, kGroupBoxKodFil, 1, At(350, 100, 255, 54));
     Edit(f.EditKodFil, kEditKodFil, 1, At(362, 122, 230, 22), f.GroupBoxKodFil);
     Group(f.GroupBoxKodIspList, kGroupBoxKodIspList, 1, At(350, 160, 255, 200));
-    Label("по Указанию ЦБ\n№5286-У от 14.10.2019", 1, At(362, 180, 230, 32), f.GroupBoxKodIspList);
-    Label("Вид (код)\nсумм", 1, At(362, 220, 70, 32), f.GroupBoxKodIspList);
+    Label(captions::kDirectionNote, 1, At(362, 180, 230, 32), f.GroupBoxKodIspList);
+    Label(captions::kAmountsKind, 1, At(362, 220, 70, 32), f.GroupBoxKodIspList);
     Choice(f.ComboBoxKodIspList, kComboBoxKodIspList, 1, At(434, 222, 160, 22), f.GroupBoxKodIspList,
            [this](int i) { form_.SelectComboBoxKodIspList(i); });
-    Label("Удержано\nпо исполн.\nлистам", 1, At(362, 258, 70, 46), f.GroupBoxKodIspList);
+    Label(captions::kWithheldKind, 1, At(362, 258, 70, 46), f.GroupBoxKodIspList);
     Lookup(f.RxDBLookupComboIspList, kRxDBLookupComboIspList, 1, At(434, 266, 128, 22), f.GroupBoxKodIspList,
            [this](int i) { form_.ChooseIspList(i); });
     Make(L"BUTTON", L"\u00D7", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, kSpeedButton1, 1, At(566, 265, 28, 24),
          VisibleOf(f.GroupBoxKodIspList), nullptr, 0, Growth::kTrails);
     // The blank after the link keeps wine's link from cutting its last letter.
-    Make(WC_LINK, L"<a>" + Text("Инструкция") + L"</a> ", WS_TABSTOP, kLabelOpenInstrWww, 1, At(362, 318, 200, 24),
+    Make(WC_LINK, L"<a>" + Text(captions::kInstructionLink) + L"</a> ", WS_TABSTOP, kLabelOpenInstrWww, 1, At(362, 318, 200, 24),
          VisibleOf(f.GroupBoxKodIspList));
 
     // The buttons under the pages.
     Make(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, kBitBtnOK, kBothPages, At(171, 500, 88, 28), Always());
-    Make(L"BUTTON", Wide(AcceleratedCaption(Win1251("Помощь"))), WS_TABSTOP | BS_PUSHBUTTON, kBitBtnHelp, kBothPages, At(269, 500, 88, 28),
+    Make(L"BUTTON", Wide(AcceleratedCaption(Win1251(captions::kHelpButton))), WS_TABSTOP | BS_PUSHBUTTON, kBitBtnHelp, kBothPages, At(269, 500, 88, 28),
          Always());
-    Make(L"BUTTON", Wide(AcceleratedCaption(Win1251("Прекратить"))), WS_TABSTOP | BS_PUSHBUTTON, kBitBtn3, kBothPages, At(367, 500, 88, 28),
+    Make(L"BUTTON", Wide(AcceleratedCaption(Win1251(captions::kStopButton))), WS_TABSTOP | BS_PUSHBUTTON, kBitBtn3, kBothPages, At(367, 500, 88, 28),
          Always());
   }
 
@@ -1341,7 +1344,7 @@ class ConditionsWindow {
 
   void BrowseFolder() {
     const std::wstring start = Wide(form_.DirectoryEditBank.text);
-    const std::wstring title = Text("Путь записи файла");
+    const std::wstring title = Text(captions::kFolderBrowserTitle);
     BROWSEINFOW browse{};
     browse.hwndOwner = window_;
     browse.lpszTitle = title.c_str();

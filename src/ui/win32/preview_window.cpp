@@ -567,13 +567,9 @@ void GrowingPreviewWindow::SetProgress(const Cp1251String& task, long long done,
   window_->SetProgress(task, done, total);
 }
 
-bool GrowingPreviewWindow::KeepAnswering() {
-  if (answering_.Due()) {
-    window_->Refresh();
-    window_->Pump();
-    answering_.Answered();
-  }
-  return !window_->StopRequested();
+void GrowingPreviewWindow::Answer() {
+  window_->Refresh();
+  window_->Pump();
 }
 
 bool GrowingPreviewWindow::StopRequested() const { return window_->StopRequested(); }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "reports/prepared_report.h"
+#include "ui/model/growing_preview.h"
 #include "ui/model/preview_state.h"
 #include "ui/win32/win32_common.h"
 
@@ -47,28 +48,21 @@ class PreviewWindow;
 // (KeepAnswering). The work's progress shows under the pages with
 // "Отмена"; printing and saving wait for the whole report. The window goes
 // with the object.
-class GrowingPreviewWindow {
+class GrowingPreviewWindow : public GrowingPreviewView {
  public:
   GrowingPreviewWindow(const PreparedReport& report, HWND owner, const Skin* skin = nullptr);
-  ~GrowingPreviewWindow();
+  ~GrowingPreviewWindow() override;
   GrowingPreviewWindow(const GrowingPreviewWindow&) = delete;
   GrowingPreviewWindow& operator=(const GrowingPreviewWindow&) = delete;
 
-  const PreparedReport& Report() const;
-  // The count of employee records gone through, shown at the next answer.
-  void SetProgress(const Cp1251String& task, long long done, long long total);
-  // Brings the window up to the pages there are and answers what waits for
-  // it, every few hundredths of a second; false once the person asked to
-  // stop ("Отмена", the close box, Escape, "Выход").
-  bool KeepAnswering();
-  bool StopRequested() const;
-  // The report is whole: printing and saving open, and the window stays,
-  // modal, until the person closes it.
-  void RunWhole();
+  const PreparedReport& Report() const override;
+  void SetProgress(const Cp1251String& task, long long done, long long total) override;
+  void Answer() override;
+  bool StopRequested() const override;
+  void RunWhole() override;
 
  private:
   std::unique_ptr<PreviewWindow> window_;
-  AnsweringPace answering_;
 };
 
 }  // namespace sirta::win32

@@ -46,30 +46,27 @@ bool Win32UserInterface::RunConditionsDialog(TFormYslBnk& form) {
 
 void Win32UserInterface::ShowReportPreview(const PreparedReport& report, const std::string&) {
   EndProgress();
-  if (growing_ && &growing_->Report() == &report) {
-    // The preview open since the first page: now of the whole report, modal
-    // until closed.
-    std::unique_ptr<GrowingPreviewWindow> preview = std::move(growing_);
-    if (preview->StopRequested()) throw CancelledError(Win1251("Подготовка прервана пользователем"));
-    preview->RunWhole();
-    return;
-  }
-  growing_.reset();
-  RunPreviewWindow(report, GetActiveWindow(), skin_ ? &*skin_ : nullptr);
+  // The preview open since the first page becomes the modal one.
+  if (!growing_.ShowWhole(report)) RunPreviewWindow(report, GetActiveWindow(), skin_ ? &*skin_ : nullptr);
 }
 
 void Win32UserInterface::OpenGrowingReport(const PreparedReport& report) {
   EndProgress();  // the preview shows the progress from now on
-  growing_ = std::make_unique<GrowingPreviewWindow>(report, GetActiveWindow(), skin_ ? &*skin_ : nullptr);
+  growing_.Open(std::make_unique<GrowingPreviewWindow>(report, GetActiveWindow(), skin_ ? &*skin_ : nullptr));
 }
 
-bool Win32UserInterface::GrowingReport(std::size_t) { return !growing_ || growing_->KeepAnswering(); }
+bool Win32UserInterface::GrowingReport(std::size_t) { return growing_.KeepAnswering(); }
 
-void Win32UserInterface::CloseGrowingReport() { growing_.reset(); }
+void Win32UserInterface::CloseGrowingReport() { growing_.Close(); }
 
 bool Win32UserInterface::AskWithWrongAccounts(const WrongAccounts& accounts) {
   EndProgress();
   return RunWrongAccountsWindow(accounts, GetActiveWindow(), skin_ ? &*skin_ : nullptr);
+}
+
+bool Win32UserInterface::AskToPrepareAgain(const WrongAccounts& changes) {
+  EndProgress();
+  return RunPrepareAgainWindow(changes, GetActiveWindow(), skin_ ? &*skin_ : nullptr);
 }
 
 void Win32UserInterface::ShowFileCreated(const Cp1251String& text, const std::string& path) {
@@ -113,10 +110,7 @@ Rgb Win32UserInterface::SystemWindowColour() const { return FromColorRef(GetSysC
 Rgb Win32UserInterface::SystemButtonFaceColour() const { return FromColorRef(GetSysColor(COLOR_BTNFACE)); }
 
 bool Win32UserInterface::ReportProgress(const Cp1251String& task, long long done, long long total) {
-  if (growing_) {
-    growing_->SetProgress(task, done, total);
-    return growing_->KeepAnswering();
-  }
+  if (growing_.IsOpen()) return growing_.Progress(task, done, total);
   if (!progress_) progress_ = std::make_unique<ProgressWindow>(skin_ ? &*skin_ : nullptr);
   return progress_->Update(task, done, total);
 }

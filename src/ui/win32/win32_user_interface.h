@@ -8,11 +8,11 @@
 
 #include "settings/look.h"
 #include "common/user_interface.h"
+#include "ui/model/growing_preview.h"
 
 namespace sirta::win32 {
 
 class ProgressWindow;
-class GrowingPreviewWindow;
 
 class Win32UserInterface : public UserInterface {
  public:
@@ -27,6 +27,7 @@ class Win32UserInterface : public UserInterface {
   bool GrowingReport(std::size_t pageCount) override;
   void CloseGrowingReport() override;
   bool AskWithWrongAccounts(const WrongAccounts& accounts) override;
+  bool AskToPrepareAgain(const WrongAccounts& changes) override;
   void ShowFileCreated(const Cp1251String& text, const std::string& path) override;
   std::optional<std::vector<bool>> MarkItems(const Cp1251String& caption, const std::vector<Cp1251String>& items,
                                              const std::vector<bool>& marked) override;
@@ -44,7 +45,7 @@ class Win32UserInterface : public UserInterface {
  private:
   std::optional<Skin> skin_;
   std::unique_ptr<ProgressWindow> progress_;
-  std::unique_ptr<GrowingPreviewWindow> growing_;  // the preview of a report being prepared
+  GrowingPreview growing_;  // the preview of a report being prepared
   std::string helpFolder_;
 };
 

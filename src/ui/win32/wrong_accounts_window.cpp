@@ -74,7 +74,8 @@ HWND MakeLabel(HWND parent, const std::wstring& text, int id) {
 
 class WrongAccountsWindow {
  public:
-  WrongAccountsWindow(const WrongAccounts& accounts, const Skin* skin) : list_(accounts), colours_(skin) {}
+  WrongAccountsWindow(const WrongAccounts& accounts, WrongAccountsList::Purpose purpose, const Skin* skin)
+      : list_(accounts, purpose), colours_(skin) {}
 
   bool Run(HWND owner) {
     RegisterWindowClass(kWrongAccountsWindowClass, &WrongAccountsWindow::Procedure);
@@ -86,13 +87,20 @@ class WrongAccountsWindow {
     font_ = CreateDialogFont(dpi);
     Create(dpi);
     SetFontDeep(window_, font_);
+    // The question stands out from the lines over the table, in bold.
+    LOGFONTW bold{};
+    GetObjectW(font_, sizeof(bold), &bold);
+    bold.lfWeight = FW_BOLD;
+    boldFont_ = CreateFontIndirectW(&bold);
+    SendMessageW(question_, WM_SETFONT, reinterpret_cast<WPARAM>(boldFont_), FALSE);
     // Held inside the work area of its screen, whatever its size and scale.
-    PlaceOnScreen(window_, owner, Scaled(820, dpi), Scaled(520, dpi));
+    PlaceOnScreen(window_, owner, Scaled(ChangedData() ? 950 : 820, dpi), Scaled(520, dpi));
     Layout();
     SetFocus(table_);
     RunModal(window_, done_, owner);
     DestroyWindow(window_);
     DeleteObject(font_);
+    DeleteObject(boldFont_);
     return prepare_;
   }
 
@@ -125,6 +133,8 @@ class WrongAccountsWindow {
     }
     return DefWindowProcW(window, message, wParam, lParam);
   }
+
+  bool ChangedData() const { return list_.ListPurpose() == WrongAccountsList::Purpose::kChangedData; }
 
   LRESULT Notify(NMHDR* header) {
     if (header->idFrom != kWrongAccountsList) return 0;
@@ -171,9 +181,10 @@ class WrongAccountsWindow {
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kWrongAccountsList)), nullptr, nullptr);
     ListView_SetExtendedListViewStyle(table_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_GRIDLINES);
     colours_.ColourListView(table_);
-    const int widths[WrongAccountsList::kColumnCount] = {210, 84, 170, 290};
+    // What changed names two amounts or two accounts: a wider last column.
+    const int widths[WrongAccountsList::kColumnCount] = {210, 84, 170, ChangedData() ? 420 : 290};
     for (int column = 0; column < WrongAccountsList::kColumnCount; ++column) {
-      std::wstring title = Wide(WrongAccountsList::ColumnTitle(column));
+      std::wstring title = Wide(list_.ColumnTitle(column));
       LVCOLUMNW item{};
       item.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
       item.pszText = title.data();
@@ -185,10 +196,11 @@ class WrongAccountsWindow {
     if (list_.RowCount())
       ListView_SetItemState(table_, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
     saved_ = MakeLabel(window_, L"", kWrongAccountsSaved);
+    question_ = MakeLabel(window_, Wide(list_.Question()), kWrongAccountsQuestion);
     save_ = MakeButton(window_, Wide(WrongAccountsList::SaveText()), kWrongAccountsSave, false);
     print_ = MakeButton(window_, Wide(WrongAccountsList::PrintText() + "\x85"), kWrongAccountsPrint, false);
-    prepare_button_ = MakeButton(window_, Wide(WrongAccountsList::PrepareText()), IDOK, true);
-    skip_ = MakeButton(window_, Wide(WrongAccountsList::SkipText()), IDCANCEL, false);
+    prepare_button_ = MakeButton(window_, Wide(list_.PrepareText()), IDOK, true);
+    skip_ = MakeButton(window_, Wide(list_.SkipText()), IDCANCEL, false);
   }
 
   void Layout() {
@@ -202,7 +214,11 @@ class WrongAccountsWindow {
     MoveWindow(explanation_, gap, gap, width, explanationHeight, TRUE);
     const int savedHeight = GetWindowTextLengthW(saved_) ? TextHeight(saved_, L"Ag", width) : 0;
     const int buttonsTop = client.bottom - gap - buttonHeight;
-    const int savedTop = buttonsTop - (savedHeight ? savedHeight + gap / 2 : 0);
+    const std::wstring question = Wide(list_.Question());
+    const int questionHeight = question.empty() ? 0 : TextHeight(question_, question, width);
+    const int questionTop = buttonsTop - (questionHeight ? questionHeight + gap / 2 : 0);
+    MoveWindow(question_, gap, questionTop, width, questionHeight, TRUE);
+    const int savedTop = questionTop - (savedHeight ? savedHeight + gap / 2 : 0);
     const int tableTop = gap + explanationHeight + gap;
     MoveWindow(table_, gap, tableTop, width, std::max(0, savedTop - gap - tableTop), TRUE);
     MoveWindow(saved_, gap, savedTop, width, savedHeight, TRUE);
@@ -225,11 +241,11 @@ class WrongAccountsWindow {
 
   void Save() {
     wchar_t file[MAX_PATH] = {};
-    lstrcpynW(file, Wide(WrongAccountsList::SuggestedFileName()).c_str(), MAX_PATH);
+    lstrcpynW(file, Wide(list_.SuggestedFileName()).c_str(), MAX_PATH);
     const std::wstring csv = Text("Таблица CSV (*.csv)"), pdf = Text("Документ PDF (*.pdf)");
     std::wstring filter = csv + std::wstring(1, L'\0') + L"*.csv" + std::wstring(1, L'\0') + pdf +
                           std::wstring(1, L'\0') + L"*.pdf" + std::wstring(2, L'\0');
-    const std::wstring title = Text("Сохранить список неверных счетов");
+    const std::wstring title = Wide(list_.SaveDialogTitle());
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = window_;
@@ -284,9 +300,9 @@ class WrongAccountsWindow {
 
   WrongAccountsList list_;
   SkinColours colours_;
-  HWND window_ = nullptr, explanation_ = nullptr, table_ = nullptr, saved_ = nullptr;
+  HWND window_ = nullptr, explanation_ = nullptr, table_ = nullptr, saved_ = nullptr, question_ = nullptr;
   HWND save_ = nullptr, print_ = nullptr, prepare_button_ = nullptr, skip_ = nullptr;
-  HFONT font_ = nullptr;
+  HFONT font_ = nullptr, boldFont_ = nullptr;
   std::wstring cell_;  // the text handed to the list view last, kept while it copies it
   bool done_ = false, prepare_ = false;
 };
@@ -396,7 +412,13 @@ class FileCreatedBox {
 
 bool RunWrongAccountsWindow(const WrongAccounts& accounts, HWND owner, const Skin* skin) {
   InitialiseWindowing();
-  WrongAccountsWindow window(accounts, skin);
+  WrongAccountsWindow window(accounts, WrongAccountsList::Purpose::kWrongAccounts, skin);
+  return window.Run(owner);
+}
+
+bool RunPrepareAgainWindow(const WrongAccounts& changes, HWND owner, const Skin* skin) {
+  InitialiseWindowing();
+  WrongAccountsWindow window(changes, WrongAccountsList::Purpose::kChangedData, skin);
   return window.Run(owner);
 }
 

@@ -1,5 +1,6 @@
 // The window model of the wrong accounts: every row, the sort by each column,
-// the caption with the count, the list for a spreadsheet and the printed list.
+// the caption with the count, the list for a spreadsheet and the printed list;
+// the same list of the employees whose data changed after the register.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,7 +44,7 @@ TEST(WrongAccountsList, ListsEveryRowInTheSelectionsOrderUnderACaptionWithTheCou
   EXPECT_EQ(Column(list, WrongAccountsList::kTabNumber), (std::vector<std::string>{"12", "0200", "3", "A7", "100"}));
   EXPECT_EQ(AnsiToUtf8(list.Explanation()),
             "Банк не зачислит зарплату на эти счета и вернет ее (5 сотрудников):\nИсправьте счета.");
-  EXPECT_EQ(AnsiToUtf8(WrongAccountsList::ColumnTitle(WrongAccountsList::kProblem)), "Что неверно");
+  EXPECT_EQ(AnsiToUtf8(list.ColumnTitle(WrongAccountsList::kProblem)), "Что неверно");
 }
 
 TEST(WrongAccountsList, SortsEachColumnBothWaysKeepingTiesInOrder) {
@@ -93,7 +94,7 @@ TEST(WrongAccountsList, CsvIsWindows1251WithSemicolonsInTheOrderShown) {
             "абрамов Илья;=\"100\";=\"40817810000000000002\";контрольный разряд\r\n"
             "Иванов Иван;=\"0200\";;Не указан № для БИК 044525225\r\n"
             "\"Жуков \"\"Юрий\"\"; мл.\";A7;=\"40817810000000000001\";контрольный разряд\r\n");
-  EXPECT_EQ(AnsiToUtf8(WrongAccountsList::SuggestedFileName()), "Неверные счета.csv");
+  EXPECT_EQ(AnsiToUtf8(list.SuggestedFileName()), "Неверные счета.csv");
 }
 
 TEST(WrongAccountsList, PrintedListHoldsEveryRowOnA4Pages) {
@@ -128,6 +129,60 @@ TEST(WrongAccountsList, PrintedListHoldsEveryRowOnA4Pages) {
   EXPECT_EQ(rows, 250u);  // the personnel number column, one per row
   EXPECT_EQ(firstNumber, "250");
   EXPECT_EQ(AnsiToUtf8(report.documentTitle), "Неверные лицевые счета (сотрудников: 250)");
+}
+
+// Each use of the window says what its rows are, what its last column holds
+// and what its answers do; the wrong accounts keep the texts they always had.
+TEST(WrongAccountsList, EachUseNamesItsRowsColumnsAndAnswers) {
+  struct Case {
+    WrongAccountsList::Purpose purpose;
+    const char* question;  // as the caller sets it
+    const char* caption;
+    const char* lastColumn;
+    const char* prepare;
+    const char* skip;
+    const char* fileName;
+    const char* saveTitle;
+    const char* reportTitle;
+  };
+  const Case cases[] = {
+      {WrongAccountsList::Purpose::kWrongAccounts, nullptr, "Неверные лицевые счета (сотрудников: 5)", "Что неверно",
+       "&Подготовить файл", "&Не готовить", "Неверные счета.csv", "Сохранить список неверных счетов",
+       "Неверные лицевые счета"},
+      {WrongAccountsList::Purpose::kChangedData, "Подготовить реестр заново?",
+       "Данные изменились после подготовки реестра (сотрудников: 5)", "Что изменилось",
+       "&Подготовить реестр заново", "&Остановить без файла", "Изменившиеся данные.csv",
+       "Сохранить список изменившихся данных", "Данные, изменившиеся после подготовки реестра"},
+  };
+  for (const Case& c : cases) {
+    WrongAccounts rows = Sample();
+    if (c.question) rows.question = W(c.question);
+    const WrongAccountsList list(rows, c.purpose);
+    EXPECT_EQ(list.ListPurpose(), c.purpose);
+    EXPECT_EQ(AnsiToUtf8(list.Question()), c.question ? c.question : "Подготовить файл с данными?");
+    EXPECT_EQ(AnsiToUtf8(list.Caption()), c.caption);
+    EXPECT_EQ(AnsiToUtf8(list.ColumnTitle(WrongAccountsList::kName)), "Фамилия и имя");
+    EXPECT_EQ(AnsiToUtf8(list.ColumnTitle(WrongAccountsList::kTabNumber)), "Таб. №");
+    EXPECT_EQ(AnsiToUtf8(list.ColumnTitle(WrongAccountsList::kAccount)), "Лицевой счет");
+    EXPECT_EQ(AnsiToUtf8(list.ColumnTitle(WrongAccountsList::kProblem)), c.lastColumn);
+    EXPECT_EQ(AnsiToUtf8(list.PrepareText()), c.prepare);
+    EXPECT_EQ(AnsiToUtf8(list.SkipText()), c.skip);
+    EXPECT_EQ(AnsiToUtf8(list.SuggestedFileName()), c.fileName);
+    EXPECT_EQ(AnsiToUtf8(list.SaveDialogTitle()), c.saveTitle);
+    // The explanation is the list's own, whatever the use.
+    EXPECT_EQ(AnsiToUtf8(list.Explanation()),
+              "Банк не зачислит зарплату на эти счета и вернет ее (5 сотрудников):\nИсправьте счета.");
+    // The saved and printed lists carry the same column titles.
+    const std::string csv = AnsiToUtf8(list.Csv());
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n")), std::string("Фамилия и имя;Таб. №;Лицевой счет;") + c.lastColumn);
+    const PreparedReport report = list.Report();
+    EXPECT_EQ(AnsiToUtf8(report.title), c.reportTitle);
+    EXPECT_EQ(AnsiToUtf8(report.documentTitle), c.caption);
+    bool titled = false;
+    for (const PreparedText& box : report.pages.at(0).texts)
+      titled = titled || (box.bold && AnsiToUtf8(Cp1251String(report.pages[0].Text(box))) == c.lastColumn);
+    EXPECT_TRUE(titled) << c.lastColumn;
+  }
 }
 
 TEST(WrongAccountsList, HundredThousandRowsAllSortAndGoToTheList) {

@@ -26,6 +26,7 @@
 #include "dialog/support/conditions_fixture.h"
 #include "dialog/support/saving_cases.h"
 #include "settings/look.h"
+#include "ui/model/conditions_captions.h"
 #include "ui/qt/conditions_dialog.h"
 #include "ui/qt/qt_user_interface.h"
 
@@ -138,6 +139,11 @@ TEST(ConditionsWindow, SalaryCreditShowsStoredValues) {
     EXPECT_TRUE(Find<QPushButton>(dialog, "BitBtnOK")->isDefault());
     EXPECT_EQ(dialog->focusWidget(), Find<QPushButton>(dialog, "BitBtnOK"));
     EXPECT_EQ(Find<QLineEdit>(dialog, "DirectoryEditBank")->cursorPosition(), 0);  // shows the beginning
+    // The labels read as in every window layer.
+    QStringList labels;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) labels << label->text();
+    for (const char* caption : conditions_captions::kLabels)
+      EXPECT_TRUE(labels.contains(Q(caption))) << caption;
     ExpectNoClippedCaption(dialog);
     Grab(dialog, "salary_credit");
     // The person list, as long as the staff, is read only once it is used.

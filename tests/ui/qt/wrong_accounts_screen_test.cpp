@@ -1,8 +1,9 @@
 // The window of the wrong accounts, the box that tells where the file went
 // and the look of disabled buttons, on the real window system (Xvfb) at
 // 100 % and 150 %: a hundred thousand rows, sorted by a click on a title,
-// saved for a spreadsheet, and the answer to the question. Leaves
-// screenshots in SIRTA_SCREENSHOT_DIR.
+// saved for a spreadsheet, and the answer to the question; the same window
+// over the data changed after the register was prepared. Leaves screenshots
+// in SIRTA_SCREENSHOT_DIR.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -98,6 +99,11 @@ TEST_F(WrongAccountsScreen, AHundredThousandRowsOpenSortSaveAndAnswer) {
       auto* table = modal->findChild<QTableView*>("accounts");
       ASSERT_NE(table, nullptr);
       EXPECT_EQ(table->model()->rowCount(), 100000);
+      EXPECT_EQ(table->model()->headerData(3, Qt::Horizontal).toString(), Q("Что неверно"));
+      auto* question = modal->findChild<QLabel*>("question");
+      ASSERT_NE(question, nullptr);
+      EXPECT_EQ(question->text(), Q("Подготовить файл с данными?"));
+      EXPECT_TRUE(question->isVisible());
       for (const char* name : {"save", "print", "prepare", "skip"}) {
         auto* button = modal->findChild<QPushButton*>(name);
         ASSERT_NE(button, nullptr) << name;
@@ -148,6 +154,78 @@ TEST_F(WrongAccountsScreen, AHundredThousandRowsOpenSortSaveAndAnswer) {
     answered = QtUserInterface().AskWithWrongAccounts(ManyAccounts(100000));
     EXPECT_TRUE(checked);
     EXPECT_EQ(answered, prepare);
+  }
+}
+
+WrongAccounts ChangedData() {
+  WrongAccounts changes;
+  changes.heading = Win1251("После подготовки реестра изменились данные 4 сотрудников:");
+  changes.advice = Win1251("Реестр больше не совпадает с файлом начислений.");
+  changes.question = Win1251("Подготовить реестр заново?");
+  changes.rows = {
+      {Win1251("Иванов Иван"), "12", "40817810000000000012", Win1251("сумма в реестре 1 000,00, сейчас 1 200,00")},
+      {Win1251("Петров Петр"), "7", "40817810000000000007", Win1251("нет в реестре")},
+      {Win1251("Сидоров Олег"), "3", "", Win1251("нет в текущих данных")},
+      {Win1251("Кузнецова Анна"), "44", "40817810000000000044",
+       Win1251("счет в реестре 40817810000000000040, сейчас 40817810000000000044")},
+  };
+  changes.notice = Win1251("notice");
+  return changes;
+}
+
+// The changed data in the window of the wrong accounts: its own caption,
+// rows, last column and question; "Подготовить реестр заново" answers yes,
+// "Остановить без файла" and Escape no.
+TEST_F(WrongAccountsScreen, ChangedDataAskWhetherToPrepareTheRegisterAgain) {
+  struct Case {
+    const char* how;  // "prepare", "skip" or "escape"
+    bool again;
+  };
+  for (const Case& c : {Case{"prepare", true}, Case{"skip", false}, Case{"escape", false}}) {
+    bool checked = false;
+    WhenModalShown([&](QWidget* modal) {
+      checked = true;
+      ASSERT_EQ(modal->objectName(), QStringLiteral("WrongAccountsWindow"));
+      EXPECT_EQ(modal->windowTitle(), Q("Данные изменились после подготовки реестра (сотрудников: 4)"));
+      ExpectFits(modal);
+      EXPECT_EQ(modal->findChild<QLabel*>("explanation")->text(),
+                Q("После подготовки реестра изменились данные 4 сотрудников:\n"
+                  "Реестр больше не совпадает с файлом начислений."));
+      auto* question = modal->findChild<QLabel*>("question");
+      ASSERT_NE(question, nullptr);
+      EXPECT_EQ(question->text(), Q("Подготовить реестр заново?"));
+      EXPECT_TRUE(question->isVisible());
+      auto* table = modal->findChild<QTableView*>("accounts");
+      ASSERT_NE(table, nullptr);
+      QAbstractItemModel* rows = table->model();
+      ASSERT_EQ(rows->rowCount(), 4);
+      EXPECT_EQ(rows->headerData(3, Qt::Horizontal).toString(), Q("Что изменилось"));
+      EXPECT_EQ(rows->index(0, 3).data().toString(), Q("сумма в реестре 1 000,00, сейчас 1 200,00"));
+      EXPECT_EQ(rows->index(2, 2).data().toString(), QString());  // no account now
+      EXPECT_EQ(rows->index(3, 0).data().toString(), Q("Кузнецова Анна"));
+      struct Button {
+        const char* name;
+        const char* text;
+      };
+      for (const Button& b : {Button{"prepare", "&Подготовить реестр заново"},
+                              Button{"skip", "&Остановить без файла"}, Button{"save", "&Сохранить список…"}}) {
+        auto* button = modal->findChild<QPushButton*>(b.name);
+        ASSERT_NE(button, nullptr) << b.name;
+        EXPECT_EQ(button->text(), Q(b.text));
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text().remove('&'))) << b.name;
+        EXPECT_TRUE(modal->rect().contains(QRect(button->mapTo(modal, QPoint(0, 0)), button->size()))) << b.name;
+      }
+      // The question stands between the table and the answers.
+      const QRect questionPlace(question->mapTo(modal, QPoint(0, 0)), question->size());
+      EXPECT_GE(questionPlace.top(), table->mapTo(modal, QPoint(0, table->height())).y());
+      EXPECT_LE(questionPlace.bottom(), modal->findChild<QPushButton*>("prepare")->mapTo(modal, QPoint(0, 0)).y());
+      if (c.again) Screenshot("changed_data", modal);
+      if (std::string(c.how) == "escape") QTest::keyClick(modal, Qt::Key_Escape);
+      else QTest::mouseClick(modal->findChild<QPushButton*>(c.how), Qt::LeftButton);
+    });
+    const bool again = QtUserInterface().AskToPrepareAgain(ChangedData());
+    EXPECT_TRUE(checked) << c.how;
+    EXPECT_EQ(again, c.again) << c.how;
   }
 }
 

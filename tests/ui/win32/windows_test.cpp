@@ -10,6 +10,7 @@
 #include <iostream>
 #include <fstream>
 #include <sstream>
+#include <algorithm>
 #include <vector>
 
 #include "common/codepage.h"
@@ -33,6 +34,7 @@
 #include "ui/win32/report_gdi.h"
 #include "ui/win32/skin_colours.h"
 #include "ui/win32/win32_user_interface.h"
+#include "ui/model/conditions_captions.h"
 #include "ui/win32/wrong_accounts_window.h"
 #include "window_driver.h"
 
@@ -193,6 +195,14 @@ TEST(Win32MessageBox, EscapeAnswersCancelAndTheTitleBoxHasItsCaption) {
 }
 
 // The saving itself is played by the shared cases below.
+// Adds a static text's words to the list at `found`.
+BOOL CALLBACK CollectLabel(HWND child, LPARAM found) {
+  wchar_t className[16] = {};
+  GetClassNameW(child, className, 16);
+  if (lstrcmpiW(className, L"Static") == 0) reinterpret_cast<std::vector<std::wstring>*>(found)->push_back(TextOf(child));
+  return TRUE;
+}
+
 TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesWhole) {
   ConditionsInstallation setup(8);
   setup.Open("");
@@ -219,6 +229,11 @@ TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesWhole) {
     EXPECT_EQ(TextOf(dialog, kBitBtnHelp), W("&Помощь"));
     EXPECT_EQ(TextOf(dialog, kBitBtn3), W("Прекра&тить"));
     EXPECT_EQ(FocusOf(dialog), win32::FindControl(dialog, kBitBtnOK));
+    // The labels read as in every window layer.
+    std::vector<std::wstring> labels;
+    EnumChildWindows(dialog, &CollectLabel, reinterpret_cast<LPARAM>(&labels));
+    for (const char* caption : conditions_captions::kLabels)
+      EXPECT_NE(std::find(labels.begin(), labels.end(), W(caption)), labels.end()) << caption;
     SYSTEMTIME date{};
     SendMessageW(win32::FindControl(dialog, kDateEditSost), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&date));
     EXPECT_EQ(date.wYear * 10000 + date.wMonth * 100 + date.wDay, 20100331);
@@ -833,6 +848,16 @@ std::wstring CellText(HWND list, int row, int column) {
   return text;
 }
 
+std::wstring ColumnTitleText(HWND list, int column) {
+  wchar_t text[128] = {};
+  LVCOLUMNW item{};
+  item.mask = LVCF_TEXT;
+  item.pszText = text;
+  item.cchTextMax = 128;
+  ListView_GetColumn(list, column, &item);
+  return text;
+}
+
 TEST(Win32WrongAccounts, AHundredThousandRowsOpenSortAndAnswer) {
   const WrongAccounts accounts = ManyWrongAccounts(100000);
   for (bool prepare : {true, false}) {
@@ -844,6 +869,9 @@ TEST(Win32WrongAccounts, AHundredThousandRowsOpenSortAndAnswer) {
           ExpectInsideWorkArea(window);
           HWND list = GetDlgItem(window, win32::kWrongAccountsList);
           EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 100000);
+          EXPECT_EQ(ColumnTitleText(list, 3), W("Что неверно"));
+          EXPECT_EQ(TextOf(window, win32::kWrongAccountsQuestion), W("Подготовить файл с данными?"));
+          EXPECT_TRUE(ShowsWhole(GetDlgItem(window, win32::kWrongAccountsQuestion)));
           EXPECT_EQ(CellText(list, 0, 0), W("Сотрудникова Александра 0"));
           EXPECT_EQ(CellText(list, 99999, 0), W("Сотрудникова Александра 99999"));
           RECT client{};
@@ -879,6 +907,73 @@ TEST(Win32WrongAccounts, AHundredThousandRowsOpenSortAndAnswer) {
         },
         [&] { return win32::RunWrongAccountsWindow(accounts, nullptr); });
     EXPECT_EQ(answer, prepare);
+  }
+}
+
+// The changed data in the window of the wrong accounts: its own caption,
+// rows, last column and question; "Подготовить реестр заново" answers yes,
+// "Остановить без файла" and Escape no.
+TEST(Win32WrongAccounts, ChangedDataAskWhetherToPrepareTheRegisterAgain) {
+  WrongAccounts changes;
+  changes.heading = Win1251("После подготовки реестра изменились данные 4 сотрудников:");
+  changes.advice = Win1251("Реестр больше не совпадает с файлом начислений.");
+  changes.question = Win1251("Подготовить реестр заново?");
+  changes.rows = {
+      {Win1251("Иванов Иван"), "12", "40817810000000000012", Win1251("сумма в реестре 1 000,00, сейчас 1 200,00")},
+      {Win1251("Петров Петр"), "7", "40817810000000000007", Win1251("нет в реестре")},
+      {Win1251("Сидоров Олег"), "3", "", Win1251("нет в текущих данных")},
+      {Win1251("Кузнецова Анна"), "44", "40817810000000000044",
+       Win1251("счет в реестре 40817810000000000040, сейчас 40817810000000000044")},
+  };
+  changes.notice = Win1251("notice");
+  struct Case {
+    int answer;  // the button pressed, or 0 for Escape
+    bool again;
+  };
+  for (const Case& c : {Case{IDOK, true}, Case{IDCANCEL, false}, Case{0, false}}) {
+    const bool again = WhileDriving(
+        [&] {
+          HWND window = WaitForWindow(win32::kWrongAccountsWindowClass);
+          ASSERT_NE(window, nullptr);
+          EXPECT_EQ(TextOf(window), W("Данные изменились после подготовки реестра (сотрудников: 4)"));
+          ExpectInsideWorkArea(window);
+          EXPECT_EQ(TextOf(window, win32::kWrongAccountsExplanation),
+                    W("После подготовки реестра изменились данные 4 сотрудников:\n"
+                      "Реестр больше не совпадает с файлом начислений."));
+          EXPECT_EQ(TextOf(window, win32::kWrongAccountsQuestion), W("Подготовить реестр заново?"));
+          EXPECT_EQ(TextOf(window, IDOK), W("&Подготовить реестр заново"));
+          EXPECT_EQ(TextOf(window, IDCANCEL), W("&Остановить без файла"));
+          HWND list = GetDlgItem(window, win32::kWrongAccountsList);
+          EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 4);
+          EXPECT_EQ(ColumnTitleText(list, 3), W("Что изменилось"));
+          EXPECT_EQ(CellText(list, 0, 3), W("сумма в реестре 1 000,00, сейчас 1 200,00"));
+          EXPECT_EQ(CellText(list, 2, 2), L"");
+          EXPECT_EQ(CellText(list, 3, 0), W("Кузнецова Анна"));
+          RECT client{};
+          GetClientRect(window, &client);
+          for (int id : {win32::kWrongAccountsQuestion, win32::kWrongAccountsSave, IDOK, IDCANCEL}) {
+            HWND control = GetDlgItem(window, id);
+            EXPECT_TRUE(IsWindowVisible(control)) << id;
+            EXPECT_TRUE(ShowsWhole(control)) << id;
+            RECT place{};
+            GetWindowRect(control, &place);
+            MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+            EXPECT_LE(place.right, client.right) << id;
+            EXPECT_LE(place.bottom, client.bottom) << id;
+          }
+          // The question stands between the table and the answers.
+          RECT table{}, question{}, prepare{};
+          GetWindowRect(list, &table);
+          GetWindowRect(GetDlgItem(window, win32::kWrongAccountsQuestion), &question);
+          GetWindowRect(GetDlgItem(window, IDOK), &prepare);
+          EXPECT_GE(question.top, table.bottom);
+          EXPECT_LE(question.bottom, prepare.top);
+          if (c.again) Grab(window, "changed_data");
+          if (c.answer) Click(window, c.answer);
+          else Key(window, VK_ESCAPE);
+        },
+        [&] { return win32::RunPrepareAgainWindow(changes, nullptr); });
+    EXPECT_EQ(again, c.again) << c.answer;
   }
 }
 
