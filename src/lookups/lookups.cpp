@@ -531,12 +531,6 @@ Cp1251String FindCardAccountFor(AppContext& context, int filBik, const Cp1251Str
   return {};
 }
 
-Cp1251String FindCardAccount(AppContext& context) {
-  int filBik = context.FirmIni.ReadInteger("Bank", "iFilBik", 0);
-  if (filBik == 0) return SalaryAccount(context);
-  return FindCardAccountFor(context, filBik, context.FirmIni.ReadString("Bank", "sBikMan", ""));
-}
-
 std::uint64_t CardLookupsGeneration() {
   const CardCache& cache = TheCardCache();
   return cache.valid ? cache.generation : 0;

@@ -30,8 +30,6 @@ class Table {
   void SetFileName(const std::string& fileName);
   const std::string& FileName() const { return fileName_; }
   void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
-  void ClearIndexName() {}  // no index file is ever opened with the table itself
-  void SetOptimisticBuffering(bool) {}  // every read goes to the file
 
   // Run at every Open: before touching the file, and once it is open.
   std::function<void(Table&)> beforeOpen;
