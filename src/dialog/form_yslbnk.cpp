@@ -283,7 +283,7 @@ void TFormYslBnk::FormCreate() {
   IniFile& ini = context_.FirmIni;
   const std::string bankTag = context_.BankSection();
 
-  // Both look-ups start closed; the kinds of deductions follow the net amount's choice.
+  // The department and person lists start disabled; the net amount's controls follow its choice.
   SetLookupState(DBLooComShop, false);
   SetLookupState(DBLookComboSpis, false);
   RadioGroupVidNYClick();
