@@ -135,25 +135,6 @@ std::uintmax_t SizeOrZero(const std::string& path) {
 
 }  // namespace
 
-bool CopyFileTo(const std::string& source, const std::string& destination) {
-  try {
-    File in;
-    if (!in.Open(Existing(source), "rb")) return false;
-    bool read = true;
-    const bool written = WriteFileByRename(Existing(destination), [&](std::ostream& out) {
-      char buffer[65536];
-      std::size_t got = 0;
-      while (out && (got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0)
-        out.write(buffer, static_cast<std::streamsize>(got));
-      read = !std::ferror(in.get());
-      if (!read) out.setstate(std::ios::failbit);
-    });
-    return written && read;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 void AppendFile(const std::string& destination, const std::string& source) {
   const std::string destinationPath = Existing(destination);
   const std::string sourcePath = Existing(source);

@@ -13,10 +13,6 @@ namespace sirta {
 // just before.
 [[noreturn]] void RaiseIo(const char* whatUtf8, const std::string& fileName, int errorCode = LastSystemError());
 
-// Copies, replacing an existing destination (a read-only one too); false on
-// any failure, never raises. The copy goes through a temporary file in the
-// destination's directory and a rename.
-bool CopyFileTo(const std::string& source, const std::string& destination);
 // True when both files can be read and hold the same bytes.
 bool SameFileContent(const std::string& first, const std::string& second);
 // Appends the whole source file to the destination; raises IoError. The

@@ -12,15 +12,13 @@ namespace {
 
 constexpr std::size_t kShortTextLimit = 255;
 
-
-// Case tables of all 256 Windows-1251 bytes, built from the code page's
+// The upper case of all 256 Windows-1251 bytes, built from the code page's
 // Unicode mapping so that every Cyrillic letter (Ё, Ў, Ї, ...) is covered.
 struct CaseTables {
   std::array<unsigned char, 256> upper{};
-  std::array<unsigned char, 256> lower{};
   CaseTables() {
     for (int b = 0; b < 256; ++b) {
-      upper[b] = lower[b] = static_cast<unsigned char>(b);
+      upper[b] = static_cast<unsigned char>(b);
     }
     for (int b = 0; b < 256; ++b) {
       char32_t code = AnsiToUnicode(static_cast<unsigned char>(b));
@@ -33,7 +31,6 @@ struct CaseTables {
       int upperByte = UnicodeToAnsi(upperCode);
       if (upperByte < 0) continue;
       upper[b] = static_cast<unsigned char>(upperByte);
-      lower[upperByte] = static_cast<unsigned char>(b);
     }
   }
 };
@@ -236,13 +233,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-Cp1251String LowerCase(const Cp1251String& text) {
-  const auto& lower = Cases().lower;
-  Cp1251String out = text;
-  for (char& c : out) c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
-  return out;
-}
-
 std::string NewGuidText() {
   static std::mutex mutex;
   static std::mt19937_64 engine = [] {
@@ -272,8 +262,6 @@ std::string NewGuidText() {
   }
   return out;
 }
-
-Cp1251String XmlTextValue(const Cp1251String& value) { return Escaped(value, false); }
 
 Cp1251String XmlAttributeValue(const Cp1251String& value) { return Escaped(value, true); }
 

@@ -13,10 +13,6 @@ Cp1251String PadRight(const Cp1251String& text, int width, char fill);  // resul
 Cp1251String PadLeft(const Cp1251String& text, int width, char fill);
 Cp1251String RepeatChar(char character, int count);
 Cp1251String Spaces(int count);
-template <typename T>
-const T& IIf(bool condition, const T& whenTrue, const T& whenFalse) {
-  return condition ? whenTrue : whenFalse;
-}
 Cp1251String ReplaceCharWith(const Cp1251String& text, char find, char replacement);
 Cp1251String ReplaceAll(const Cp1251String& text, const Cp1251String& find, const Cp1251String& replacement);
 // Two decimals, ".", no grouping; an exact tie of the dropped decimals is
@@ -71,7 +67,6 @@ bool SameAsciiName(std::string_view a, std::string_view b);
 Cp1251String Transliterate(const Cp1251String& text);
 // Upper case of Windows-1251 letters, Cyrillic included.
 Cp1251String UpperCase(const Cp1251String& text);
-Cp1251String LowerCase(const Cp1251String& text);
 // The same, the text changed where it is (untouched when it has no letter to change).
 void UpperCaseInPlace(Cp1251String& text);
 // Whether two texts are the same but for the case of their letters.
@@ -88,6 +83,5 @@ void XmlTag(Cp1251String& buffer, const Cp1251String& tag);
 // An attribute value with "&", "<", ">", '"' escaped and control bytes
 // other than TAB dropped.
 Cp1251String XmlAttributeValue(const Cp1251String& value);
-Cp1251String XmlTextValue(const Cp1251String& value);
 
 }  // namespace sirta

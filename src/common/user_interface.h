@@ -1,8 +1,9 @@
 #pragma once
 // The one door from the core to the screen. Every message box, question,
-// dialog and preview goes through an implementation of UserInterface: the Qt
-// one (src/ui/qt) for a person at the desk, the unattended one (src/main) for
-// scripted runs, and recording fakes in the tests.
+// dialog and preview goes through an implementation of UserInterface: for a
+// person at the desk the Qt one (src/ui/qt) on Linux and the Win32 one
+// (src/ui/win32) on Windows, the unattended one (src/main) for scripted runs,
+// and recording fakes in the tests.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -283,17 +283,17 @@ void TFormYslBnk::FormCreate() {
   IniFile& ini = context_.FirmIni;
   const std::string bankTag = context_.BankSection();
 
-  // 1-2
+  // The department and person lists start disabled; the net amount's controls follow its choice.
   SetLookupState(DBLooComShop, false);
   SetLookupState(DBLookComboSpis, false);
   RadioGroupVidNYClick();
-  // 3
+  // Whom the run covers.
   SelectRadioItem(RadioGroupFilSpis, ini.ReadInteger(kMain, "iFilSpis", 3), 3);
-  // 4
+  // The payroll program's state date, until the stored one replaces it below.
   SetDate(DateEditSost, static_cast<DayNumber>(std::floor(context_.values.StateDate)));
-  // 5
+  // The stored department.
   SetKeyValue(DBLooComShop, ini.ReadString(kMain, "sShop", ""));
-  // 6: the person is the current record of the employee table itself.
+  // The person is the current record of the employee table itself.
   {
     long current = 0;
     try {
@@ -310,24 +310,24 @@ void TFormYslBnk::FormCreate() {
       DBLookComboSpis.chosenShown = presetPersonShown_;
     }
   }
-  // 7-9
+  // The register's and payment order's numbers and the contract code.
   EditNomReestr.text = WithoutControlCharacters(ini.ReadString(kBank, "sNomReestr", "1"));
   EditNomPP.text = WithoutControlCharacters(ini.ReadString(kBank, "sNomPP", "1"));
   EditKodFirm.text = WithoutControlCharacters(ini.ReadString(bankTag, "sKodFirm", "1234"));
-  // 10: above the list the first code, below 1 no code.
+  // The income kind: above the list the first code, below 1 no code.
   {
     int code = ini.ReadInteger(kBank, "iIspList", 1);
     ComboBoxKodIspList.itemIndex = code < 1 ? -1 : (code > 3 ? 0 : code - 1);
   }
-  // 11-14
+  // The kinds of writs, the payment order's date, the file's name and folder.
   SetKeyValue(RxDBLookupComboIspList, ini.ReadString(kBank, "sVidIspList", Win1251("АЛИМ")));
   SetDate(DateEditDatePP, static_cast<DayNumber>(std::floor(context_.values.StateDate)));
   EditFileBank.text = WithoutControlCharacters(ini.ReadString(kBank, "sFileNameBank", "CardBank.txt"));
   DirectoryEditBank.text = WithoutControlCharacters(ini.ReadString(kBank, "sPathBank", context_.values.ProgramDir));
-  // 15-16
+  // The net amount: whole, or less only some kinds of deductions, and those kinds.
   SelectRadioItem(RadioGroupVidNY, ini.ReadInteger(kVedom, "iFilVidNY", 0), 0);
   SetKeyValue(RxDBLoComVidNY, ini.ReadString(kVedom, "sVidNY", ""));
-  // 17-24
+  // The kind of deposit and the bank's requisites, from the bank's own section.
   EditVidVkl.text = WithoutControlCharacters(ini.ReadString(kBank, "sVidVkl", ""));
   EditOtdBank.text = WithoutControlCharacters(ini.ReadString(bankTag, "sOtdBank", "0000"));
   EditFilBank.text = FirstCharacters(WithoutControlCharacters(ini.ReadString(bankTag, "sFilBank", "0000")), 4);
@@ -337,15 +337,15 @@ void TFormYslBnk::FormCreate() {
   SetDate(DateEditDog, ini.ReadInteger(bankTag, "iDateDog", 0));
   EditNomShet.text = WithoutControlCharacters(ini.ReadString(bankTag, "sNomShet", RepeatChar('0', 20)));
   EditKodFil.text = FirstCharacters(WithoutControlCharacters(ini.ReadString(bankTag, "sFilBank", "0000")), 4);
-  // 25
+  // The income kinds' names are long: their list drops down wider than the box.
   ComboBoxKodIspList.dropDownWidth = 400;
-  // 26-27
+  // The card account: in the salary bank, or by the chosen bank's code.
   SetKeyValue(RxDBLookupComboBik, ini.ReadString(kBank, "sBikMan", RepeatChar('0', 9)));
   SelectRadioItem(RadioGroupBik, ini.ReadInteger(kBank, "iFilBik", 0), 0);
   RadioGroupBikClick();
-  // 28
+  // The stored state date.
   SetDate(DateEditSost, ini.ReadInteger(kMain, "iDateSost", 0));
-  // 29
+  // The installation's font.
   FontName = ConfiguredFontName(context_);
 }
 
@@ -663,7 +663,7 @@ std::vector<TFormYslBnk::StoredSetting> TFormYslBnk::SettingsToStore(Cp1251Strin
   text(bankTag, "sKodFirm", EditKodFirm.text);
   text(kBank, "sPathBank", DirectoryEditBank.text);
   integer(kBank, "iIspList", ComboBoxKodIspList.itemIndex + 1);
-  // Rule A: an emptied list is stored as eight blanks.
+  // An emptied list of writ kinds is stored as eight blanks.
   text(kBank, "sVidIspList",
        Trim(RxDBLookupComboIspList.ShownText()).empty() ? Spaces(8)
                                                          : PadRight(RxDBLookupComboIspList.keyValue, 8, ' '));
@@ -671,7 +671,8 @@ std::vector<TFormYslBnk::StoredSetting> TFormYslBnk::SettingsToStore(Cp1251Strin
   integer(kMain, "iLastMes", std::max(ComboBoxMes.itemIndex, 0) + 1);
   integer(kMain, "iDateSost", DateEditSost.date);
   integer(kVedom, "iFilVidNY", RadioGroupVidNY.itemIndex);
-  // Rule B. A hidden group whose kind is gone keeps the stored keys.
+  // The kinds of deductions are stored only when one is chosen or the group
+  // is shown: a hidden group whose kind is gone keeps the stored keys.
   if (RadioGroupVidNY.itemIndex == 1 && RxDBLoComVidNY.readable) {
     Cp1251String shown = RxDBLoComVidNY.ShownText();
     bool chosen = !Trim(shown).empty();
@@ -689,11 +690,13 @@ std::vector<TFormYslBnk::StoredSetting> TFormYslBnk::SettingsToStore(Cp1251Strin
   text(bankTag, "sNomShet", EditNomShet.text);
   if (GroupBoxKodFil.visible) text(bankTag, "sFilBank", FirstCharacters(EditKodFil.text, 4));
   boolean(kVedom, "bPlatOrd", true);
-  // Rule C. A hidden group never stores the text "Банк не выбран" as a code.
+  // The chosen bank's code is stored only when a bank is chosen: a hidden
+  // group never stores the text "Банк не выбран" as a code.
   if (RadioGroupBik.itemIndex == 1 && RxDBLookupComboBik.readable && !Trim(RxDBLookupComboBik.ShownText()).empty())
     text(kBank, "sBikMan", PadRight(RxDBLookupComboBik.keyValue, 9, ' '));
   integer(kBank, "iFilBik", RadioGroupBik.itemIndex);
-  // Rule D.
+  // The department is stored only when the run covers one department; the
+  // selection itself is stored as the expression the payroll program reads.
   Cp1251String shopCode;
   if (RadioGroupFilSpis.itemIndex == 1) {
     shopCode = PadRight(Trim(DBLooComShop.keyValue), 8, ' ');

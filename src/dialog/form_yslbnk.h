@@ -1,7 +1,8 @@
 #pragma once
 // TFormYslBnk: the model of the conditions dialog. It holds every control's
-// value, visibility and enabled state and runs the dialog's handlers; the Qt
-// window (src/ui/qt) only shows it and forwards clicks.
+// value, visibility and enabled state and runs the dialog's handlers; the
+// windows (Qt's in src/ui/qt, Win32's in src/ui/win32) only show it and
+// forward clicks.
 //
 // Control members keep the payroll system's component names so that the
 // window, the tests and the settings keys read alike. Members are public for

@@ -1,11 +1,12 @@
 #include "lookups/lookups.h"
 
 // The employee's records in EXT_SPIS and ANK are found by the employee's
-// UNIC. A seek is only trusted in an index keyed on UNIC: an index on any
-// other expression would find nothing, or another employee's record. Without
-// such an index (and for ANK always) the records are found through a map
-// built by one scan of the table, in physical order, keeping the first
-// record of every key, which is what a correct index gives.
+// UNIC, through a map built by one scan of the table in physical order that
+// keeps the first live record of every key: what a seek in a correct index
+// on UNIC gives. The index files are never sought in, whatever they hold:
+// one on another expression would find nothing, or another employee's
+// record, and a stale one a record that moved. An index on UNIC only tells,
+// by its stamp, that the map must be built again.
 //
 // EXT_SPIS is opened and closed around every look-up; opening it again from
 // disk for every employee would make a large register slow. Its few fields
@@ -419,12 +420,6 @@ Cp1251String FindCardAccountFor(AppContext& context, int filBik, const Cp1251Str
   if (CardTextIs(*record, kBik2, bikMan)) return CardText(*record, kCard2);
   if (CardTextIs(*record, kBik3, bikMan)) return CardText(*record, kCard3);
   return {};
-}
-
-Cp1251String FindCardAccount(AppContext& context) {
-  int filBik = context.FirmIni.ReadInteger("Bank", "iFilBik", 0);
-  if (filBik == 0) return SalaryAccount(context);
-  return FindCardAccountFor(context, filBik, context.FirmIni.ReadString("Bank", "sBikMan", ""));
 }
 
 std::uint64_t CardLookupsGeneration() {

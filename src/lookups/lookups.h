@@ -11,8 +11,6 @@ namespace sirta {
 
 class Table;
 
-// The account for the bank chosen in the dialog; empty when there is none.
-Cp1251String FindCardAccount(AppContext& context);
 Cp1251String SalaryAccount(AppContext& context);  // BNK_SCHET
 Cp1251String CardNumber(AppContext& context);     // BNK_CARD
 // A field of the employee's questionnaire record; empty when none. Leaves
@@ -25,8 +23,9 @@ bool GoToQuestionnaire(AppContext& context, Table& table);
 // A date field of the questionnaire record; 0 when none. Closes the table.
 DayNumber AnkFieldDate(AppContext& context, Table& table, const std::string& fieldName);
 
-// FindCardAccount with the bank choice already read from [Bank] "iFilBik"
-// and "sBikMan" (0: the salary bank).
+// The account for the bank chosen in the dialog, given its choice as read
+// from [Bank] "iFilBik" and "sBikMan" (0: the salary bank); empty when there
+// is none.
 Cp1251String FindCardAccountFor(AppContext& context, int filBik, const Cp1251String& bikMan);
 
 // The card look-ups' hold on EXT_SPIS, for a caller that keeps answers

@@ -42,12 +42,11 @@ const Cp1251String& NoAccountText() {
 struct ModeForms {
   ReportComponent& report;
   const char* templateName;
-  const char* pdfName;
 };
 
 ModeForms FormsOfMode(ReportModule& reports, int mode) {
-  if (mode == 1) return {reports.frRepForOpen(), "ForOpen.frf", "ForOpen.pdf"};
-  return {reports.frRepPlBank(), "Reestr.frf", "Reestr.pdf"};
+  if (mode == 1) return {reports.frRepForOpen(), "ForOpen.frf"};
+  return {reports.frRepPlBank(), "Reestr.frf"};
 }
 
 std::string BankDirectory(const AppContext& context) {
@@ -132,7 +131,6 @@ std::string ViewerFileName() {
 struct TDModBank::RecordSettings {
   int lastMonth = 12;
   bool firstHalf = false;
-  int incomeKindCode = 1;
   Cp1251String deductionKinds;
   int filBik = 0;
   Cp1251String bikMan;
@@ -232,12 +230,11 @@ const TDModBank::RecordSettings& TDModBank::CurrentRecordSettings() {
   auto settings = std::make_unique<RecordSettings>();
   settings->lastMonth = ini.ReadInteger("Main", "iLastMes", 12);
   settings->firstHalf = ini.ReadBool("Vedom", "b1Half", false);
-  int code = ini.ReadInteger("Bank", "iIspList", 1);
-  settings->incomeKindCode = code > 0 ? code : 1;
+  const int code = ini.ReadInteger("Bank", "iIspList", 1);
   settings->deductionKinds = ini.ReadString("Bank", "sVidIspList", Win1251("АЛИМ")).substr(0, 255);
   settings->filBik = ini.ReadInteger("Bank", "iFilBik", 0);
   settings->bikMan = ini.ReadString("Bank", "sBikMan", "");
-  settings->incomeKindText = std::to_string(settings->incomeKindCode);
+  settings->incomeKindText = std::to_string(code > 0 ? code : 1);
   ReportVariables& variables = *context_.variables;
   settings->viewMan = &variables.Slot("bViewMan");
   settings->accountVar = &variables.Slot("SCH_MAN");
@@ -276,8 +273,6 @@ void TDModBank::RunPreparation(int mode) {
   ModeForms forms = FormsOfMode(*reports_, mode);
   CopyTemplateWhenMissing(context_, forms.report, forms.templateName);
 
-  context_.FirmIni.ReadInteger("Main", "iStartMes", 1);
-  context_.FirmIni.ReadInteger("Main", "iLastMes", 12);
   Cp1251String filter = context_.FirmIni.ReadString("Main", "sFilSpis", "");
   context_.catalogue->ApTSpis.SetFilter(filter);
 

@@ -34,8 +34,6 @@ TDModSpis::TDModSpis(AppContext& context) : context_(context) {
   ApTSpis.SetDirectory(v.ProgramDir + v.YearDir);
   ApTSpis.beforeOpen = [this](Table& table) {
     table.SetDirectory(context_.values.ProgramDir + context_.values.YearDir);
-    table.ClearIndexName();
-    table.SetOptimisticBuffering(false);
   };
   // The bank file must never skip or repeat an employee because the payroll
   // program's index is out of date or damaged: such an index is checked and
@@ -62,7 +60,6 @@ TDModSpis::TDModSpis(AppContext& context) : context_(context) {
 
   ApTExtSpis.SetFileName("EXT_SPIS.DBF");
   ApTExtSpis.SetDirectory(v.ProgramDir + v.YearDir);
-  ApTExtSpis.beforeOpen = [](Table& table) { table.SetOptimisticBuffering(false); };
   // The card and questionnaire look-ups find an employee's record by one
   // walk of the table itself, never through these indexes: a damaged one is
   // no reason to stop, only to tell once (a stale one is not even read).
@@ -78,10 +75,6 @@ TDModSpis::TDModSpis(AppContext& context) : context_(context) {
 
   ApTFirma.SetFileName("FIRMA.DBF");
   ApTFirma.SetDirectory(work);
-  ApTFirma.beforeOpen = [](Table& table) {
-    table.ClearIndexName();
-    table.SetOptimisticBuffering(false);
-  };
   ApTFirma.afterOpen = [](Table& table) {
     table.SetTranslation(true);
     table.Refresh();
@@ -89,7 +82,6 @@ TDModSpis::TDModSpis(AppContext& context) : context_(context) {
 
   ApTShop.SetFileName("SHOP.DBF");
   ApTShop.SetDirectory(work);
-  ApTShop.beforeOpen = [](Table& table) { table.ClearIndexName(); };
   ApTShop.afterOpen = [](Table& table) {
     table.SetTranslation(true);
     table.CloseAllIndexes();
@@ -101,7 +93,6 @@ TDModSpis::TDModSpis(AppContext& context) : context_(context) {
   ApTSprYder.SetFileName("SPR_YDER.DBF");
   ApTSprYder.SetDirectory(work);
   ApTSprYder.SetReadOnly(false);
-  ApTSprYder.beforeOpen = [](Table& table) { table.ClearIndexName(); };
   ApTSprYder.afterOpen = [](Table& table) {
     table.SetTranslation(true);
     table.Refresh();
@@ -120,7 +111,6 @@ TDModSpis::TDModSpis(AppContext& context) : context_(context) {
 
   ApTAnk.SetFileName("ANK.DBF");
   ApTAnk.SetDirectory(v.ProgramDir + v.FirmDir + "ank\\");
-  ApTAnk.beforeOpen = [](Table& table) { table.ClearIndexName(); };
   ApTAnk.onIndexDisagrees = [this](const std::string& indexPath) { WarnDamagedIndex(ApTAnk, indexPath); };
   ApTAnk.compareIndexWithTable = false;
   ApTAnk.afterOpen = [](Table& table) {
@@ -135,7 +125,6 @@ TDModSpis::TDModSpis(AppContext& context) : context_(context) {
   ApTBik.SetReadOnly(false);
   ApTBik.beforeOpen = [this](Table& table) {
     table.SetDirectory(context_.values.ProgramDir + "kladr\\");
-    table.ClearIndexName();
   };
   ApTBik.afterOpen = [](Table& table) {
     table.SetTranslation(true);

@@ -30,8 +30,6 @@ class Table {
   void SetFileName(const std::string& fileName);
   const std::string& FileName() const { return fileName_; }
   void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
-  void ClearIndexName() {}  // no index file is ever opened with the table itself
-  void SetOptimisticBuffering(bool) {}  // every read goes to the file
 
   // Run at every Open: before touching the file, and once it is open.
   std::function<void(Table&)> beforeOpen;
@@ -109,8 +107,9 @@ class Table {
   // Reading a field that the table lacks raises TableError naming it.
   // Text: trailing blanks removed, translated when translation is on.
   std::string FieldText(const std::string& name) const;
-  // N/F fields: the exact decimal value (at most four decimals kept);
-  // text that is not a number reads 0.
+  // N/F fields: the exact decimal value (at most four decimals kept); a
+  // blank field reads 0, and text that is not a number (or is beyond what
+  // Money holds) raises TableError naming the file, the record and the field.
   Money FieldMoney(const std::string& name) const;
   double FieldNumber(const std::string& name) const;
   // Rounded half away from zero.

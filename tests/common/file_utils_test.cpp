@@ -86,21 +86,30 @@ TEST_F(FileUtilsTest, WriteTextToFileCreatesAndAppendsUnchanged) {
   }
 }
 
-TEST_F(FileUtilsTest, CopyFileToReplacesAndReportsFailureWithFalse) {
-  Put("source.xml", std::string("data\x1A\0more", 10));
+TEST_F(FileUtilsTest, WriteFileAtomicallyReplacesOrRaisesNamingTheFile) {
+  const std::string content("data\x1A\0more", 10);
   Put("target.xml", "old old old old");
   MakeReadOnly(Path("target.xml"));
-  EXPECT_TRUE(CopyFileTo(Path("source.xml"), Path("target.xml")));
-  EXPECT_EQ(Get("target.xml"), Get("source.xml"));
-  EXPECT_TRUE(CopyFileTo(Path("source.xml"), Path("fresh.xml")));
-  EXPECT_EQ(Get("fresh.xml"), Get("source.xml"));
+  WriteFileAtomically(Path("target.xml"), content);
+  EXPECT_EQ(Get("target.xml"), content);
+  WriteFileAtomically(Path("fresh.xml"), content);
+  EXPECT_EQ(Get("fresh.xml"), content);
 
-  EXPECT_FALSE(CopyFileTo(Path("missing.xml"), Path("other.xml")));
-  EXPECT_FALSE(fs::exists(Path("other.xml")));
-  EXPECT_FALSE(CopyFileTo(Path("source.xml"), Path("no_such_dir/x.xml")));
-  EXPECT_FALSE(CopyFileTo(Path("source.xml"), dir_.string()));  // a directory is not replaced
+  struct Case {
+    std::string path, named;
+  } cases[] = {{Path("no_such_dir/x.xml"), "x.xml"},
+               {dir_.string(), dir_.filename().string()}};  // a directory is not replaced
+  for (const auto& c : cases) {
+    try {
+      WriteFileAtomically(c.path, content);
+      ADD_FAILURE() << "no error for " << c.path;
+    } catch (const IoError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(dir_));
   // no temporary file is left behind
-  EXPECT_EQ(FileCount(), 3u);
+  EXPECT_EQ(FileCount(), 2u);
 }
 
 TEST_F(FileUtilsTest, SameFileContentComparesEveryByte) {

@@ -35,8 +35,6 @@ TEST(TextUtilsTest, RepeatingAndReplacing) {
   EXPECT_EQ(RepeatChar('-', 0), "");
   EXPECT_EQ(RepeatChar('-', -3), "");
   EXPECT_EQ(Spaces(3), "   ");
-  EXPECT_EQ(IIf(true, std::string("a"), std::string("b")), "a");
-  EXPECT_EQ(IIf(false, 1, 2), 2);
   EXPECT_EQ(ReplaceCharWith("a-b-c", '-', '_'), "a_b_c");
   EXPECT_EQ(ReplaceCharWith(Win1251("Ёж-ик"), '-', ' '), Win1251("Ёж ик"));
 
@@ -130,8 +128,9 @@ TEST(TextUtilsTest, AsciiCaseLeavesEveryOtherByte) {
 TEST(TextUtilsTest, LetterCaseCoversCyrillic) {
   EXPECT_EQ(UpperCase(Win1251("абвгдеёжзийклмнопрстуфхцчшщъыьэюя abc 1")),
             Win1251("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ ABC 1"));
-  EXPECT_EQ(LowerCase(Win1251("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ ABC 1")),
-            Win1251("абвгдеёжзийклмнопрстуфхцчшщъыьэюя abc 1"));
+  // upper-case letters and everything that is not a letter stay as they are
+  EXPECT_EQ(UpperCase(Win1251("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ ABC 1")),
+            Win1251("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ ABC 1"));
   EXPECT_EQ(UpperCase(Win1251("ўїієґ")), Win1251("ЎЇІЄҐ"));
 }
 
@@ -195,8 +194,13 @@ TEST(TextUtilsTest, XmlLines) {
   XmlElement(buffer, "F", cyrillic);
   EXPECT_EQ(buffer, "<F>" + cyrillic + "</F>\r\n");
   EXPECT_EQ(XmlAttributeValue("a\"b&c<d>e\x02"), "a&quot;b&amp;c&lt;d&gt;e");
-  EXPECT_EQ(XmlTextValue("a\"b&c"), "a\"b&amp;c");
-  EXPECT_EQ(XmlTextValue("a\x98" "b"), "a?b");  // no character in Windows-1251
+  // an element's value keeps its double quotes
+  buffer.clear();
+  XmlElement(buffer, "F", "a\"b&c");
+  EXPECT_EQ(buffer, "<F>a\"b&amp;c</F>\r\n");
+  buffer.clear();
+  XmlElement(buffer, "F", "a\x98" "b");  // no character in Windows-1251
+  EXPECT_EQ(buffer, "<F>a?b</F>\r\n");
   EXPECT_EQ(XmlAttributeValue("\x98"), "?");
 }
 

@@ -62,7 +62,12 @@ TEST(CardAccounts, ChoiceByBankCode) {
     run.GoToEmployee(std::to_string(index));
     // A settings file cannot keep blanks at the end of a value.
     if (c.bikMan == std::string_view(TrimRight(c.bikMan))) {
-      EXPECT_EQ(FindCardAccount(run.context), c.expected) << c.what;
+      // the choice as it reads back from the settings file
+      const IniFile& ini = run.context.FirmIni;
+      EXPECT_EQ(FindCardAccountFor(run.context, ini.ReadInteger("Bank", "iFilBik", 0),
+                                   ini.ReadString("Bank", "sBikMan", "")),
+                c.expected)
+          << c.what;
     }
     EXPECT_FALSE(run.catalogue->ApTExtSpis.IsOpen()) << c.what;
     EXPECT_EQ(FindCardAccountFor(run.context, c.filBik, c.bikMan), c.expected) << c.what;
