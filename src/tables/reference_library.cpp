@@ -116,6 +116,16 @@ class UnicOwners {
     return {found->second[0], found->second.size() > 1 ? found->second[1] : 0};
   }
 
+  // The last UNIC found to belong to the asking record alone: asked again
+  // for every amount of the same employee, answered without a search.
+  bool LastSole(const Cp1251String& unic, std::int32_t record) const {
+    return lastSoleRecord_ == record && record != 0 && lastSoleUnic_ == unic;
+  }
+  void RememberSole(const Cp1251String& unic, std::int32_t record) {
+    lastSoleUnic_ = unic;
+    lastSoleRecord_ = record;
+  }
+
   const std::string& Path() const { return path_; }
 
   // "Иванов (таб. № 12, запись 3)", as far as the record can be read.
@@ -159,6 +169,8 @@ class UnicOwners {
   std::optional<FileStamp> stamp_;
   std::vector<Entry> shortKeys_;
   std::map<Cp1251String, std::vector<std::int32_t>> longKeys_;
+  Cp1251String lastSoleUnic_;
+  std::int32_t lastSoleRecord_ = 0;
 };
 
 }  // namespace
@@ -245,13 +257,17 @@ void ReferencePayrollLibrary::VeltaDataModCreat() {
 static void RequireSoleOwner(AppContext& context, UnicOwners& owners, const Cp1251String& unic,
                              std::int32_t record) {
   if (unic.empty()) return;  // no employee: every amount is 0
+  if (owners.Read() && owners.LastSole(unic, record)) return;
   if (!owners.Read()) owners.Scan(YearDirectory(context));
   auto records = owners.Records(unic);
   if ((records.first != record || records.second != 0) && owners.Stale()) {
     owners.Scan(YearDirectory(context));
     records = owners.Records(unic);
   }
-  if (records.second == 0) return;
+  if (records.second == 0) {
+    if (records.first == record) owners.RememberSole(unic, record);
+    return;
+  }
   throw TableError(Win1251("В таблице ") + owners.Path() + Win1251(" у двух сотрудников один код UNIC ") +
                    QuotedForMessage(unic) + ": " + owners.Describe(records.first) + Win1251(" и ") +
                    owners.Describe(records.second) +
