@@ -193,25 +193,37 @@ Timing TimeRun(const std::string& programDir, int mode, bool withPdf) {
   }
   close(pipeFds[1]);
   std::string line;
-  char c;
+  // The run may say a great deal (a list of wrong accounts of a million
+  // employees): read in pieces, and the memory sampled every 50 ms, not at
+  // every piece, so that the reader never holds the run back.
+  char piece[1 << 16];
+  auto sampled = Clock::now();
+  timing.privateMib = PrivateMib(child);
   for (;;) {
     struct pollfd ready {pipeFds[0], POLLIN, 0};
     const int polled = poll(&ready, 1, 50);
-    timing.privateMib = std::max(timing.privateMib, PrivateMib(child));
-    if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
-    if (polled < 0 || read(pipeFds[0], &c, 1) != 1) break;
-    if (c != '\n') {
-      line += c;
-      continue;
+    if (Clock::now() - sampled >= std::chrono::milliseconds(50)) {
+      timing.privateMib = std::max(timing.privateMib, PrivateMib(child));
+      sampled = Clock::now();
     }
-    const double stamp = Stamp(line) >= 0 ? Stamp(line) : SecondsSince(start);
-    if (line.find("Условия подготовки: подтверждаются") != std::string::npos) timing.opened = stamp;
-    if (line.find("Условия подготовки приняты") != std::string::npos) timing.confirmed = stamp;
-    if (line.find("подготовлен, страниц") != std::string::npos) timing.prepared = stamp;
-    if (line.find("Отчет записан") != std::string::npos || line.find("не записывается") != std::string::npos)
-      timing.written = stamp;
-    if (line.find("Подготовить файл") != std::string::npos) timing.asked = stamp;
-    line.clear();
+    if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
+    const ssize_t got = polled < 0 ? -1 : read(pipeFds[0], piece, sizeof piece);
+    if (got <= 0) break;
+    for (ssize_t i = 0; i < got; ++i) {
+      const char c = piece[i];
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      const double stamp = Stamp(line) >= 0 ? Stamp(line) : SecondsSince(start);
+      if (line.find("Условия подготовки: подтверждаются") != std::string::npos) timing.opened = stamp;
+      if (line.find("Условия подготовки приняты") != std::string::npos) timing.confirmed = stamp;
+      if (line.find("подготовлен, страниц") != std::string::npos) timing.prepared = stamp;
+      if (line.find("Отчет записан") != std::string::npos || line.find("не записывается") != std::string::npos)
+        timing.written = stamp;
+      if (line.find("Подготовить файл") != std::string::npos) timing.asked = stamp;
+      line.clear();
+    }
   }
   close(pipeFds[0]);
   int raw = 0;
