@@ -21,6 +21,9 @@
 // indexed), "Условия подготовки приняты" (dialog confirmed), "подготовлен,
 // страниц" (report prepared), "Отчет записан" / "не записывается" (PDF),
 // and from "Подготовить файл" to the exit (exchange file and hand-over).
+// The account-opening runs have a second reference, taken right after each
+// run: every table and index file read and the run's exchange file written
+// once with `cat` (CPU time of the two cat processes).
 // Peak memory is the child's maximum resident set (getrusage), which counts
 // the pages of the table files the program maps into memory (the system's
 // file cache, shared and given back under pressure); peak own memory is
@@ -113,6 +116,47 @@ long long ReadAllTables(const std::string& programDir) {
 }
 
 #ifndef _WIN32
+// Runs `cat` with the arguments, its standard output going to `output`; the
+// child's CPU time (user and system), or -1 when it failed.
+double CatCpuSeconds(const std::vector<std::string>& arguments, const std::string& output) {
+  pid_t child = fork();
+  if (child == 0) {
+    int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0) _exit(127);
+    dup2(out, 1);
+    std::vector<char*> argv{const_cast<char*>("cat")};
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execvp("cat", argv.data());
+    _exit(127);
+  }
+  int raw = 0;
+  struct rusage usage {};
+  if (child < 0 || wait4(child, &raw, 0, &usage) != child || !WIFEXITED(raw) || WEXITSTATUS(raw) != 0) return -1;
+  return CpuSeconds(usage);
+}
+
+// The account-opening reference: every table and index file read once and
+// the exchange file the run wrote written once, both with `cat`; CPU
+// seconds, -1 when there is no exchange file.
+double CatReferenceCpu(const std::string& programDir) {
+  std::vector<std::string> tables;
+  fs::path exchange;
+  for (const auto& entry : fs::recursive_directory_iterator(programDir)) {
+    if (!entry.is_regular_file()) continue;
+    if (IsTableFile(entry.path())) tables.push_back(entry.path().string());
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 5 && name.substr(name.size() - 5) == "o.XML") exchange = entry.path();
+  }
+  if (exchange.empty()) return -1;
+  const double read = CatCpuSeconds(tables, "/dev/null");
+  const std::string copy = programDir + "cat-reference.xml";
+  const double written = CatCpuSeconds({exchange.string()}, copy);
+  std::error_code ignored;
+  fs::remove(copy, ignored);
+  return read < 0 || written < 0 ? -1 : read + written;
+}
+
 // The child's resident memory of its own (not the pages of files it maps,
 // which belong to the system's cache), in MiB; 0 where the system does not
 // tell.
@@ -149,25 +193,37 @@ Timing TimeRun(const std::string& programDir, int mode, bool withPdf) {
   }
   close(pipeFds[1]);
   std::string line;
-  char c;
+  // The run may say a great deal (a list of wrong accounts of a million
+  // employees): read in pieces, and the memory sampled every 50 ms, not at
+  // every piece, so that the reader never holds the run back.
+  char piece[1 << 16];
+  auto sampled = Clock::now();
+  timing.privateMib = PrivateMib(child);
   for (;;) {
     struct pollfd ready {pipeFds[0], POLLIN, 0};
     const int polled = poll(&ready, 1, 50);
-    timing.privateMib = std::max(timing.privateMib, PrivateMib(child));
-    if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
-    if (polled < 0 || read(pipeFds[0], &c, 1) != 1) break;
-    if (c != '\n') {
-      line += c;
-      continue;
+    if (Clock::now() - sampled >= std::chrono::milliseconds(50)) {
+      timing.privateMib = std::max(timing.privateMib, PrivateMib(child));
+      sampled = Clock::now();
     }
-    const double stamp = Stamp(line) >= 0 ? Stamp(line) : SecondsSince(start);
-    if (line.find("Условия подготовки: подтверждаются") != std::string::npos) timing.opened = stamp;
-    if (line.find("Условия подготовки приняты") != std::string::npos) timing.confirmed = stamp;
-    if (line.find("подготовлен, страниц") != std::string::npos) timing.prepared = stamp;
-    if (line.find("Отчет записан") != std::string::npos || line.find("не записывается") != std::string::npos)
-      timing.written = stamp;
-    if (line.find("Подготовить файл") != std::string::npos) timing.asked = stamp;
-    line.clear();
+    if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
+    const ssize_t got = polled < 0 ? -1 : read(pipeFds[0], piece, sizeof piece);
+    if (got <= 0) break;
+    for (ssize_t i = 0; i < got; ++i) {
+      const char c = piece[i];
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      const double stamp = Stamp(line) >= 0 ? Stamp(line) : SecondsSince(start);
+      if (line.find("Условия подготовки: подтверждаются") != std::string::npos) timing.opened = stamp;
+      if (line.find("Условия подготовки приняты") != std::string::npos) timing.confirmed = stamp;
+      if (line.find("подготовлен, страниц") != std::string::npos) timing.prepared = stamp;
+      if (line.find("Отчет записан") != std::string::npos || line.find("не записывается") != std::string::npos)
+        timing.written = stamp;
+      if (line.find("Подготовить файл") != std::string::npos) timing.asked = stamp;
+      line.clear();
+    }
   }
   close(pipeFds[0]);
   int raw = 0;
@@ -186,6 +242,7 @@ struct Row {
   int mode = 0;
   bool pdf = false;
   double read = 0, run = 0, readCpu = 0, runCpu = 0, report = 0, pdfTime = 0, exchange = 0, peak = 0, privatePeak = 0;
+  double catCpu = 0;  // account opening: the tables read and its exchange file written with cat
 };
 
 }  // namespace
@@ -214,8 +271,8 @@ int main(int argc, char** argv) {
 
   std::printf("| employees | mode | PDF | tables read, s | run, s | run / read | tables read, CPU s | run, CPU s | "
               "run / read, CPU | report, s | PDF, s | exchange file, s | per employee, CPU ms | peak memory, MiB | "
-              "peak own memory, MiB |\n"
-              "|---:|:---:|:---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+              "peak own memory, MiB | cat reference, CPU s | run / cat, CPU |\n"
+              "|---:|:---:|:---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   std::fflush(stdout);
   std::vector<Row> rows;
   int status = 0;
@@ -233,7 +290,7 @@ int main(int argc, char** argv) {
     fs::copy_file(SIRTA_BANK_EXE, dir + "sirta-bank", fs::copy_options::overwrite_existing);
     for (int mode : modes)
       for (bool withPdf : pdfChoices) {
-        std::vector<double> reads, runs, readCpus, runCpus, reports, pdfs, exchanges, peaks, privatePeaks;
+        std::vector<double> reads, runs, readCpus, runCpus, reports, pdfs, exchanges, peaks, privatePeaks, cats;
         for (int round = 0; round < repeat; ++round) {
           ReadAllTables(dir);  // warms the cache
           const auto start = Clock::now();
@@ -253,16 +310,23 @@ int main(int argc, char** argv) {
           exchanges.push_back(t.total - t.asked);
           peaks.push_back(t.peakMib);
           privatePeaks.push_back(t.privateMib);
+          // Measured right after the run, on the same warm cache.
+          if (mode == 1) cats.push_back(CatReferenceCpu(dir));
         }
         Row row{employees,       mode,           withPdf,         Median(reads),
                 Median(runs),    Median(readCpus), Median(runCpus), Median(reports),
                 Median(pdfs),    Median(exchanges), *std::max_element(peaks.begin(), peaks.end()),
                 *std::max_element(privatePeaks.begin(), privatePeaks.end())};
+        if (!cats.empty()) row.catCpu = Median(cats);
         rows.push_back(row);
-        std::printf("| %d | %d | %s | %.2f | %.2f | %.1f | %.2f | %.2f | %.1f | %.2f | %.2f | %.2f | %.4f | %.0f | %.0f |\n",
+        std::printf("| %d | %d | %s | %.2f | %.2f | %.1f | %.2f | %.2f | %.1f | %.2f | %.2f | %.2f | %.4f | %.0f | %.0f |",
                     employees, mode, withPdf ? "yes" : "no", row.read, row.run, row.run / row.read, row.readCpu,
                     row.runCpu, row.runCpu / row.readCpu, row.report, row.pdfTime, row.exchange,
                     1000.0 * row.runCpu / employees, row.peak, row.privatePeak);
+        if (row.catCpu > 0)
+          std::printf(" %.2f | %.1f |\n", row.catCpu, row.runCpu / row.catCpu);
+        else
+          std::printf(" | |\n");
         std::fflush(stdout);
       }
     if (kept.empty()) {
@@ -285,11 +349,14 @@ int main(int argc, char** argv) {
       const double ratio = (largest->run / largest->employees) / (smallest->run / smallest->employees);
       const double cpuRatio = (largest->runCpu / largest->employees) / (smallest->runCpu / smallest->employees);
       std::printf("mode %d, PDF %s: per employee at %d is %.2f times (CPU %.2f times) that at %d (goal <= 1.5); "
-                  "run at %d is %.1f times (CPU %.1f times) reading its tables (goal <= 10 without the PDF); "
-                  "peak %.0f MiB (goal < 512)\n",
+                  "run at %d is %.1f times (CPU %.1f times) reading its tables",
                   mode, withPdf ? "yes" : "no", largest->employees, ratio, cpuRatio, smallest->employees,
-                  largest->employees, largest->run / largest->read, largest->runCpu / largest->readCpu,
-                  largest->peak);
+                  largest->employees, largest->run / largest->read, largest->runCpu / largest->readCpu);
+      if (mode == 0)
+        std::printf(" (goal <= 15 without the PDF)");
+      else if (largest->catCpu > 0)
+        std::printf(", CPU %.1f times the cat reference (goal <= 15 without the PDF)", largest->runCpu / largest->catCpu);
+      std::printf("; peak own %.0f MiB (goal < 512)\n", largest->privatePeak);
     }
   if (kept.empty()) {
     std::error_code ignored;

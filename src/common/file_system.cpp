@@ -149,6 +149,88 @@ bool TruncateOpenFile(std::FILE* file, std::uint64_t size) {
 #endif
 }
 
+namespace {
+
+constexpr std::size_t kCopyBlock = 1 << 20;
+
+// Copies the rest of `from` through a buffer of a megabyte; `put` writes a
+// piece and says whether it went.
+template <typename Put>
+bool CopyByBlocks(std::FILE* from, Put put) {
+  std::string block(kCopyBlock, '\0');
+  std::size_t got = 0;
+  while ((got = std::fread(block.data(), 1, block.size(), from)) > 0)
+    if (!put(block.data(), got)) return false;
+  return !std::ferror(from);
+}
+
+#ifndef _WIN32
+// Copies the rest of the descriptor `in` to `out` at their positions by the
+// kernel. Where the kernel cannot (an old kernel, another file system, a
+// special file), from wherever it stopped, by blocks through this process.
+bool CopyDescriptor(int in, int out) {
+  for (;;) {
+    const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+    if (copied > 0) continue;
+    if (copied == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != ETXTBSY &&
+        errno != EPERM)
+      return false;
+    break;
+  }
+  std::string block(kCopyBlock, '\0');
+  for (;;) {
+    const ssize_t got = ::read(in, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    const char* bytes = block.data();
+    std::size_t left = static_cast<std::size_t>(got);
+    while (left > 0) {
+      const ssize_t written = ::write(out, bytes, left);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      bytes += written;
+      left -= static_cast<std::size_t>(written);
+    }
+  }
+}
+
+// The stream's descriptor at the stream's own position: nothing it read
+// ahead stays in its buffer.
+int DescriptorAtPosition(std::FILE* file) {
+  const long position = std::ftell(file);
+  if (position < 0) return -1;
+  const int descriptor = fileno(file);
+  if (::lseek(descriptor, static_cast<off_t>(position), SEEK_SET) != static_cast<off_t>(position)) return -1;
+  return descriptor;
+}
+#endif
+
+}  // namespace
+
+bool AppendFileContent(std::FILE* from, std::FILE* to) {
+  if (!from || !to || std::fflush(to) != 0) return false;
+#ifdef _WIN32
+  return CopyByBlocks(from, [&](const char* data, std::size_t size) { return std::fwrite(data, 1, size, to) == size; });
+#else
+  const int in = DescriptorAtPosition(from);
+  if (in < 0) return false;
+  const int out = fileno(to);
+  // The kernel copies into no file opened to append: the flag is put aside
+  // for the copy, which starts at the end as an append would.
+  const int flags = ::fcntl(out, F_GETFL);
+  if (flags < 0) return false;
+  if ((flags & O_APPEND) != 0 && ::fcntl(out, F_SETFL, flags & ~O_APPEND) != 0) return false;
+  bool copied = ::lseek(out, 0, SEEK_END) >= 0 && CopyDescriptor(in, out);
+  const int errorCode = errno;
+  if ((flags & O_APPEND) != 0 && ::fcntl(out, F_SETFL, flags) != 0) copied = false;
+  if (!copied) errno = errorCode;
+  return copied;
+#endif
+}
+
 bool IsSymbolicLink(const Cp1251String& path) {
   std::error_code error;
   return fs::is_symlink(fs::symlink_status(DiskPath(path), error));
@@ -291,6 +373,10 @@ bool OutputFile::Seek(std::uint64_t offset) {
   return SetFilePointerEx(static_cast<HANDLE>(handle_), at, nullptr, FILE_BEGIN) != 0;
 }
 
+bool OutputFile::CopyFrom(std::FILE* from) {
+  return from && CopyByBlocks(from, [&](const char* data, std::size_t size) { return Write(data, size); });
+}
+
 bool OutputFile::TakeOwnership(const FileOwnership&) { return true; }
 
 bool OutputFile::FlushToDisk() { return FlushFileBuffers(static_cast<HANDLE>(handle_)) != 0; }
@@ -368,6 +454,12 @@ bool OutputFile::Write(const void* data, std::size_t size) {
 
 bool OutputFile::Seek(std::uint64_t offset) {
   return ::lseek(handle_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+bool OutputFile::CopyFrom(std::FILE* from) {
+  if (!from) return false;
+  const int in = DescriptorAtPosition(from);
+  return in >= 0 && CopyDescriptor(in, handle_);
 }
 
 bool OutputFile::TakeOwnership(const FileOwnership& ownership) {

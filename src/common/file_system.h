@@ -29,6 +29,12 @@ std::FILE* OpenFileToAppend(const Cp1251String& path, bool* isLink = nullptr);
 // Cuts the open file back to size bytes (an append that failed half-way),
 // through the open file itself, whatever has come to stand under its name.
 bool TruncateOpenFile(std::FILE* file, std::uint64_t size);
+// Appends the rest of `from` (read from its current position) to `to`, a
+// file opened to append: by the system itself where it can (Linux
+// copy_file_range), so that no byte passes through this program's memory,
+// in large blocks otherwise. False on any failure, with the system's error
+// code as the last error; the caller cuts `to` back.
+bool AppendFileContent(std::FILE* from, std::FILE* to);
 
 // What a file's replacement must keep: its owner, group and mode (on
 // Windows its attributes and access list are kept by the replacement itself).
@@ -73,6 +79,9 @@ class OutputFile {
   bool OpenExistingForRewrite(const Cp1251String& path);
   bool Write(const void* data, std::size_t size);
   bool Seek(std::uint64_t offset);
+  // Writes the rest of `from` at the current position, by the system itself
+  // where it can, as AppendFileContent.
+  bool CopyFrom(std::FILE* from);
   // Gives the file the owner, group and mode; false when they cannot all be
   // given (another user's file, a group this user is not in): the mode is
   // given all the same. Windows keeps them in RenameOver, so this always

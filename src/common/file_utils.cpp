@@ -66,16 +66,6 @@ class File {
   std::FILE* file_ = nullptr;
 };
 
-// Copies the rest of `in` to `out` in pieces, so that a large file never
-// has to fit in memory. False when reading or writing fails.
-bool CopyStream(std::FILE* in, std::FILE* out) {
-  char buffer[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-    if (std::fwrite(buffer, 1, got, out) != got) return false;
-  return !std::ferror(in);
-}
-
 bool ReadAll(const std::string& path, std::string& content) {
   File in;
   if (!in.Open(path, "rb")) return false;
@@ -148,10 +138,10 @@ void AppendFile(const std::string& destination, const std::string& source) {
   File out;
   if (!out.OpenToAppend(destinationPath, nullptr))
     OpenToAppendOrRaise(out, destinationPath, "Ошибка ввода-вывода: не удалось открыть для дописывания файл ");
-  // The whole source is appended, piece by piece: a byte 26 may stand inside
-  // a field (an employee's data), and stopping there would drop the entries
-  // after it.
-  FinishAppend(out, destinationPath, originalSize, CopyStream(in.get(), out.get()),
+  // The whole source is appended, by the system where it can (no byte
+  // through this program): a byte 26 may stand inside a field (an
+  // employee's data), and stopping there would drop the entries after it.
+  FinishAppend(out, destinationPath, originalSize, AppendFileContent(in.get(), out.get()),
                "Ошибка ввода-вывода: не удалось дописать файл ");
 }
 

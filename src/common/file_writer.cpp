@@ -266,8 +266,12 @@ void RemoveLeftoverTemporaryFiles(const Cp1251String& directory) {
   }
 }
 
-bool WriteFileByRename(const Cp1251String& path, const std::function<void(std::ostream&)>& write,
-                       const FileWriteOptions& options) {
+namespace {
+
+// The replacement of WriteFileByRename and FillFileByRename: `fill` writes
+// the new file; `write`, when given, is what a rewrite in place writes.
+bool ReplaceByRename(const Cp1251String& path, const std::function<bool(OutputFile&)>& fill,
+                     const std::function<void(std::ostream&)>* write, const FileWriteOptions& options) {
   InstallTemporaryFileCleanup();
   Cp1251String target = path;
   std::error_code error;
@@ -295,7 +299,7 @@ bool WriteFileByRename(const Cp1251String& path, const std::function<void(std::o
   if (!created) return false;
   bool written = false;
   try {
-    written = WriteContent(file, write);
+    written = fill(file);
   } catch (...) {
     Discard(file, temporary);
     throw;
@@ -303,9 +307,9 @@ bool WriteFileByRename(const Cp1251String& path, const std::function<void(std::o
   if (!written) return Discard(file, temporary);
   if (old) {
     const bool kept = file.TakeOwnership(*old) && old->links <= 1;
-    if (!kept && options.inPlaceWhenOwnerCannotBeKept) {
+    if (!kept && options.inPlaceWhenOwnerCannotBeKept && write) {
       Discard(file, temporary);
-      return WriteInPlace(target, write);
+      return WriteInPlace(target, *write);
     }
   }
   // Kept open, and so held, until it has its new name: a clean-up elsewhere
@@ -316,6 +320,18 @@ bool WriteFileByRename(const Cp1251String& path, const std::function<void(std::o
   UnregisterTemporaryFile(temporary);
   FlushDirectory(DirectoryOf(target));
   return true;
+}
+
+}  // namespace
+
+bool WriteFileByRename(const Cp1251String& path, const std::function<void(std::ostream&)>& write,
+                       const FileWriteOptions& options) {
+  return ReplaceByRename(path, [&](OutputFile& file) { return WriteContent(file, write); }, &write, options);
+}
+
+bool FillFileByRename(const Cp1251String& path, const std::function<bool(OutputFile&)>& fill,
+                      const FileWriteOptions& options) {
+  return ReplaceByRename(path, fill, nullptr, options);
 }
 
 bool WriteFileByRename(const Cp1251String& path, std::string_view content, const FileWriteOptions& options) {

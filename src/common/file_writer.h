@@ -22,6 +22,8 @@
 
 namespace sirta {
 
+class OutputFile;
+
 struct FileWriteOptions {
   // A link at the name stays a link and its target gets the new content
   // (settings). Otherwise the link itself is replaced and its target left
@@ -47,6 +49,11 @@ struct FileWriteOptions {
 bool WriteFileByRename(const Cp1251String& path, const std::function<void(std::ostream&)>& write,
                        const FileWriteOptions& options = {});
 bool WriteFileByRename(const Cp1251String& path, std::string_view content, const FileWriteOptions& options = {});
+// As WriteFileByRename, the new file filled by `fill` itself (a copy made
+// by the system, say); false from it fails the write. Never rewritten in
+// place: inPlaceWhenOwnerCannotBeKept does not apply.
+bool FillFileByRename(const Cp1251String& path, const std::function<bool(OutputFile&)>& fill,
+                      const FileWriteOptions& options = {});
 
 // Whether the name is one of the writer's temporary names.
 bool IsTemporaryFileName(const Cp1251String& fileName);

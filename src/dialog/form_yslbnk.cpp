@@ -768,6 +768,9 @@ void TFormYslBnk::BitBtnOKClick() {
   try {
     std::map<std::string, int> occurrences;
     std::set<std::string> writtenNow;
+    // All in one replacement of the file: one read and one write of it
+    // instead of one of each for every key.
+    std::vector<IniFile::Value> writes;
     for (const StoredSetting& setting : settings) {
       const std::string key = KeyId(setting.section, setting.key);
       const std::string id = SettingId(setting.section, setting.key, occurrences[key]++);
@@ -778,9 +781,10 @@ void TFormYslBnk::BitBtnOKClick() {
         const std::optional<Cp1251String> now = ini.Find(setting.section, setting.key);
         if (held != heldAtOpening_.end() && now && now != held->second) continue;
       }
-      ini.WriteString(setting.section, setting.key, setting.text);
+      writes.push_back({setting.section, setting.key, setting.text});
       writtenNow.insert(key);
     }
+    ini.WriteStrings(writes);
     if (!context_.values.ProgramDir.empty()) SetWorkingDirectory(context_.values.ProgramDir);
     context_.values.StateDate = DateEditSost.date;
   } catch (...) {

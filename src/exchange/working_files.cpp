@@ -1,7 +1,8 @@
 #include "exchange/working_files.h"
 
-#include <array>
-#include <fstream>
+#include <cstdio>
+#include <functional>
+#include <memory>
 
 #include "common/errors.h"
 #include "common/file_system.h"
@@ -15,22 +16,10 @@ namespace sirta {
 
 namespace {
 
-constexpr std::size_t kChunk = 1 << 16;
-
-// Copies the source into the stream; a failed read fails the stream.
-void CopyBytes(const std::string& source, std::ostream& out) {
-  std::ifstream in(DiskPath(source), std::ios::binary);
-  if (!in) {
-    out.setstate(std::ios::failbit);
-    return;
-  }
-  std::array<char, kChunk> buffer;
-  while (in && out) {
-    in.read(buffer.data(), buffer.size());
-    const auto got = in.gcount();
-    if (got > 0) out.write(buffer.data(), got);
-  }
-  if (in.bad()) out.setstate(std::ios::failbit);
+// Called with the finished copy before it is compared (tests).
+std::function<void(const std::string&)>& CopyHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
 }
 
 }  // namespace
@@ -75,13 +64,19 @@ bool CreateWorkingFile(const std::string& path) {
 bool PublishExchangeFile(const std::string& documentPath, const std::string& exchangePath, Cp1251String* reason) {
   // The copy is checked byte for byte before its rename replaces the
   // previous exchange file, which stays until then.
+  // The copy is made by the system (no byte of it through this program).
   bool copyDiffers = false;
   FileWriteOptions options;
   options.checkBeforeRename = [&](const std::string& temporary) {
+    if (CopyHook()) CopyHook()(temporary);
     copyDiffers = !SameFileContent(documentPath, temporary);
     return !copyDiffers;
   };
-  if (WriteFileByRename(exchangePath, [&](std::ostream& out) { CopyBytes(documentPath, out); }, options)) return true;
+  const auto copy = [&](OutputFile& file) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(OpenFile(ResolvePath(documentPath), "rb"), &std::fclose);
+    return in && file.CopyFrom(in.get());
+  };
+  if (FillFileByRename(exchangePath, copy, options)) return true;
   if (reason) {
     const int errorCode = LastSystemError();
     if (copyDiffers)
@@ -90,6 +85,10 @@ bool PublishExchangeFile(const std::string& documentPath, const std::string& exc
       *reason = errorCode != 0 ? SystemErrorText(errorCode) : Win1251("Ошибка записи.");
   }
   return false;
+}
+
+void SetPublishedCopyHookForTests(std::function<void(const std::string& temporaryPath)> hook) {
+  CopyHook() = std::move(hook);
 }
 
 }  // namespace sirta

@@ -1,6 +1,7 @@
 #pragma once
 // The exchange file's name and folder, the working files in ProgramDir and
 // the safe hand-over of the finished document into the bank's folder.
+#include <functional>
 #include <string>
 
 #include "common/codepage.h"
@@ -34,5 +35,8 @@ bool CreateWorkingFile(const std::string& path);
 // returned.
 bool PublishExchangeFile(const std::string& documentPath, const std::string& exchangePath,
                          Cp1251String* reason = nullptr);
+// Called with the finished copy's temporary path before the comparison
+// (tests change a byte of it there); empty: none.
+void SetPublishedCopyHookForTests(std::function<void(const std::string& temporaryPath)> hook);
 
 }  // namespace sirta

@@ -562,12 +562,16 @@ bool IniFile::ReadBool(const Cp1251String& section, const Cp1251String& key, boo
 // keeps changing for longer than the time allowed gets the change made on the
 // last settled text, as any writer of such a file without a lock would.
 void IniFile::WriteString(const Cp1251String& section, const Cp1251String& key, const Cp1251String& value) {
+  WriteStrings({Value{section, key, value}});
+}
+
+void IniFile::WriteStrings(const std::vector<Value>& values) {
   if (path_.empty()) RaiseWriteError(path_);
+  if (values.empty()) return;
   using Clock = std::chrono::steady_clock;
   constexpr auto kRetryFor = std::chrono::seconds(3);
   const auto start = Clock::now();
   std::string diskPath = SettingsPath(path_);
-  const std::string newValue = OneLine(value);
   while (true) {
     std::optional<Snapshot> base;
     std::error_code error;
@@ -575,7 +579,8 @@ void IniFile::WriteString(const Cp1251String& section, const Cp1251String& key, 
       base = ReadSettled(diskPath, true);
       if (!base) RaiseWriteError(diskPath);
     }
-    const std::string output = WithValue(base ? base->text : std::string(), section, key, newValue);
+    std::string output = base ? base->text : std::string();
+    for (const Value& value : values) output = WithValue(output, value.section, value.key, OneLine(value.text));
     const auto stillAsRead = [&] {
       if (Clock::now() - start >= kRetryFor) return true;
       auto now = StampOfFile(diskPath);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/codepage.h"
 
@@ -42,6 +43,16 @@ class IniFile {
   void WriteString(const Cp1251String& section, const Cp1251String& key, const Cp1251String& value);
   void WriteInteger(const Cp1251String& section, const Cp1251String& key, int value);
   void WriteBool(const Cp1251String& section, const Cp1251String& key, bool value);  // "1" / "0"
+  // Several keys in one replacement of the file, set in the order given (a
+  // later value of the same key wins), as the same writes one by one would
+  // leave it, but with one read and one write of the file; nothing of them
+  // written when it fails.
+  struct Value {
+    Cp1251String section;
+    Cp1251String key;
+    Cp1251String text;
+  };
+  void WriteStrings(const std::vector<Value>& values);
 
  private:
   std::string path_;

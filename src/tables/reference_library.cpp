@@ -91,6 +91,21 @@ class UnicOwners {
       std::sort(shortKeys_.begin(), shortKeys_.end(), [](const Entry& a, const Entry& b) {
         return a.key != b.key ? a.key < b.key : a.record < b.record;
       });
+      // Each record's key where no other record has it, by record number:
+      // the question asked for every employee is then one look, not a
+      // search of a million keys.
+      std::int32_t last = 0;
+      for (const Entry& entry : shortKeys_) last = std::max(last, entry.record);
+      soleKeys_.assign(static_cast<std::size_t>(last) + 1, 0);
+      sole_.assign(static_cast<std::size_t>(last) + 1, false);
+      for (std::size_t i = 0; i < shortKeys_.size(); ++i) {
+        const bool shared = (i > 0 && shortKeys_[i - 1].key == shortKeys_[i].key) ||
+                            (i + 1 < shortKeys_.size() && shortKeys_[i + 1].key == shortKeys_[i].key);
+        if (shared) continue;
+        const auto record = static_cast<std::size_t>(shortKeys_[i].record);
+        soleKeys_[record] = shortKeys_[i].key;
+        sole_[record] = true;
+      }
     }
     read_ = true;
   }
@@ -114,6 +129,24 @@ class UnicOwners {
     auto found = longKeys_.find(unic);
     if (found == longKeys_.end()) return {0, 0};
     return {found->second[0], found->second.size() > 1 ? found->second[1] : 0};
+  }
+
+  // Whether the walk found this UNIC on this record and on no other, as
+  // Records(unic) == {record, 0} says, without the search.
+  bool SoleOwner(const Cp1251String& unic, std::int32_t record) const {
+    const auto key = ShortKey(unic);
+    if (!key || record <= 0 || static_cast<std::size_t>(record) >= sole_.size()) return false;
+    return sole_[static_cast<std::size_t>(record)] && soleKeys_[static_cast<std::size_t>(record)] == *key;
+  }
+
+  // The last UNIC found to belong to the asking record alone: asked again
+  // for every amount of the same employee, answered without a search.
+  bool LastSole(const Cp1251String& unic, std::int32_t record) const {
+    return lastSoleRecord_ == record && record != 0 && lastSoleUnic_ == unic;
+  }
+  void RememberSole(const Cp1251String& unic, std::int32_t record) {
+    lastSoleUnic_ = unic;
+    lastSoleRecord_ = record;
   }
 
   const std::string& Path() const { return path_; }
@@ -159,6 +192,10 @@ class UnicOwners {
   std::optional<FileStamp> stamp_;
   std::vector<Entry> shortKeys_;
   std::map<Cp1251String, std::vector<std::int32_t>> longKeys_;
+  std::vector<std::uint64_t> soleKeys_;  // by record number, where sole_
+  std::vector<bool> sole_;
+  Cp1251String lastSoleUnic_;
+  std::int32_t lastSoleRecord_ = 0;
 };
 
 }  // namespace
@@ -245,13 +282,17 @@ void ReferencePayrollLibrary::VeltaDataModCreat() {
 static void RequireSoleOwner(AppContext& context, UnicOwners& owners, const Cp1251String& unic,
                              std::int32_t record) {
   if (unic.empty()) return;  // no employee: every amount is 0
+  if (owners.Read() && (owners.LastSole(unic, record) || owners.SoleOwner(unic, record))) return;
   if (!owners.Read()) owners.Scan(YearDirectory(context));
   auto records = owners.Records(unic);
   if ((records.first != record || records.second != 0) && owners.Stale()) {
     owners.Scan(YearDirectory(context));
     records = owners.Records(unic);
   }
-  if (records.second == 0) return;
+  if (records.second == 0) {
+    if (records.first == record) owners.RememberSole(unic, record);
+    return;
+  }
   throw TableError(Win1251("В таблице ") + owners.Path() + Win1251(" у двух сотрудников один код UNIC ") +
                    QuotedForMessage(unic) + ": " + owners.Describe(records.first) + Win1251(" и ") +
                    owners.Describe(records.second) +

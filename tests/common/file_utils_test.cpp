@@ -45,6 +45,23 @@ TEST_F(FileUtilsTest, AppendFileCopiesTheWholeSourceEvenPastACtrlZ) {
   EXPECT_EQ(Get("dest.txt"), "head\r\n" + entries + entries);
 }
 
+// Every byte value, at sizes around the copy's blocks of a megabyte: the
+// appended file is the destination followed by the whole source, whatever
+// the system copies it with.
+TEST_F(FileUtilsTest, AppendFileCopiesEverySizeWhole) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65537}, std::size_t{(1 << 20) - 1},
+                                 std::size_t{1 << 20}, std::size_t{(3 << 20) + 7}}) {
+    std::string source(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) source[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    Put("dest.txt", "head\r\n");
+    Put("man.txt", source);
+    AppendFile(Path("dest.txt"), Path("man.txt"));
+    AppendFile(Path("dest.txt"), Path("man.txt"));
+    EXPECT_TRUE(Get("dest.txt") == "head\r\n" + source + source) << size;
+    EXPECT_EQ(Get("man.txt").size(), size);
+  }
+}
+
 TEST_F(FileUtilsTest, AppendFileRaisesNamingTheFile) {
   Put("dest.txt", "head");
   Put("source.txt", "body");

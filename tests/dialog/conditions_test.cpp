@@ -900,6 +900,39 @@ TEST(ConditionsSaving, ValuesWrittenWhileTheDialogIsOpenAreKept) {
   EXPECT_EQ(setup.FirmIniText(), IniText(expected));
 }
 
+// OK stores every key of the dialog with one read and one replacement of
+// the settings file, not one of each per key (the payroll program's
+// settings were opened dozens of times by every run), and the result is
+// the same as the keys stored one by one.
+TEST(ConditionsSaving, OkReadsAndReplacesTheSettingsFileOnce) {
+  ConditionsInstallation setup(8);
+  setup.Open("");
+  const IniSections stored = FilledSettings(setup);
+  const std::string path = setup.FirmIniPath().string();
+  test::WriteBytes(path, IniText(stored));
+  int readsToWrite = 0;
+  int replacements = 0;
+  SetIniWriteObserverForTests([&](IniWriteStage stage, const std::string& diskPath) {
+    if (!std::filesystem::equivalent(diskPath, path)) return;
+    if (stage == IniWriteStage::kAfterRead) ++readsToWrite;
+    if (stage == IniWriteStage::kBeforeReplace) ++replacements;
+  });
+  setup.ui.onDialog = [&](TFormYslBnk& form) {
+    form.SetText(form.EditNomReestr, "55");
+    return form.PressOk();
+  };
+  const bool confirmed = AskConditions(setup.context, 0);
+  SetIniWriteObserverForTests({});
+  ASSERT_TRUE(confirmed);
+  EXPECT_EQ(replacements, 1);
+  // One stable read is a look and a second look that agrees with it.
+  EXPECT_EQ(readsToWrite, 2);
+  IniSections expected = stored;
+  CommonWrites(expected);
+  SetKey(expected, "Bank", "sNomReestr", "55");
+  EXPECT_EQ(setup.FirmIniText(), IniText(expected));
+}
+
 TEST(ConditionsSaving, AnUnreadableDepartmentListStoresNoDepartment) {
   ConditionsInstallation setup;
   setup.Open("[Main]\r\niFilSpis=1\r\nsShop=3\r\n");

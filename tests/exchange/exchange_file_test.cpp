@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "common/codepage.h"
 #include "common/errors.h"
@@ -169,6 +170,63 @@ TEST(ExchangeFile, PreviousFileStaysUntilTheNewOneIsComplete) {
   EXPECT_TRUE(run.library.handedOver.empty());
   for (const auto& item : fs::directory_iterator(run.ProgramDir()))
     EXPECT_NE(item.path().filename().string()[0], '~') << item.path();
+}
+
+// The copy in the bank's folder is made by the system and compared with the
+// document before its rename: a copy that differs in any byte (changed,
+// added or missing) is refused, the bank keeps the file it had, and no
+// temporary copy stays.
+TEST(ExchangeFile, CopyThatDiffersInAnyByteIsNeverHandedOver) {
+  struct Case {
+    const char* fault;
+    std::function<void(std::string&)> change;
+  } cases[] = {
+      {"first byte", [](std::string& bytes) { bytes[0] = static_cast<char>(bytes[0] ^ 1); }},
+      {"middle byte", [](std::string& bytes) { bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x40); }},
+      {"last byte", [](std::string& bytes) { bytes.back() = 'x'; }},
+      {"byte added", [](std::string& bytes) { bytes += '\n'; }},
+      {"last byte lost", [](std::string& bytes) { bytes.pop_back(); }},
+  };
+  for (const Case& c : cases) {
+    sample::Installation inst = WithEmployees(3);
+    ExchangeRun run(inst);
+    PayEveryone(run, 3, Money::FromRoubles(5));
+    const std::string path = run.ProgramDir() + "0000001z.XML";
+    std::ofstream(path, std::ios::binary) << "old content";
+    int copies = 0;
+    SetPublishedCopyHookForTests([&](const std::string& temporary) {
+      ++copies;
+      std::string bytes = ReadBytes(temporary);
+      ASSERT_FALSE(bytes.empty());
+      c.change(bytes);
+      std::ofstream(temporary, std::ios::binary | std::ios::trunc) << bytes;
+    });
+    run.Write(0);
+    SetPublishedCopyHookForTests({});
+    EXPECT_EQ(copies, 1) << c.fault;
+    ASSERT_EQ(run.ui.messages.size(), 1u) << c.fault;
+    EXPECT_NE(run.ui.messages[0].text.find(W("не совпадает с подготовленным файлом")), std::string::npos)
+        << c.fault;
+    EXPECT_EQ(ReadBytes(path), "old content") << c.fault;
+    EXPECT_TRUE(run.library.handedOver.empty()) << c.fault;
+    EXPECT_TRUE(fs::exists(run.ProgramDir() + kDocumentFileName)) << c.fault;
+    for (const auto& item : fs::directory_iterator(run.ProgramDir()))
+      EXPECT_NE(item.path().filename().string()[0], '~') << c.fault << " " << item.path();
+  }
+}
+
+// A document of several megabytes (past the copy's blocks) reaches the bank's
+// folder byte for byte, replacing the previous file.
+TEST(ExchangeFile, LargeDocumentIsPublishedWhole) {
+  test::TempDir dir("publish");
+  std::string document((5 << 20) + 3, '\0');
+  for (std::size_t i = 0; i < document.size(); ++i) document[i] = static_cast<char>((i * 131 + i / 4099) & 0xFF);
+  std::ofstream(dir / kDocumentFileName, std::ios::binary) << document;
+  std::ofstream(dir / "0000001z.XML", std::ios::binary) << "old content";
+  Cp1251String reason;
+  ASSERT_TRUE(PublishExchangeFile(dir / kDocumentFileName, dir / "0000001z.XML", &reason)) << reason;
+  EXPECT_TRUE(ReadBytes(dir / "0000001z.XML") == document);
+  EXPECT_TRUE(ReadBytes(dir / kDocumentFileName) == document);
 }
 
 TEST(ExchangeFile, WorkingFileThatCannotGoStopsTheRun) {
