@@ -107,9 +107,10 @@ constexpr unsigned long long kWindowBytes = 8ull << 20;
 // A file not copied from for this long has its views released.
 constexpr unsigned kIdleMilliseconds = 100;
 
-// The address space all views together may take: a quarter of it in a
-// 32-bit process (1 GB when large-address-aware on 64-bit Windows), so that
-// the program's own memory always has room; beyond that a file gives back
+// The address space all views together may take in a 32-bit process: half
+// of it, leaving at least 1.5 GB for the program's own memory and its
+// libraries (2 GB of views when large-address-aware on 64-bit Windows, 512
+// MB on a 32-bit Windows of 2 GB per process); beyond that a file gives back
 // its least recently used windows.
 unsigned long long ViewBudget() {
   static const unsigned long long budget = [] {
@@ -117,7 +118,9 @@ unsigned long long ViewBudget() {
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
     if (!GlobalMemoryStatusEx(&status)) return 512ull << 20;
-    return std::max<unsigned long long>(256ull << 20, status.ullTotalVirtual / 4);
+    const unsigned long long total = status.ullTotalVirtual;
+    const unsigned long long rest = total > (3ull << 29) ? total - (3ull << 29) : 0;
+    return std::max<unsigned long long>(256ull << 20, std::min(total / 2, rest));
   }();
   return budget;
 }
