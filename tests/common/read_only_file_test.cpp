@@ -52,7 +52,9 @@ TEST(MappedFile, CopiesRefusedWhereTheFileWasCutShortUnderTheView) {
   ReadOnlyFile file;
   ASSERT_TRUE(file.Open(path.string()));
   MappedFile view;
-  if (!view.Map(file, bytes.size())) GTEST_SKIP() << "no views of files on this system";
+  if (!view.Map(file, bytes.size())) {
+    GTEST_SKIP() << "no views of files on this system";
+  }
   EXPECT_EQ(view.Size(), bytes.size());
 
   struct Case {
@@ -77,8 +79,15 @@ TEST(MappedFile, CopiesRefusedWhereTheFileWasCutShortUnderTheView) {
   for (const Case& c : whole) check(c);
 
   // Another program cuts the file short: pages past its new end fault, and
-  // the copies from them are refused; what is left reads as before.
-  std::filesystem::resize_file(path, 1000);
+  // the copies from them are refused; what is left reads as before. Where
+  // the system keeps a file with a view from being cut short (Windows), it
+  // is cut once the views of idle files are released.
+  std::error_code refused;
+  std::filesystem::resize_file(path, 1000, refused);
+  if (refused) {
+    MappedFile::ReleaseIdleViews(0);
+    std::filesystem::resize_file(path, 1000);
+  }
   const Case cut[] = {
       {10, 100, true, "still in the file"},
       {65536, 10, false, "a page the file no longer holds"},
@@ -92,6 +101,58 @@ TEST(MappedFile, CopiesRefusedWhereTheFileWasCutShortUnderTheView) {
   view.Unmap();
   EXPECT_FALSE(view.IsMapped());
   EXPECT_FALSE(view.CopyAt(0, bytes.data(), 1));
+  file.Close();
+}
+
+// The payroll program packs or rewrites its tables while this one waits for
+// the user: a file not copied from holds no view that would keep it from
+// being cut short (Windows refuses that while a view exists), and the next
+// copy sees the file as it is then.
+TEST(MappedFile, IdleViewsReleasedAndMadeAgainForTheFileAsItIsNow) {
+  const test::TempDir dir("mapped-idle");
+  const std::filesystem::path path = dir / "file.bin";
+  std::string bytes(5 * 65536, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 19);
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ReadOnlyFile file;
+  ASSERT_TRUE(file.Open(path.string()));
+  MappedFile view;
+  if (!view.Map(file, bytes.size())) {
+    GTEST_SKIP() << "no views of files on this system";
+  }
+  std::string out(100, '?');
+  ASSERT_TRUE(view.CopyAt(70000, out.data(), out.size()));
+  EXPECT_EQ(out, bytes.substr(70000, 100));
+
+  MappedFile::ReleaseIdleViews(0);
+  std::error_code cut;
+  std::filesystem::resize_file(path, 65536 + 10, cut);
+  ASSERT_FALSE(cut) << cut.message();
+  // Rewritten in place meanwhile: the new bytes are read.
+  {
+    std::fstream change(path, std::ios::binary | std::ios::in | std::ios::out);
+    change.seekp(65536);
+    change.write("CHANGED", 7);
+  }
+  struct Case {
+    unsigned long long offset;
+    size_t size;
+    bool copied;
+    std::string expected;
+    const char* what;
+  };
+  const Case cases[] = {
+      {65536, 7, true, "CHANGED", "rewritten after the release"},
+      {100, 5, true, bytes.substr(100, 5), "before the new end"},
+      {3 * 65536, 10, false, "", "past the new end"},
+  };
+  for (const Case& c : cases) {
+    std::string copy(c.size, '?');
+    const bool copied = view.CopyAt(c.offset, copy.data(), c.size);
+    EXPECT_EQ(copied, c.copied) << c.what;
+    if (c.copied) EXPECT_EQ(copy, c.expected) << c.what;
+  }
+  view.Unmap();
   file.Close();
 }
 

@@ -42,8 +42,10 @@ if(SIRTA_WITH_WIN32 AND SIRTA_WIN32_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(${SIRTA_GTEST_SOURCES} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  # with the shared test support its fixtures stand on (the recording screen and library)
+  # with the shared test support its fixtures stand on (the recording screen and library),
+  # and the copies from views of files as this system makes them
   add_executable(sirta_win32_windows_test ${PROJECT_SOURCE_DIR}/tests/ui/win32/windows_test.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/common/read_only_file_test.cpp
                  ${PROJECT_SOURCE_DIR}/tests/support/recording_library.cpp
                  ${PROJECT_SOURCE_DIR}/tests/support/recording_ui.cpp
                  ${PROJECT_SOURCE_DIR}/tests/support/temp_dir.cpp)
