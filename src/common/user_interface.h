@@ -48,6 +48,8 @@ struct WrongAccounts {
   std::vector<WrongAccount> rows;  // every one of them, in the order of the selection
   Cp1251String advice;             // what to do about them
   Cp1251String notice;             // all of it as one message box text, its list cut short
+  // The question under the list, answered Yes or No.
+  Cp1251String question = Win1251("Подготовить файл с данными?");
 };
 
 struct Rgb {
@@ -99,6 +101,15 @@ class UserInterface {
     ShowMessage(accounts.notice, "", MessageKind::Warning);
     return AskMessage(Win1251("Подготовить файл с данными?"), MessageKind::Confirmation, kButtonYes | kButtonNo, 0) ==
            kButtonYes;
+  }
+  // The payroll data changed after the register was prepared: the employees
+  // whose entry in the exchange file would differ from the register (at least
+  // one row) and the question whether to prepare the register again. true:
+  // prepare it again; false: stop without a file. A screen without a window of
+  // its own for the list shows the notice in a box before the question.
+  virtual bool AskToPrepareAgain(const WrongAccounts& changes) {
+    ShowMessage(changes.notice, "", MessageKind::Warning);
+    return AskMessage(changes.question, MessageKind::Confirmation, kButtonYes | kButtonNo, 0) == kButtonYes;
   }
   // The exchange file is written and handed to the payroll library, which
   // tells where it went. A screen may offer to open its folder.
