@@ -108,7 +108,6 @@ GatheredEntries::GatheredEntries(AppContext& context, int mode)
       period_(context.runPeriod),
       tableStamps_(StampsOfTableFiles(context)) {
   if (context.catalogue) filter_ = context.catalogue->ApTSpis.Filter();
-  file_.Create("");
 }
 
 void GatheredEntries::Add(bool libraryOnRecord) {
@@ -148,6 +147,8 @@ void GatheredEntries::Add(bool libraryOnRecord) {
 
 void GatheredEntries::Flush() {
   if (pending_.empty()) return;
+  // A small organisation's entries never leave memory.
+  if (!file_.IsOpen()) file_.Create("");
   file_.WriteAt(size_, pending_.data(), pending_.size());
   size_ += pending_.size();
   pending_.clear();
@@ -166,6 +167,11 @@ bool GatheredEntries::LibraryFilesChanged() const {
 }
 
 const char* GatheredEntries::Fetch(unsigned long long offset, std::size_t size) {
+  // The last entries are still in memory.
+  if (offset >= size_) {
+    if (offset + size > size_ + pending_.size()) throw IoError(Win1251("Временный файл записей для банка оборван"));
+    return pending_.data() + (offset - size_);
+  }
   if (offset < readStart_ || offset + size > readStart_ + read_.size()) {
     if (offset + size > size_) throw IoError(Win1251("Временный файл записей для банка оборван"));
     read_.resize(static_cast<std::size_t>(std::min<unsigned long long>(std::max(size, kChunk), size_ - offset)));
@@ -192,9 +198,8 @@ void GatheredEntries::ReadAt(unsigned long long offset, GatheredEmployee& employ
 }
 
 void GatheredEntries::ForEach(const std::function<void(const GatheredEmployee&)>& visit) {
-  Flush();
   GatheredEmployee employee;
-  for (unsigned long long offset = 0; offset < size_;) {
+  for (unsigned long long offset = 0; offset < size_ + pending_.size();) {
     ReadAt(offset, employee, offset);
     visit(employee);
   }
@@ -240,13 +245,11 @@ const char* EmployeesWord(long long count) {
 
 WrongAccounts ChangedEntries(GatheredEntries& before, GatheredEntries& now) {
   const bool salary = before.Mode() == 0;
-  before.Flush();
-  now.Flush();
   auto placesOf = [](GatheredEntries& entries) {
     Places places;
     places.reserve(static_cast<std::size_t>(entries.Count()));
     GatheredEmployee employee;
-    for (unsigned long long offset = 0, next = 0; offset < entries.size_; offset = next) {
+    for (unsigned long long offset = 0, next = 0; offset < entries.size_ + entries.pending_.size(); offset = next) {
       entries.ReadAt(offset, employee, next);
       places.emplace_back(employee.record, offset);
     }

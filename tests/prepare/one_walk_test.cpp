@@ -228,6 +228,57 @@ TEST(OneWalk, UntouchedRunWritesTheFileFromTheRegistersWalk) {
   }
 }
 
+// Entries of more than a megabyte leave memory for the scratch file: read
+// back from there, they make the same file as a second walk, and a change
+// is still found among them.
+TEST(OneWalk, EntriesSpilledToTheScratchFile) {
+  sample::SampleOptions options;
+  options.employees = 1000;
+  options.seed = 9;
+  sample::Installation installation = sample::MakeSampleInstallation(options);
+  installation.firmIni.Set("Main", "sFilSpis", "");
+  const int mode = 1;  // entries of a few kilobytes each
+  Written first;
+  {
+    WalkRun run(installation);
+    SetAmounts(run, installation);
+    run.installed.ui.answers = {kButtonYes};
+    run.bank.RunPreparation(mode);
+    first = WrittenBy(run);
+    ASSERT_GT(first.entries.size(), 2u << 20);
+    ASSERT_TRUE(run.installed.ui.changedData.empty());
+  }
+  {
+    // The same with the file read from the tables again (a library input
+    // written just now cannot vouch for the register's reading).
+    WalkRun run(installation);
+    SetAmounts(run, installation);
+    WriteBytes(run.installed.library.inputFiles.front(), "fresh");
+    run.installed.ui.answers = {kButtonYes};
+    run.bank.RunPreparation(mode);
+    const Written second = WrittenBy(run);
+    EXPECT_TRUE(second.entries == first.entries);
+    EXPECT_TRUE(second.footer == first.footer);
+  }
+  WalkRun run(installation);
+  SetAmounts(run, installation);
+  run.installed.ui.answers = {kButtonYes};
+  const size_t last = installation.spis.rows.size() - 1;
+  run.installed.ui.whileAsked = [&](const Cp1251String& question) {
+    if (question != W(kDataFileQuestion)) return;
+    sample::Installation changed = installation;
+    changed.spis.Set(last, "SURNAME", W("Последний"));
+    changed.spis.rows[last].deleted = false;
+    WriteTableInPlace(changed.spis, run.SpisPath());
+  };
+  run.bank.RunPreparation(mode);
+  ASSERT_EQ(run.installed.ui.changedData.size(), 1u);
+  const WrongAccounts& list = run.installed.ui.changedData.front();
+  ASSERT_EQ(list.rows.size(), 1u) << list.notice;
+  EXPECT_EQ(list.rows.front().name.rfind(W("Последний"), 0), 0u) << list.rows.front().name;
+  EXPECT_FALSE(WrittenBy(run).exchangeFile);
+}
+
 TEST(OneWalk, DataChangedWhileTheQuestionWaits) {
   const sample::Installation installation = Sample();
   Written untouched[2];
