@@ -8,9 +8,22 @@
 
 namespace sirta {
 
+class GatheredEntries;
+
 // Writes the exchange file of the mode over the employee table's current
 // selection and hands it to the payroll library; removes the filter at the end.
 void WriteExchangeFile(AppContext& context, int mode);
+
+enum class ExchangeOutcome {
+  Done,          // written, or not with the reason told
+  PrepareAgain,  // the data changed since the register and the accountant wants it prepared again
+};
+// The same, from the entries the register's walk gathered (null: none) while
+// none of their inputs has changed. After a change the entries are read again
+// from the tables: the same ones are written without a word; when they differ
+// the screen is asked whether to prepare the register again (PrepareAgain)
+// or to stop without a file (the run then counts the file as not made).
+ExchangeOutcome WriteExchangeFile(AppContext& context, int mode, GatheredEntries* gathered);
 
 // Walks the selection of ApTSpis and appends one entry per qualifying
 // employee to the entries file (created, also for an empty selection):
@@ -24,5 +37,7 @@ void WriteEmployeeEntries(AppContext& context, const ExchangeSettings& settings,
 // employee table stands, rounded to kopecks; 0 when not above zero. Makes
 // that employee current in the payroll library first.
 Money ExchangeAmount(AppContext& context, const ExchangeSettings& settings);
+// The same for the employee the payroll library already stands on.
+Money ExchangeAmountOfCurrent(AppContext& context, const ExchangeSettings& settings);
 
 }  // namespace sirta

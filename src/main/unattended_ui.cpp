@@ -147,18 +147,31 @@ void UnattendedUserInterface::RunBegins(const std::string& pdfPathWhenUnattended
            << AnsiToUtf8(reason) << std::endl;
 }
 
-bool UnattendedUserInterface::AskWithWrongAccounts(const WrongAccounts& accounts) {
+void UnattendedUserInterface::WriteList(MessageKind kind, const WrongAccounts& list) {
   // The whole list, not the notice's first twenty: a log has room for it.
-  Line() << KindLabel(MessageKind::Warning) << ": ";
-  if (!accounts.note.empty()) log_ << AnsiToUtf8(accounts.note) << "\n";
-  log_ << AnsiToUtf8(accounts.heading);
-  for (const WrongAccount& row : accounts.rows) {
+  Line() << KindLabel(kind) << ": ";
+  if (!list.note.empty()) log_ << AnsiToUtf8(list.note) << "\n";
+  log_ << AnsiToUtf8(list.heading);
+  for (const WrongAccount& row : list.rows) {
     log_ << "\n" << AnsiToUtf8(row.name);
     if (!row.tabNumber.empty()) log_ << ", таб. № " << AnsiToUtf8(row.tabNumber);
     if (!row.account.empty()) log_ << ", счет " << AnsiToUtf8(row.account);
     log_ << ": " << AnsiToUtf8(row.problem);
   }
-  log_ << "\n" << AnsiToUtf8(accounts.advice) << std::endl;
+  log_ << "\n" << AnsiToUtf8(list.advice) << std::endl;
+}
+
+bool UnattendedUserInterface::AskToPrepareAgain(const WrongAccounts& changes) {
+  WriteList(MessageKind::Error, changes);
+  Line() << KindLabel(MessageKind::Confirmation) << ": " << AnsiToUtf8(changes.question) << " [" << ButtonLabel(kButtonYes)
+         << "/" << ButtonLabel(kButtonNo) << "] -> " << ButtonLabel(kButtonNo) << std::endl;
+  Line() << KindLabel(MessageKind::Error) << ": " << "Файл для банка не создан: данные изменились после подготовки отчета"
+         << std::endl;
+  return false;
+}
+
+bool UnattendedUserInterface::AskWithWrongAccounts(const WrongAccounts& accounts) {
+  WriteList(MessageKind::Warning, accounts);
   return AskMessage(Win1251("Подготовить файл с данными?"), MessageKind::Confirmation, kButtonYes | kButtonNo, 0) ==
          kButtonYes;
 }

@@ -54,8 +54,17 @@ class UnattendedUserInterface : public UserInterface {
   void RunBegins(const std::string& pdfPathWhenUnattended) override;
   // Every wrong account, one line each, then the question.
   bool AskWithWrongAccounts(const WrongAccounts& accounts) override;
+  // Every changed employee, one line each; answers No, whatever the
+  // answer to other questions: a run with nobody to look at the register
+  // again stops without a file.
+  bool AskToPrepareAgain(const WrongAccounts& changes) override;
   // The path of the file, on a line of its own.
   void ShowFileCreated(const Cp1251String& text, const std::string& path) override;
+
+ private:
+  void WriteList(MessageKind kind, const WrongAccounts& list);
+
+ public:
   std::optional<std::vector<bool>> MarkItems(const Cp1251String& caption, const std::vector<Cp1251String>& items,
                                              const std::vector<bool>& marked) override;
   void OpenWebAddress(const std::string& url) override;

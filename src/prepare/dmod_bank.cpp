@@ -18,6 +18,7 @@
 #include "exchange/account_review.h"
 #include "exchange/address_rules.h"
 #include "exchange/exchange_file.h"
+#include "exchange/gathered_entries.h"
 #include "lookups/lookups.h"
 #include "reports/amount_in_words.h"
 #include "reports/report_variables.h"
@@ -201,6 +202,10 @@ void TDModBank::StartPreparationPass() {
   walkReview_.reset();
   progress_ = std::make_unique<ProgressCounter>(context_.ui, Win1251("Подготовка отчета"), SelectedCount(context_.variables));
   if (mode_ == 0 && context_.catalogue) walkReview_ = std::make_unique<WalkReview>(context_);
+  gathered_.reset();
+  // The entries of the exchange file ride on the same walk once its period
+  // is settled.
+  if (context_.catalogue && context_.runPeriod) gathered_ = std::make_unique<GatheredEntries>(context_, mode_);
 }
 
 void TDModBank::AddToWalkReview() {
@@ -273,20 +278,25 @@ void TDModBank::RunPreparation(int mode) {
   ModeForms forms = FormsOfMode(*reports_, mode);
   CopyTemplateWhenMissing(context_, forms.report, forms.templateName);
 
-  Cp1251String filter = context_.FirmIni.ReadString("Main", "sFilSpis", "");
-  context_.catalogue->ApTSpis.SetFilter(filter);
-
-  try {
-    PrepareAndDeliver(forms.report, mode);
-  } catch (const CancelledError&) {
+  // Prepared again, with the same conditions, when the data changed after
+  // the register and the person wants the register to match the file.
+  for (bool again = true; again;) {
+    Cp1251String filter = context_.FirmIni.ReadString("Main", "sFilSpis", "");
+    context_.catalogue->ApTSpis.SetFilter(filter);
+    again = false;
+    try {
+      again = PrepareAndDeliver(forms.report, mode);
+    } catch (const CancelledError&) {
+      progress_.reset();
+      gathered_.reset();
+      context_.ui->ShowMessage(Win1251("Подготовка прервана пользователем. Файл с данными не создан."), "",
+                               MessageKind::Information);
+    }
     progress_.reset();
-    context_.ui->ShowMessage(Win1251("Подготовка прервана пользователем. Файл с данными не создан."), "",
-                             MessageKind::Information);
   }
-  progress_.reset();
 }
 
-void TDModBank::PrepareAndDeliver(ReportComponent& report, int mode) {
+bool TDModBank::PrepareAndDeliver(ReportComponent& report, int mode) {
   SetRunWideVariables();
   // The engine's own preview prepares the report as it shows it, so the
   // report is prepared beforehand only for the external viewer: a register
@@ -313,11 +323,11 @@ void TDModBank::PrepareAndDeliver(ReportComponent& report, int mode) {
     wanted = context_.ui->AskMessage(Win1251("Подготовить файл с данными?"), MessageKind::Confirmation,
                                      kButtonYes | kButtonNo, 0) == kButtonYes;
   }
-  if (wanted) {
-    // The exchange file asks nothing while it walks the employees.
-    LookupPass pass;
-    WriteExchangeFile(context_, mode);
-  }
+  const std::unique_ptr<GatheredEntries> gathered = std::move(gathered_);
+  if (!wanted) return false;
+  // The exchange file asks nothing while it walks the employees.
+  LookupPass pass;
+  return WriteExchangeFile(context_, mode, gathered.get()) == ExchangeOutcome::PrepareAgain;
 }
 
 void TDModBank::SetRunWideVariables() {
@@ -415,6 +425,9 @@ void TDModBank::FillRecordValues() {
   // Last, once the row's values are settled: the review moves the payroll
   // library for the accounts in question.
   if (walkReview_) AddToWalkReview();
+  // The library stands on the record: the review moves it only to the
+  // record it is on.
+  if (gathered_) gathered_->Add(true);
 }
 
 std::optional<std::string> TDModBank::ExternalViewer() const {

@@ -10,6 +10,7 @@
 namespace sirta {
 
 class ProgressCounter;
+class GatheredEntries;
 struct AccountReview;
 
 // The external prepared-report viewer in the program directory.
@@ -42,8 +43,9 @@ class TDModBank {
   struct RecordSettings;
   const RecordSettings& CurrentRecordSettings();
   // Steps of the run after the conditions: the report prepared and shown,
-  // then the exchange file on the person's word.
-  void PrepareAndDeliver(ReportComponent& report, int mode);
+  // then the exchange file on the person's word. true: the data changed
+  // since the report and the person wants it prepared again.
+  bool PrepareAndDeliver(ReportComponent& report, int mode);
   // The viewer program when the settings ask for it and it is there.
   std::optional<std::string> ExternalViewer() const;
   // Salary runs: the register's walk gathers the account review as it goes
@@ -60,6 +62,9 @@ class TDModBank {
   std::unique_ptr<RecordSettings> settings_;
   std::unique_ptr<ProgressCounter> progress_;  // of the pass over the employees
   std::unique_ptr<WalkReview> walkReview_;
+  // The exchange file's entries as the report's walk read them (a pass
+  // after the conditions were settled).
+  std::unique_ptr<GatheredEntries> gathered_;
 };
 
 }  // namespace sirta

@@ -26,6 +26,8 @@ class LedgerStore {
   // reading; a bad one raises TableError naming the file.
   void Require(const std::string& directory, int firstHalf, int lastHalf);
   void Clear();
+  // The ledger file held; empty when none is.
+  std::string HeldPath() const { return loaded_ ? path_ : std::string(); }
 
   // Called with the record number after each record is read while the
   // ledger is loaded: a seam for tests, where another program changes the

@@ -4,6 +4,7 @@
 // last given to SpisGoTo.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/codepage.h"
 #include "common/money.h"
@@ -32,6 +33,10 @@ class PayrollLibrary {
   // "name kind-abbreviation" of the region with this two-character code.
   virtual Cp1251String zRegionName(const Cp1251String& regionCode) = 0;
   virtual void CallAskFile(const std::string& fileName) = 0;
+  // The files the library has read its answers from so far (its ledger),
+  // for a caller that keeps answers and checks them for changes; empty when
+  // it cannot tell. After VeltaDataModCreat they are read afresh.
+  virtual std::vector<std::string> InputFiles() const { return {}; }
 };
 
 }  // namespace sirta

@@ -465,6 +465,12 @@ Cp1251String ReferencePayrollLibrary::zRegionName(const Cp1251String& regionCode
   return RegionNameByCode(regionCode).substr(0, 255);
 }
 
+std::vector<std::string> ReferencePayrollLibrary::InputFiles() const {
+  std::vector<std::string> files;
+  if (std::string ledger = state_->ledger.HeldPath(); !ledger.empty()) files.push_back(std::move(ledger));
+  return files;
+}
+
 void ReferencePayrollLibrary::CallAskFile(const std::string& fileName) {
   const Cp1251String shown = PathText1251(fileName);
   if (!FileExists(fileName))

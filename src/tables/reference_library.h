@@ -26,6 +26,7 @@ class ReferencePayrollLibrary : public PayrollLibrary {
   void SelectKodYder() override;
   Cp1251String zRegionName(const Cp1251String& regionCode) override;
   void CallAskFile(const std::string& fileName) override;
+  std::vector<std::string> InputFiles() const override;
 
  private:
   struct State;

@@ -86,6 +86,38 @@ TEST(Unattended, EveryWrongAccountIsLoggedBeforeTheQuestion) {
   }
 }
 
+// Nobody is there to look at the register again: every changed employee
+// goes to the log and the answer is No, whatever answers other questions.
+TEST(Unattended, DataChangedAfterTheRegisterStopsWithTheWholeList) {
+  WrongAccounts changes;
+  changes.heading = Win1251("Данные изменились (30 сотрудников):");
+  for (int i = 0; i < 30; ++i)
+    changes.rows.push_back({Win1251("Сотрудник ") + std::to_string(i), std::to_string(100 + i),
+                            i % 2 ? "40817810000000000001" : "", Win1251("нет в реестре")});
+  changes.advice = Win1251("Подготовьте реестр заново.");
+  changes.notice = Win1251("только первые двадцать");
+  changes.question = Win1251("Подготовить реестр заново?");
+  for (bool yes : {true, false}) {
+    std::ostringstream log;
+    UnattendedUserInterface ui(log, yes);
+    EXPECT_FALSE(ui.AskToPrepareAgain(changes));
+    const std::string text = log.str();
+    EXPECT_EQ(text.rfind("Ошибка: Данные изменились (30 сотрудников):\n"
+                         "Сотрудник 0, таб. № 100: нет в реестре\n"
+                         "Сотрудник 1, таб. № 101, счет 40817810000000000001: нет в реестре\n",
+                         0),
+              0u)
+        << text;
+    for (int i = 0; i < 30; ++i)
+      EXPECT_NE(text.find("\nСотрудник " + std::to_string(i) + ", таб. № " + std::to_string(100 + i)), std::string::npos)
+          << i;
+    EXPECT_EQ(text.find("только первые"), std::string::npos);
+    EXPECT_NE(text.find("\nПодготовьте реестр заново.\nПодтверждение: Подготовить реестр заново? [Да/Нет] -> Нет\n"),
+              std::string::npos)
+        << text;
+  }
+}
+
 TEST(Unattended, TheCreatedFileIsLoggedWithItsPath) {
   std::ostringstream log;
   UnattendedUserInterface ui(log, true);

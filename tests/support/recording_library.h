@@ -21,6 +21,7 @@ class RecordingLibrary : public PayrollLibrary {
   std::map<Cp1251String, Cp1251String> regions;  // zRegionName: code -> name
   std::function<void()> onSelectKodYder;         // while the deduction kinds are chosen
   bool failCreate = false;                       // VeltaDataModCreat raises SirtaError
+  std::vector<std::string> inputFiles;           // InputFiles: the files its answers come from
 
   // --- what it records -----------------------------------------------------
   std::vector<std::string> calls;  // every call with its arguments: "SpisGoTo(3)"
@@ -45,6 +46,7 @@ class RecordingLibrary : public PayrollLibrary {
   void SelectKodYder() override;
   Cp1251String zRegionName(const Cp1251String& regionCode) override;
   void CallAskFile(const std::string& fileName) override;
+  std::vector<std::string> InputFiles() const override { return inputFiles; }
 
  private:
   void Record(const std::string& call);

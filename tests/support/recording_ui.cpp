@@ -37,6 +37,16 @@ bool RecordingUi::AskWithWrongAccounts(const WrongAccounts& accounts) {
   return UserInterface::AskWithWrongAccounts(accounts);
 }
 
+bool RecordingUi::AskToPrepareAgain(const WrongAccounts& changes) {
+  changedData.push_back(changes);
+  if (events) events->push_back("changed data: " + std::to_string(changes.rows.size()));
+  if (whileAsked) whileAsked(changes.question);
+  if (prepareAgainAnswers.empty()) return false;
+  const bool answer = prepareAgainAnswers.front();
+  prepareAgainAnswers.pop_front();
+  return answer;
+}
+
 void RecordingUi::ShowFileCreated(const Cp1251String& text, const std::string& path) {
   filesCreated.emplace_back(text, path);
   if (events) events->push_back("file created: " + path);

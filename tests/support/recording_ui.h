@@ -32,6 +32,8 @@ class RecordingUi : public UserInterface {
   // What happens while a question waits for its answer (another program
   // writing the tables), given the question's text.
   std::function<void(const Cp1251String&)> whileAsked;
+  // The answers to "prepare the register again?" in turn; then false.
+  std::deque<bool> prepareAgainAnswers;
   // The marks chosen in a list; without it the list is cancelled.
   std::function<std::optional<std::vector<bool>>(const std::vector<bool>&)> markAnswer;
   // System colours; tests of the look set them apart from the skins'.
@@ -49,6 +51,7 @@ class RecordingUi : public UserInterface {
   std::vector<std::string>* events = nullptr;  // when set, every box adds "box: <text>"
   int dialogCalls = 0;
   std::vector<WrongAccounts> wrongAccounts;  // every list of wrong accounts shown, whole
+  std::vector<WrongAccounts> changedData;    // every list of data changed since the register, whole
   std::vector<std::pair<Cp1251String, std::string>> filesCreated;  // text and path of each "file created" box
   std::vector<std::vector<Cp1251String>> markLists;
   std::vector<std::string> urls;
@@ -66,6 +69,8 @@ class RecordingUi : public UserInterface {
   // Recorded, then shown as a screen without a window of its own for them
   // shows them: the notice, then the question.
   bool AskWithWrongAccounts(const WrongAccounts& accounts) override;
+  // Recorded and answered from prepareAgainAnswers; whileAsked runs first.
+  bool AskToPrepareAgain(const WrongAccounts& changes) override;
   void ShowFileCreated(const Cp1251String& text, const std::string& path) override;
   void ShowReportPreview(const PreparedReport&, const std::string&) override {}
   std::optional<std::vector<bool>> MarkItems(const Cp1251String& caption, const std::vector<Cp1251String>& items,
