@@ -203,6 +203,7 @@ void TDModBank::StartPreparationPass() {
   progress_ = std::make_unique<ProgressCounter>(context_.ui, Win1251("Подготовка отчета"), SelectedCount(context_.variables));
   if (mode_ == 0 && context_.catalogue) walkReview_ = std::make_unique<WalkReview>(context_);
   gathered_.reset();
+  gatherError_ = nullptr;
   // The entries of the exchange file ride on the same walk once its period
   // is settled.
   if (context_.catalogue && context_.runPeriod) gathered_ = std::make_unique<GatheredEntries>(context_, mode_);
@@ -324,7 +325,9 @@ bool TDModBank::PrepareAndDeliver(ReportComponent& report, int mode) {
                                      kButtonYes | kButtonNo, 0) == kButtonYes;
   }
   const std::unique_ptr<GatheredEntries> gathered = std::move(gathered_);
+  const std::exception_ptr gatherError = std::exchange(gatherError_, nullptr);
   if (!wanted) return false;
+  if (gatherError) std::rethrow_exception(gatherError);
   // The exchange file asks nothing while it walks the employees.
   LookupPass pass;
   return WriteExchangeFile(context_, mode, gathered.get()) == ExchangeOutcome::PrepareAgain;
@@ -427,7 +430,17 @@ void TDModBank::FillRecordValues() {
   if (walkReview_) AddToWalkReview();
   // The library stands on the record: the review moves it only to the
   // record it is on.
-  if (gathered_) gathered_->Add(true);
+  if (gathered_) {
+    try {
+      gathered_->Add(true);
+    } catch (const SirtaError&) {
+      // An entry that cannot be made must not keep the register from being
+      // printed: the error is told when the file is asked for, and no file
+      // is made of a reading that failed.
+      gatherError_ = std::current_exception();
+      gathered_.reset();
+    }
+  }
 }
 
 std::optional<std::string> TDModBank::ExternalViewer() const {

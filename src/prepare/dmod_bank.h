@@ -1,5 +1,6 @@
 #pragma once
 // TDModBank: carries one preparation run.
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,8 @@ class TDModBank {
   // The exchange file's entries as the report's walk read them (a pass
   // after the conditions were settled).
   std::unique_ptr<GatheredEntries> gathered_;
+  // An entry the walk could not make: told when the file is asked for.
+  std::exception_ptr gatherError_;
 };
 
 }  // namespace sirta

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/file_system.h"
 #include "common/paths.h"
 #include "prepare/dmod_bank.h"
@@ -353,6 +354,32 @@ TEST(OneWalk, DataChangedWhileTheQuestionWaits) {
         EXPECT_NE(written.entries + written.footer, untouched[mode].entries + untouched[mode].footer);
       }
   });
+}
+
+// An entry the walk cannot make does not keep the register from being
+// printed: the error comes when the file is asked for, as it did when the
+// file had a walk of its own, and no file is made; answered No, nothing
+// is told.
+TEST(OneWalk, AnEntryThatCannotBeMadeFailsAtTheAnswerNotTheRegister) {
+  const sample::Installation installation = Sample();
+  WalkRun untouched(installation);
+  SetAmounts(untouched, installation);
+  untouched.installed.ui.answers = {kButtonNo};
+  untouched.bank.RunPreparation(0);
+  ASSERT_FALSE(untouched.reports.plBank.rows.empty());
+  for (const MessageButton answer : {kButtonYes, kButtonNo}) {
+    SCOPED_TRACE(answer);
+    WalkRun run(installation);
+    SetAmounts(run, installation);
+    run.installed.library.failWrit = {static_cast<std::int32_t>(FirstLive(installation)) + 1};
+    run.installed.ui.answers = {answer};
+    if (answer == kButtonYes)
+      EXPECT_THROW(run.bank.RunPreparation(0), SirtaError);
+    else
+      EXPECT_NO_THROW(run.bank.RunPreparation(0));
+    EXPECT_EQ(run.reports.plBank.rows.size(), untouched.reports.plBank.rows.size());
+    EXPECT_FALSE(WrittenBy(run).exchangeFile);
+  }
 }
 
 }  // namespace

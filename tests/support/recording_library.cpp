@@ -1,5 +1,7 @@
 #include "support/recording_library.h"
 
+#include <algorithm>
+
 #include "common/errors.h"
 
 namespace sirta::test {
@@ -35,6 +37,9 @@ Money RecordingLibrary::SumInHand(const Cp1251String& kindCodes) {
 Money RecordingLibrary::SumInHandVid(const Cp1251String& kindCode, std::int32_t flag) {
   writKinds.push_back(kindCode);
   Record("SumInHandVid(" + kindCode + "," + std::to_string(flag) + ")");
+  if (std::find(failWrit.begin(), failWrit.end(), current) != failWrit.end())
+    throw SirtaError(Win1251("Библиотека расчета зарплаты: удержания записи ") + std::to_string(current) +
+                     Win1251(" не прочитаны"));
   return Deduction();
 }
 

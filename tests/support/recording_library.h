@@ -22,6 +22,7 @@ class RecordingLibrary : public PayrollLibrary {
   std::function<void()> onSelectKodYder;         // while the deduction kinds are chosen
   bool failCreate = false;                       // VeltaDataModCreat raises SirtaError
   std::vector<std::string> inputFiles;           // InputFiles: the files its answers come from
+  std::vector<std::int32_t> failWrit;            // records whose SumInHandVid raises SirtaError
 
   // --- what it records -----------------------------------------------------
   std::vector<std::string> calls;  // every call with its arguments: "SpisGoTo(3)"
