@@ -432,7 +432,7 @@ bool QtUserInterface::ReportProgress(const Cp1251String& task, long long done, l
     growing_->SetProgress(task, done, total);
     return KeepPreviewAnswering();
   }
-  if (!progress_) progress_ = std::make_unique<ProgressWindow>();
+  if (!progress_) progress_ = std::make_unique<ProgressWindow>(*progressClock_);
   return progress_->Update(task, done, total);
 }
 

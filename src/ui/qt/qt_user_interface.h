@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "common/progress.h"
 #include "common/user_interface.h"
 #include "ui/model/preview_state.h"
 
@@ -38,6 +39,9 @@ class QtUserInterface : public UserInterface {
 
   // Where the help file lies: the program's folder unless set (tests).
   void SetHelpFolder(const std::string& folder) { helpFolder_ = folder; }
+  // The time the progress window's pace goes by (tests turn it by hand);
+  // the clock must outlive this interface.
+  void SetProgressClock(const ProgressClock& clock) { progressClock_ = &clock; }
 
  private:
   // Lets the preview of a report being prepared answer the person now and
@@ -48,6 +52,7 @@ class QtUserInterface : public UserInterface {
   std::unique_ptr<ReportPreviewDialog> growing_;  // the preview of a report being prepared
   AnsweringPace answering_;
   std::string helpFolder_;
+  const ProgressClock* progressClock_ = &ProgressClock::Steady();
 };
 
 }  // namespace sirta

@@ -117,7 +117,7 @@ bool Win32UserInterface::ReportProgress(const Cp1251String& task, long long done
     growing_->SetProgress(task, done, total);
     return growing_->KeepAnswering();
   }
-  if (!progress_) progress_ = std::make_unique<ProgressWindow>(skin_ ? &*skin_ : nullptr);
+  if (!progress_) progress_ = std::make_unique<ProgressWindow>(skin_ ? &*skin_ : nullptr, *progressClock_);
   return progress_->Update(task, done, total);
 }
 

@@ -40,12 +40,16 @@ class Win32UserInterface : public UserInterface {
 
   // Where the help file lies: the program's folder unless set (tests).
   void SetHelpFolder(const std::string& folder) { helpFolder_ = folder; }
+  // The time the progress window's pace goes by (tests turn it by hand);
+  // the clock must outlive this interface.
+  void SetProgressClock(const ProgressClock& clock) { progressClock_ = &clock; }
 
  private:
   std::optional<Skin> skin_;
   std::unique_ptr<ProgressWindow> progress_;
   std::unique_ptr<GrowingPreviewWindow> growing_;  // the preview of a report being prepared
   std::string helpFolder_;
+  const ProgressClock* progressClock_ = &ProgressClock::Steady();
 };
 
 }  // namespace sirta::win32

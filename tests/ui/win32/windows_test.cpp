@@ -22,6 +22,7 @@
 #include "reports/pdf_writer.h"
 #include "reports/template_report.h"
 #include "settings/look.h"
+#include "support/manual_clock.h"
 #include "support/temp_dir.h"
 #include "ui/model/mark_list.h"
 #include "ui/win32/conditions_window.h"
@@ -246,7 +247,7 @@ TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesWhole) {
     // A drop-down row shows the code in a column beside the name.
     HWND banks = win32::FindControl(dialog, kRxDBLookupComboBik);
     SendMessageW(banks, CB_SHOWDROPDOWN, TRUE, 0);
-    Pause();
+    Settle(banks);
     COMBOBOXINFO bankList{};
     bankList.cbSize = sizeof(bankList);
     GetComboBoxInfo(banks, &bankList);
@@ -263,7 +264,7 @@ TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesWhole) {
     const std::wstring person = TextOf(dialog, kDBLookComboSpis);
     EXPECT_FALSE(person.empty());
     Click(dialog, kRadioGroupFilSpis + 1 + 2);
-    Pause();
+    Settle(dialog);
     EXPECT_TRUE(Enabled(dialog, kDBLookComboSpis));
     EXPECT_GT(SendMessageW(persons, CB_GETCOUNT, 0, 0), 1);
     EXPECT_EQ(TextOf(dialog, kDBLookComboSpis), person);
@@ -439,15 +440,15 @@ TEST(Win32ConditionsWindow, FitsTheScreenWithItsButtonsInSightAndThePagesScrollB
       // right too, the folder's button at the right edge; back at the start,
       // the first controls.
       SendMessageW(pages, WM_VSCROLL, SB_BOTTOM, 0);
-      Pause();
+      Settle(pages);
       EXPECT_EQ(NotSeenInPages(dialog, kBitBtnViewGroupYd), "") << where;
       SendMessageW(pages, WM_HSCROLL, SB_BOTTOM, 0);
-      Pause();
+      Settle(pages);
       EXPECT_EQ(NotSeenInPages(dialog, kDirectoryEditBankButton), "") << where;
       if (dpi == 144) Grab(dialog, "conditions_fit_150_scrolled");
       SendMessageW(pages, WM_VSCROLL, SB_TOP, 0);
       SendMessageW(pages, WM_HSCROLL, SB_TOP, 0);
-      Pause();
+      Settle(pages);
       for (int id : std::vector<int>{kRadioGroupFilSpis, kRadioGroupFilSpis + 1})
         EXPECT_EQ(NotSeenInPages(dialog, id), "") << where;
       // Tab to a control out of sight brings it into view.
@@ -459,7 +460,7 @@ TEST(Win32ConditionsWindow, FitsTheScreenWithItsButtonsInSightAndThePagesScrollB
       if (dpi == 144) Grab(dialog, "conditions_fit_150_page2");
       ClickTab(FindControl(dialog, kPageControl), 0);
       SetFocus(FindControl(dialog, kBitBtnOK));
-      Pause();
+      Settle(dialog);
       if (dpi == 144) Grab(dialog, "conditions_fit_150");
     }
   });
@@ -529,7 +530,7 @@ TEST(Win32ConditionsWindow, KeyboardReachesEveryChoiceAndAFailedCheckFocusesItsC
   using namespace win32;
   auto altLetter = [](HWND dialog, wchar_t letter) {
     PostMessageW(FocusOf(dialog), WM_SYSCHAR, letter, 1 << 29);
-    Pause(150ms);
+    Settle(dialog);
   };
   auto tabStop = [](HWND dialog, int id) { return (GetWindowLongPtrW(win32::FindControl(dialog, id), GWL_STYLE) & WS_TABSTOP) != 0; };
   RunDialog(setup, 0, [&](HWND dialog) {
@@ -597,7 +598,7 @@ TEST(Win32ConditionsWindow, ThePersonListOfAHundredThousandOpensAndEscapeClosesO
     EXPECT_FALSE(person.empty());
     const auto started = std::chrono::steady_clock::now();
     Click(dialog, kRadioGroupFilSpis + 1 + 2);
-    Pause();
+    Settle(dialog);
     ASSERT_TRUE(Enabled(dialog, kDBLookComboSpis));
     const auto count = static_cast<int>(SendMessageW(persons, CB_GETCOUNT, 0, 0));
     EXPECT_GE(count, kStaff - kStaff / 10);
@@ -626,7 +627,7 @@ TEST(Win32ConditionsWindow, ThePersonListOfAHundredThousandOpensAndEscapeClosesO
     const LPARAM arrow = MAKELPARAM(box.right - 6, box.bottom / 2);
     PostMessageW(persons, WM_LBUTTONDOWN, MK_LBUTTON, arrow);
     PostMessageW(persons, WM_LBUTTONUP, 0, arrow);
-    Pause(300ms);
+    Settle(persons);
     EXPECT_TRUE(SendMessageW(persons, CB_GETDROPPEDSTATE, 0, 0));
     Grab(dialog, "conditions_large_staff_list_open");
     Key(dialog, VK_ESCAPE);
@@ -636,7 +637,7 @@ TEST(Win32ConditionsWindow, ThePersonListOfAHundredThousandOpensAndEscapeClosesO
     // A letter typed moves to the next name that begins with it.
     const wchar_t letter = person.empty() ? L'A' : person[0];
     PostMessageW(persons, WM_CHAR, letter, 1);
-    Pause(150ms);
+    Settle(persons);
     const std::wstring next = TextOf(dialog, kDBLookComboSpis);
     EXPECT_NE(next, person);
     EXPECT_EQ(next.substr(0, 1), person.substr(0, 1));
@@ -670,7 +671,7 @@ TEST(Win32ConditionsWindow, ThePersonListOfAHundredThousandOpensAndEscapeClosesO
     const LPARAM point = MAKELPARAM(first.left + 20, (first.top + first.bottom) / 2);
     PostMessageW(dropDown, WM_LBUTTONDOWN, MK_LBUTTON, point);
     PostMessageW(dropDown, WM_LBUTTONUP, 0, point);
-    Pause(300ms);
+    Settle(persons);
     EXPECT_FALSE(SendMessageW(persons, CB_GETDROPPEDSTATE, 0, 0));
     EXPECT_EQ(SendMessageW(persons, CB_GETCURSEL, 0, 0), top);
     EXPECT_EQ(TextOf(dialog, kDBLookComboSpis), rowText(top));
@@ -688,7 +689,7 @@ TEST(Win32Help, OpensTheShippedHelpAtTheDialogsSection) {
       [&] {
         HWND window = WaitForWindow(win32::kHelpWindowClass);
         ASSERT_NE(window, nullptr) << "the help window did not open";
-        Pause();
+        Settle(window);
         HWND topics = GetDlgItem(window, win32::kHelpTopics);
         EXPECT_GT(SendMessageW(topics, LB_GETCOUNT, 0, 0), 5);
         const auto chosen = static_cast<WPARAM>(SendMessageW(topics, LB_GETCURSEL, 0, 0));
@@ -720,9 +721,10 @@ TEST(Win32Help, OpensTheShippedHelpAtTheDialogsSection) {
 // bar, and its "Отмена" stops the work; the window goes with the work.
 TEST(Win32Progress, ShownAfterASecondAndCancelStopsTheWork) {
   using namespace win32;
-  using Clock = std::chrono::steady_clock;
   constexpr long long kTotal = 200000;
+  test::ManualProgressClock clock;
   Win32UserInterface ui;
+  ui.SetProgressClock(clock);
   std::wstring caption, label, cancel;
   LRESULT position = 0, maximum = 0;
   bool shownEarly = false, cancelled = false, goneAfter = false;
@@ -740,16 +742,23 @@ TEST(Win32Progress, ShownAfterASecondAndCancelStopsTheWork) {
         Click(window, kProgressCancel);
       },
       [&] {
-        const auto start = Clock::now();
+        const auto start = clock.Now();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         try {
           ProgressCounter counter(&ui, Win1251("Подготовка отчета"), kTotal);
           for (long long record = 0; record < kTotal; ++record) {
             counter.Step();
             reached = counter.Done();
             if (record % 64 != 0) continue;
-            Sleep(1);  // a record read from the disk now and then
-            if (Clock::now() - start < std::chrono::milliseconds(800))
-              shownEarly = shownEarly || FindWindowW(kProgressWindowClass, nullptr) != nullptr;
+            clock.Advance(std::chrono::milliseconds(10));  // 64 records read in a hundredth of a second
+            const bool shown = FindWindowW(kProgressWindowClass, nullptr) != nullptr;
+            if (clock.Now() - start < std::chrono::milliseconds(800)) shownEarly = shownEarly || shown;
+            // Once the window stands, the work waits for the person's input
+            // (answering it) rather than running to its end first.
+            while (shown && std::chrono::steady_clock::now() < deadline) {
+              MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+              ProgressCounter::StillWorking();
+            }
           }
         } catch (const CancelledError&) {
           cancelled = true;
@@ -871,7 +880,7 @@ TEST(Win32WrongAccounts, AHundredThousandRowsOpenSortAndAnswer) {
           for (int click = 0; click < 2; ++click) {
             SendMessageW(titles, WM_LBUTTONDOWN, MK_LBUTTON, at);
             SendMessageW(titles, WM_LBUTTONUP, 0, at);
-            Pause(150ms);
+            Settle(titles);
             EXPECT_EQ(CellText(list, 0, 1), click == 0 ? L"1" : L"100000") << click;
           }
           Grab(window, "wrong_accounts_sorted");
@@ -1035,9 +1044,10 @@ int PagesInLabel(const std::wstring& label) {
 
 // Waits up to 60 s for what the window shows to come true.
 bool WaitFor(const std::function<bool()>& condition) {
-  for (int i = 0; i < 1200; ++i) {
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
-    Pause(50ms);
+    PollStep();
   }
   return false;
 }
@@ -1058,7 +1068,7 @@ TEST(Win32Preview, FitsTheScreenAndItsButtonsWrapWhenTheWindowIsNarrowed) {
         for (int width : {static_cast<int>(frame.right - frame.left) * 2 / 3, Scaled(330, dpi)}) {
           SetWindowPos(window, nullptr, frame.left, frame.top, width, frame.bottom - frame.top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
-          Pause();
+          Settle(window);
           ExpectInSight(window, buttons, "narrowed to " + std::to_string(width));
           // The page stands under the buttons, not over them.
           RECT page{}, exit{};
@@ -1105,7 +1115,7 @@ TEST(Win32Preview, OpensAtTheFirstPageAndIsReadWhileTheRestIsPrepared) {
       return label.rfind(W("Страница 3 из "), 0) == 0 && PagesInLabel(label) > pagesWhenPaged;
     });
     ASSERT_TRUE(WaitFor([&] { return Enabled(window, kPreviewPrint); })) << "the report never became whole";
-    Pause(200ms);
+    Settle(window);
     wholeLabel = TextOf(window, kPreviewPageLabel);
     printWhole = Enabled(window, kPreviewPrint);
     saveWhole = Enabled(window, kPreviewSavePdf);
@@ -1265,10 +1275,11 @@ TEST(Win32Skin, ChecklistPreviewProgressAndMessagesTakeTheSkinsColours) {
         return 0;
       });
   // The progress window stands on this thread, between two steps of work.
-  ProgressWindow progress(&*skin);
+  test::ManualProgressClock clock;
+  ProgressWindow progress(&*skin, clock);
   const Cp1251String task = Win1251("Подготовка отчета");
   progress.Update(task, 0, 1000);
-  Sleep(1100);
+  clock.Advance(std::chrono::milliseconds(1100));
   progress.Update(task, 64, 1000);
   HWND shown = FindWindowW(kProgressWindowClass, nullptr);
   ASSERT_NE(shown, nullptr);
