@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/progress.h"
 #include "settings/look.h"
 #include "common/user_interface.h"
 
