@@ -37,6 +37,18 @@ inline void Settle(HWND window, int rounds = 6) {
   }
 }
 
+// Waits until `condition` holds (false after the time is out), letting the
+// window's thread handle what it was sent between two looks.
+inline bool WaitUntil(HWND window, const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    Settle(window, 1);
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    PollStep();
+  }
+}
+
 struct WindowSearch {
   const std::wstring* className;
   const std::wstring* caption;
@@ -148,17 +160,18 @@ inline bool Pick(HWND combo, const std::wstring& containing) {
   const LPARAM arrow = MAKELPARAM(box.right - 6, box.bottom / 2);
   PostMessageW(combo, WM_LBUTTONDOWN, MK_LBUTTON, arrow);
   PostMessageW(combo, WM_LBUTTONUP, 0, arrow);
-  Settle(combo);
-  if (!SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0)) return false;
+  auto selected = [combo] { return static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)); };
+  if (!WaitUntil(combo, [combo] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; })) return false;
   for (int step = 0; step <= count; ++step) {
-    const int current = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
+    const int current = selected();
     if (current == wanted) break;
     PostKey(combo, current < 0 || current < wanted ? VK_DOWN : VK_UP);
     Settle(combo);
   }
   PostKey(combo, VK_RETURN);
-  Settle(combo);
-  return !SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) && SendMessageW(combo, CB_GETCURSEL, 0, 0) == wanted;
+  const bool taken = WaitUntil(combo, [&] { return !SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) && selected() == wanted; });
+  Settle(GetParent(combo));  // the window hears of the choice
+  return taken;
 }
 
 // Whether an edit, a closed list or a text is wide enough for the text it

@@ -627,8 +627,7 @@ TEST(Win32ConditionsWindow, ThePersonListOfAHundredThousandOpensAndEscapeClosesO
     const LPARAM arrow = MAKELPARAM(box.right - 6, box.bottom / 2);
     PostMessageW(persons, WM_LBUTTONDOWN, MK_LBUTTON, arrow);
     PostMessageW(persons, WM_LBUTTONUP, 0, arrow);
-    Settle(persons);
-    EXPECT_TRUE(SendMessageW(persons, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_TRUE(WaitUntil(persons, [&] { return SendMessageW(persons, CB_GETDROPPEDSTATE, 0, 0) != 0; }));
     Grab(dialog, "conditions_large_staff_list_open");
     Key(dialog, VK_ESCAPE);
     EXPECT_FALSE(SendMessageW(persons, CB_GETDROPPEDSTATE, 0, 0));
@@ -671,7 +670,7 @@ TEST(Win32ConditionsWindow, ThePersonListOfAHundredThousandOpensAndEscapeClosesO
     const LPARAM point = MAKELPARAM(first.left + 20, (first.top + first.bottom) / 2);
     PostMessageW(dropDown, WM_LBUTTONDOWN, MK_LBUTTON, point);
     PostMessageW(dropDown, WM_LBUTTONUP, 0, point);
-    Settle(persons);
+    EXPECT_TRUE(WaitUntil(persons, [&] { return SendMessageW(persons, CB_GETDROPPEDSTATE, 0, 0) == 0; }));
     EXPECT_FALSE(SendMessageW(persons, CB_GETDROPPEDSTATE, 0, 0));
     EXPECT_EQ(SendMessageW(persons, CB_GETCURSEL, 0, 0), top);
     EXPECT_EQ(TextOf(dialog, kDBLookComboSpis), rowText(top));
