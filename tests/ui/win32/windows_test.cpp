@@ -540,17 +540,25 @@ TEST(Win32ConditionsWindow, KeyboardReachesEveryChoiceAndAFailedCheckFocusesItsC
     EXPECT_TRUE(IsWindowVisible(dialog));
     EXPECT_EQ(FocusOf(dialog), win32::FindControl(dialog, kDBLooComShop));
 
+    auto focusOn = [&](int id) {
+      return WaitUntil(dialog, [&] { return FocusOf(dialog) == win32::FindControl(dialog, id); });
+    };
     altLetter(dialog, L'\x0437');  // з: "Путь &записи файла"
+    focusOn(kDirectoryEditBank);
     EXPECT_EQ(FocusOf(dialog), win32::FindControl(dialog, kDirectoryEditBank));
     altLetter(dialog, L'\x043B');  // л: "Выбор &лиц", at its chosen option
+    focusOn(kRadioGroupFilSpis + 1 + 1);
     EXPECT_EQ(FocusOf(dialog), win32::FindControl(dialog, kRadioGroupFilSpis + 1 + 1));
     Key(dialog, VK_DOWN);
+    focusOn(kRadioGroupFilSpis + 1 + 2);
     EXPECT_TRUE(IsChecked(dialog, kRadioGroupFilSpis + 1 + 2));
     EXPECT_EQ(FocusOf(dialog), win32::FindControl(dialog, kRadioGroupFilSpis + 1 + 2));
     EXPECT_TRUE(tabStop(dialog, kRadioGroupFilSpis + 1 + 2));
     EXPECT_FALSE(tabStop(dialog, kRadioGroupFilSpis + 1 + 1));
     Key(dialog, VK_UP);
+    focusOn(kRadioGroupFilSpis + 1 + 1);
     Key(dialog, VK_UP);
+    focusOn(kRadioGroupFilSpis + 1 + 0);
     EXPECT_TRUE(IsChecked(dialog, kRadioGroupFilSpis + 1 + 0));
 
     EXPECT_FALSE(Enabled(dialog, kBitBtnViewGroupYd));
