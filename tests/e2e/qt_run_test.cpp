@@ -22,6 +22,7 @@
 
 #include "main/entry.h"
 #include "settings/number_formats.h"
+#include "support/manual_clock.h"
 #include "support/qt_application.h"
 #include "ui/qt/qt_user_interface.h"
 #endif
@@ -241,7 +242,11 @@ TEST(QtRuns, StoppedInThePreviewWhileTheRegisterIsPrepared) {
   std::vector<std::string> seen;
   std::string settingsAtPreview;
   {
+    // The progress window's second never passes: however slow the machine,
+    // the preview is what stands while the register is prepared.
+    test::ManualProgressClock clock;
     QtUserInterface ui;
+    ui.SetProgressClock(clock);
     StandIn user(true, onScreen.FirmIniPath());
     status = RunProgram({"REESTR_BANK", "1"}, onScreen.ProgramDir() + "sirta-bank", ui, &MakeProgramRunModules);
     seen = user.Seen();
