@@ -21,33 +21,8 @@ namespace sirta::testing {
 
 using namespace std::chrono_literals;
 
-// Between two looks at a state waited for with a deadline.
-inline void PollStep() { std::this_thread::sleep_for(10ms); }
-
-// Waits until the thread of the window has handled what the driver sent or
-// posted to it: a no-op sent to the window comes back only once that thread
-// reads its queue again. Sent messages go before posted ones, so each round
-// lets the thread take at least one more posted message: a few rounds cover
-// a key's down and up and the character it makes, and whatever those post
-// in turn. Returns at once for a window that is gone.
-inline void Settle(HWND window, int rounds = 6) {
-  for (int round = 0; round < rounds; ++round) {
-    DWORD_PTR result = 0;
-    if (!IsWindow(window) || !SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result)) return;
-  }
-}
-
-// Waits until `condition` holds (false after the time is out), letting the
-// window's thread handle what it was sent between two looks.
-inline bool WaitUntil(HWND window, const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    Settle(window, 1);
-    if (condition()) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    PollStep();
-  }
-}
+// The window layers' own threads wait here while the driver acts.
+inline void Pause(std::chrono::milliseconds time = 60ms) { std::this_thread::sleep_for(time); }
 
 struct WindowSearch {
   const std::wstring* className;
@@ -81,12 +56,10 @@ inline HWND WaitForWindow(const std::wstring& className, const std::wstring& cap
     WindowSearch search{&className, &caption, nullptr};
     EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&search));
     if (search.found) {
-      // its first paint: the thread paints once its queue is empty
-      Settle(search.found);
-      UpdateWindow(search.found);
+      Pause(150ms);  // let it finish its first paint
       return search.found;
     }
-    PollStep();
+    Pause(50ms);
   }
   return nullptr;
 }
@@ -102,7 +75,7 @@ inline std::wstring TextOf(HWND parent, int id) { return TextOf(win32::FindContr
 inline void Click(HWND button) {
   ASSERT_NE(button, nullptr);
   SendMessageW(button, BM_CLICK, 0, 0);
-  Settle(button);
+  Pause();
 }
 inline void Click(HWND parent, int id) { Click(win32::FindControl(parent, id)); }
 inline bool IsChecked(HWND parent, int id) {
@@ -124,7 +97,7 @@ inline void Key(HWND window, WPARAM key) {
   HWND target = FocusOf(window);
   PostMessageW(target, WM_KEYDOWN, key, 1);
   PostMessageW(target, WM_KEYUP, key, 0xC0000001);
-  Settle(target);
+  Pause(150ms);
 }
 
 // Types into an edit as a person does: selects what it holds, then one
@@ -134,7 +107,7 @@ inline void Type(HWND edit, const std::wstring& text) {
   SendMessageW(edit, EM_SETSEL, 0, -1);
   SendMessageW(edit, WM_CHAR, VK_BACK, 0);
   for (wchar_t c : text) SendMessageW(edit, WM_CHAR, c, 1);
-  Settle(edit);
+  Pause();
 }
 
 inline void PostKey(HWND target, WPARAM key) {
@@ -160,18 +133,17 @@ inline bool Pick(HWND combo, const std::wstring& containing) {
   const LPARAM arrow = MAKELPARAM(box.right - 6, box.bottom / 2);
   PostMessageW(combo, WM_LBUTTONDOWN, MK_LBUTTON, arrow);
   PostMessageW(combo, WM_LBUTTONUP, 0, arrow);
-  auto selected = [combo] { return static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)); };
-  if (!WaitUntil(combo, [combo] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; })) return false;
+  Pause(150ms);
+  if (!SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0)) return false;
   for (int step = 0; step <= count; ++step) {
-    const int current = selected();
+    const int current = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
     if (current == wanted) break;
     PostKey(combo, current < 0 || current < wanted ? VK_DOWN : VK_UP);
-    Settle(combo);
+    Pause(40ms);
   }
   PostKey(combo, VK_RETURN);
-  const bool taken = WaitUntil(combo, [&] { return !SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) && selected() == wanted; });
-  Settle(GetParent(combo));  // the window hears of the choice
-  return taken;
+  Pause(150ms);
+  return !SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) && SendMessageW(combo, CB_GETCURSEL, 0, 0) == wanted;
 }
 
 // Whether an edit, a closed list or a text is wide enough for the text it
@@ -200,7 +172,7 @@ inline void MoveToDpi(HWND window, int dpi) {
   RECT frame{};
   GetWindowRect(window, &frame);
   SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&frame));
-  Settle(window);
+  Pause(150ms);
 }
 
 // Clicks a page's tab with the mouse.
@@ -210,7 +182,7 @@ inline void ClickTab(HWND tabs, int index) {
   const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
   SendMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
   SendMessageW(tabs, WM_LBUTTONUP, 0, at);
-  Settle(tabs);
+  Pause(150ms);
 }
 
 // Types a date into a picker as a person does: a click on its day (the
@@ -223,24 +195,24 @@ inline void TypeDate(HWND picker, WORD year, WORD month, WORD day) {
   const LPARAM dayField = MAKELPARAM(6, box.bottom / 2);
   PostMessageW(picker, WM_LBUTTONDOWN, MK_LBUTTON, dayField);
   PostMessageW(picker, WM_LBUTTONUP, 0, dayField);
-  Settle(picker);
+  Pause(150ms);
   auto type = [&](unsigned value, int digits) {
     wchar_t text[8] = {};
     swprintf(text, 8, L"%0*u", digits, value);
     for (const wchar_t* c = text; *c; ++c) PostMessageW(picker, WM_CHAR, *c, 1);
-    Settle(picker);
+    Pause();
   };
   auto right = [&] {
     PostMessageW(picker, WM_KEYDOWN, VK_RIGHT, 1);
     PostMessageW(picker, WM_KEYUP, VK_RIGHT, 0xC0000001);
-    Settle(picker);
+    Pause();
   };
   type(day, 2);
   right();
   type(month, 2);
   right();
   type(year, 4);
-  Settle(picker);
+  Pause(150ms);
 }
 
 // The screen's scale in per cent the run stands for (SIRTA_SCALE, 100
@@ -266,7 +238,7 @@ inline bool WaitUntilHidden(HWND window, std::chrono::milliseconds timeout = 10s
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (IsWindow(window) && IsWindowVisible(window)) {
     if (std::chrono::steady_clock::now() >= end) return false;
-    PollStep();
+    Pause(50ms);
   }
   return true;
 }
@@ -327,20 +299,6 @@ inline void WritePng(const std::filesystem::path& path, int width, int height, c
   out << std::string("\x89PNG\r\n\x1a\n", 8) << chunk("IHDR", header) << chunk("IDAT", zlib) << chunk("IEND", "");
 }
 
-// The 32-bit pixels of a bitmap of a device, rows from the top.
-inline std::vector<unsigned char> Pixels(HDC device, HBITMAP bitmap, int width, int height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-  GetDIBits(device, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
-  return pixels;
-}
-
 // Writes a bitmap of a device as a PNG file.
 inline void WriteBitmapFile(const std::filesystem::path& path, HDC device, HBITMAP bitmap, int width, int height) {
   BITMAPINFO info{};
@@ -362,7 +320,7 @@ inline void WriteBitmapFile(const std::filesystem::path& path, HDC device, HBITM
   WritePng(path, width, height, rgb);
 }
 
-// Grabs a window as it stands on the screen into <output>/win32/<name>.png.
+// Grabs a window as it stands on the screen into <output>/win32/<name>.bmp.
 inline void Grab(HWND window, const std::string& name) {
   RECT frame{};
   GetWindowRect(window, &frame);
@@ -370,22 +328,11 @@ inline void Grab(HWND window, const std::string& name) {
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  Settle(window);
-  // What is painted reaches the screen a moment later: taken until two
-  // takes in a row agree (or the time is out).
-  std::vector<unsigned char> previousTake;
-  const auto end = std::chrono::steady_clock::now() + 2s;
-  for (;;) {
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
-    SelectObject(memory, previous);
-    std::vector<unsigned char> take = Pixels(screen, bitmap, width, height);
-    if (take == previousTake || std::chrono::steady_clock::now() >= end) break;
-    previousTake = std::move(take);
-    PollStep();
-    Settle(window);
-  }
+  Pause(200ms);
+  BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
+  SelectObject(memory, previous);
   WriteBitmapFile(OutputDirectory() / (name + ".png"), screen, bitmap, width, height);
   DeleteObject(bitmap);
   DeleteDC(memory);

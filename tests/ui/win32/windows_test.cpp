@@ -247,7 +247,7 @@ TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesWhole) {
     // A drop-down row shows the code in a column beside the name.
     HWND banks = win32::FindControl(dialog, kRxDBLookupComboBik);
     SendMessageW(banks, CB_SHOWDROPDOWN, TRUE, 0);
-    Settle(banks);
+    Pause();
     COMBOBOXINFO bankList{};
     bankList.cbSize = sizeof(bankList);
     GetComboBoxInfo(banks, &bankList);
@@ -264,7 +264,7 @@ TEST(Win32ConditionsWindow, SalaryCreditShowsStoredValuesWhole) {
     const std::wstring person = TextOf(dialog, kDBLookComboSpis);
     EXPECT_FALSE(person.empty());
     Click(dialog, kRadioGroupFilSpis + 1 + 2);
-    Settle(dialog);
+    Pause();
     EXPECT_TRUE(Enabled(dialog, kDBLookComboSpis));
     EXPECT_GT(SendMessageW(persons, CB_GETCOUNT, 0, 0), 1);
     EXPECT_EQ(TextOf(dialog, kDBLookComboSpis), person);
@@ -440,15 +440,15 @@ TEST(Win32ConditionsWindow, FitsTheScreenWithItsButtonsInSightAndThePagesScrollB
       // right too, the folder's button at the right edge; back at the start,
       // the first controls.
       SendMessageW(pages, WM_VSCROLL, SB_BOTTOM, 0);
-      Settle(pages);
+      Pause();
       EXPECT_EQ(NotSeenInPages(dialog, kBitBtnViewGroupYd), "") << where;
       SendMessageW(pages, WM_HSCROLL, SB_BOTTOM, 0);
-      Settle(pages);
+      Pause();
       EXPECT_EQ(NotSeenInPages(dialog, kDirectoryEditBankButton), "") << where;
       if (dpi == 144) Grab(dialog, "conditions_fit_150_scrolled");
       SendMessageW(pages, WM_VSCROLL, SB_TOP, 0);
       SendMessageW(pages, WM_HSCROLL, SB_TOP, 0);
-      Settle(pages);
+      Pause();
       for (int id : std::vector<int>{kRadioGroupFilSpis, kRadioGroupFilSpis + 1})
         EXPECT_EQ(NotSeenInPages(dialog, id), "") << where;
       // Tab to a control out of sight brings it into view.
@@ -460,7 +460,7 @@ TEST(Win32ConditionsWindow, FitsTheScreenWithItsButtonsInSightAndThePagesScrollB
       if (dpi == 144) Grab(dialog, "conditions_fit_150_page2");
       ClickTab(FindControl(dialog, kPageControl), 0);
       SetFocus(FindControl(dialog, kBitBtnOK));
-      Settle(dialog);
+      Pause();
       if (dpi == 144) Grab(dialog, "conditions_fit_150");
     }
   });
@@ -530,7 +530,7 @@ TEST(Win32ConditionsWindow, KeyboardReachesEveryChoiceAndAFailedCheckFocusesItsC
   using namespace win32;
   auto altLetter = [](HWND dialog, wchar_t letter) {
     PostMessageW(FocusOf(dialog), WM_SYSCHAR, letter, 1 << 29);
-    Settle(dialog);
+    Pause(150ms);
   };
   auto tabStop = [](HWND dialog, int id) { return (GetWindowLongPtrW(win32::FindControl(dialog, id), GWL_STYLE) & WS_TABSTOP) != 0; };
   RunDialog(setup, 0, [&](HWND dialog) {
@@ -540,25 +540,17 @@ TEST(Win32ConditionsWindow, KeyboardReachesEveryChoiceAndAFailedCheckFocusesItsC
     EXPECT_TRUE(IsWindowVisible(dialog));
     EXPECT_EQ(FocusOf(dialog), win32::FindControl(dialog, kDBLooComShop));
 
-    auto focusOn = [&](int id) {
-      return WaitUntil(dialog, [&] { return FocusOf(dialog) == win32::FindControl(dialog, id); });
-    };
     altLetter(dialog, L'\x0437');  // з: "Путь &записи файла"
-    focusOn(kDirectoryEditBank);
     EXPECT_EQ(FocusOf(dialog), win32::FindControl(dialog, kDirectoryEditBank));
     altLetter(dialog, L'\x043B');  // л: "Выбор &лиц", at its chosen option
-    focusOn(kRadioGroupFilSpis + 1 + 1);
     EXPECT_EQ(FocusOf(dialog), win32::FindControl(dialog, kRadioGroupFilSpis + 1 + 1));
     Key(dialog, VK_DOWN);
-    focusOn(kRadioGroupFilSpis + 1 + 2);
     EXPECT_TRUE(IsChecked(dialog, kRadioGroupFilSpis + 1 + 2));
     EXPECT_EQ(FocusOf(dialog), win32::FindControl(dialog, kRadioGroupFilSpis + 1 + 2));
     EXPECT_TRUE(tabStop(dialog, kRadioGroupFilSpis + 1 + 2));
     EXPECT_FALSE(tabStop(dialog, kRadioGroupFilSpis + 1 + 1));
     Key(dialog, VK_UP);
-    focusOn(kRadioGroupFilSpis + 1 + 1);
     Key(dialog, VK_UP);
-    focusOn(kRadioGroupFilSpis + 1 + 0);
     EXPECT_TRUE(IsChecked(dialog, kRadioGroupFilSpis + 1 + 0));
 
     EXPECT_FALSE(Enabled(dialog, kBitBtnViewGroupYd));
@@ -606,7 +598,7 @@ TEST(Win32ConditionsWindow, ThePersonListOfAHundredThousandOpensAndEscapeClosesO
     EXPECT_FALSE(person.empty());
     const auto started = std::chrono::steady_clock::now();
     Click(dialog, kRadioGroupFilSpis + 1 + 2);
-    Settle(dialog);
+    Pause();
     ASSERT_TRUE(Enabled(dialog, kDBLookComboSpis));
     const auto count = static_cast<int>(SendMessageW(persons, CB_GETCOUNT, 0, 0));
     EXPECT_GE(count, kStaff - kStaff / 10);
@@ -635,7 +627,8 @@ TEST(Win32ConditionsWindow, ThePersonListOfAHundredThousandOpensAndEscapeClosesO
     const LPARAM arrow = MAKELPARAM(box.right - 6, box.bottom / 2);
     PostMessageW(persons, WM_LBUTTONDOWN, MK_LBUTTON, arrow);
     PostMessageW(persons, WM_LBUTTONUP, 0, arrow);
-    EXPECT_TRUE(WaitUntil(persons, [&] { return SendMessageW(persons, CB_GETDROPPEDSTATE, 0, 0) != 0; }));
+    Pause(300ms);
+    EXPECT_TRUE(SendMessageW(persons, CB_GETDROPPEDSTATE, 0, 0));
     Grab(dialog, "conditions_large_staff_list_open");
     Key(dialog, VK_ESCAPE);
     EXPECT_FALSE(SendMessageW(persons, CB_GETDROPPEDSTATE, 0, 0));
@@ -644,7 +637,7 @@ TEST(Win32ConditionsWindow, ThePersonListOfAHundredThousandOpensAndEscapeClosesO
     // A letter typed moves to the next name that begins with it.
     const wchar_t letter = person.empty() ? L'A' : person[0];
     PostMessageW(persons, WM_CHAR, letter, 1);
-    Settle(persons);
+    Pause(150ms);
     const std::wstring next = TextOf(dialog, kDBLookComboSpis);
     EXPECT_NE(next, person);
     EXPECT_EQ(next.substr(0, 1), person.substr(0, 1));
@@ -678,7 +671,7 @@ TEST(Win32ConditionsWindow, ThePersonListOfAHundredThousandOpensAndEscapeClosesO
     const LPARAM point = MAKELPARAM(first.left + 20, (first.top + first.bottom) / 2);
     PostMessageW(dropDown, WM_LBUTTONDOWN, MK_LBUTTON, point);
     PostMessageW(dropDown, WM_LBUTTONUP, 0, point);
-    EXPECT_TRUE(WaitUntil(persons, [&] { return SendMessageW(persons, CB_GETDROPPEDSTATE, 0, 0) == 0; }));
+    Pause(300ms);
     EXPECT_FALSE(SendMessageW(persons, CB_GETDROPPEDSTATE, 0, 0));
     EXPECT_EQ(SendMessageW(persons, CB_GETCURSEL, 0, 0), top);
     EXPECT_EQ(TextOf(dialog, kDBLookComboSpis), rowText(top));
@@ -696,7 +689,7 @@ TEST(Win32Help, OpensTheShippedHelpAtTheDialogsSection) {
       [&] {
         HWND window = WaitForWindow(win32::kHelpWindowClass);
         ASSERT_NE(window, nullptr) << "the help window did not open";
-        Settle(window);
+        Pause();
         HWND topics = GetDlgItem(window, win32::kHelpTopics);
         EXPECT_GT(SendMessageW(topics, LB_GETCOUNT, 0, 0), 5);
         const auto chosen = static_cast<WPARAM>(SendMessageW(topics, LB_GETCURSEL, 0, 0));
@@ -887,7 +880,7 @@ TEST(Win32WrongAccounts, AHundredThousandRowsOpenSortAndAnswer) {
           for (int click = 0; click < 2; ++click) {
             SendMessageW(titles, WM_LBUTTONDOWN, MK_LBUTTON, at);
             SendMessageW(titles, WM_LBUTTONUP, 0, at);
-            Settle(titles);
+            Pause(150ms);
             EXPECT_EQ(CellText(list, 0, 1), click == 0 ? L"1" : L"100000") << click;
           }
           Grab(window, "wrong_accounts_sorted");
@@ -1051,10 +1044,9 @@ int PagesInLabel(const std::wstring& label) {
 
 // Waits up to 60 s for what the window shows to come true.
 bool WaitFor(const std::function<bool()>& condition) {
-  const auto end = std::chrono::steady_clock::now() + 60s;
-  while (std::chrono::steady_clock::now() < end) {
+  for (int i = 0; i < 1200; ++i) {
     if (condition()) return true;
-    PollStep();
+    Pause(50ms);
   }
   return false;
 }
@@ -1075,7 +1067,7 @@ TEST(Win32Preview, FitsTheScreenAndItsButtonsWrapWhenTheWindowIsNarrowed) {
         for (int width : {static_cast<int>(frame.right - frame.left) * 2 / 3, Scaled(330, dpi)}) {
           SetWindowPos(window, nullptr, frame.left, frame.top, width, frame.bottom - frame.top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
-          Settle(window);
+          Pause();
           ExpectInSight(window, buttons, "narrowed to " + std::to_string(width));
           // The page stands under the buttons, not over them.
           RECT page{}, exit{};
@@ -1122,7 +1114,7 @@ TEST(Win32Preview, OpensAtTheFirstPageAndIsReadWhileTheRestIsPrepared) {
       return label.rfind(W("Страница 3 из "), 0) == 0 && PagesInLabel(label) > pagesWhenPaged;
     });
     ASSERT_TRUE(WaitFor([&] { return Enabled(window, kPreviewPrint); })) << "the report never became whole";
-    Settle(window);
+    Pause(200ms);
     wholeLabel = TextOf(window, kPreviewPageLabel);
     printWhole = Enabled(window, kPreviewPrint);
     saveWhole = Enabled(window, kPreviewSavePdf);
