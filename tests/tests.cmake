@@ -24,6 +24,11 @@ endif()
 set(SIRTA_TEST_LIBS_tools sirta_sample sirta_tables)
 # Areas whose tests run the built program.
 set(SIRTA_TEST_RUNS_PROGRAM main program ui_qt e2e)
+# Leak detection (LeakSanitizer) is on for every test but those that start
+# Qt: Qt keeps objects of its own (the platform plug-in, the fonts, the
+# application a test never destroys) to the end of the process, and reports
+# of those would bury ours. The programs a test runs inherit the setting.
+set(SIRTA_TESTS_STARTING_QT e2e_qt_run_test)
 # A *_screen_test stands for a person: it runs on the real window system
 # (Xvfb through xvfb-run, the xcb platform) on a 1024 x 768 screen, once at
 # 100 % and once at 150 % (QT_FONT_DPI=144), and leaves its screenshots in
@@ -42,7 +47,7 @@ function(sirta_add_screen_test target)
     endif()
     add_test(NAME ${target}_${scale} COMMAND ${command})
     set_tests_properties(${target}_${scale} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_FONT_DPI=${dpi};SIRTA_SCALE=${scale};SIRTA_SCREENSHOT_DIR=${PROJECT_BINARY_DIR}/screenshots;ASAN_OPTIONS=detect_leaks=0"
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_FONT_DPI=${dpi};SIRTA_SCALE=${scale};SIRTA_SCREENSHOT_DIR=${PROJECT_BINARY_DIR}/screenshots;ASAN_OPTIONS=detect_leaks=0"  # starts Qt
       RESOURCE_LOCK xvfb
       TIMEOUT 600)
   endforeach()
@@ -75,9 +80,14 @@ foreach(area common settings tables reports lookups dialog exchange prepare main
       sirta_add_screen_test(${target})
       continue()
     endif()
+    if(area_id STREQUAL "ui_qt" OR target IN_LIST SIRTA_TESTS_STARTING_QT)
+      set(detect_leaks 0)
+    else()
+      set(detect_leaks 1)
+    endif()
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=${detect_leaks}"
       TIMEOUT 600)
   endforeach()
 endforeach()

@@ -57,19 +57,36 @@ class StillWorkingTicker {
   unsigned count_ = 0;
 };
 
+// The time a display of progress goes by: the machine's steady clock, or a
+// clock turned by hand where a second must pass without waiting for it.
+class ProgressClock {
+ public:
+  using Clock = std::chrono::steady_clock;
+  virtual ~ProgressClock() = default;
+  virtual Clock::time_point Now() const { return Clock::now(); }
+  // The machine's steady clock, shared: it keeps no state.
+  static const ProgressClock& Steady() {
+    static const ProgressClock steady;
+    return steady;
+  }
+};
+
 // When a display of progress is worth showing and brought up to date: not
 // for work that is over within about a second, then every tenth of a second.
 // Shared by the user interfaces so that they behave alike.
 class ProgressPace {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = ProgressClock::Clock;
   explicit ProgressPace(Clock::duration delay = std::chrono::seconds(1),
                         Clock::duration interval = std::chrono::milliseconds(100))
       : delay_(delay), interval_(interval) {}
 
+  // The clock must outlive the pace.
+  void SetClock(const ProgressClock& clock) { clock_ = &clock; }
+
   // A new piece of work begins.
   void Start() {
-    start_ = Clock::now();
+    start_ = clock_->Now();
     last_ = Clock::time_point();
     running_ = true;
   }
@@ -78,13 +95,14 @@ class ProgressPace {
   // Whether to show or update the display now.
   bool Due() {
     if (!running_) Start();
-    const auto now = Clock::now();
+    const auto now = clock_->Now();
     if (now - start_ < delay_ || now - last_ < interval_) return false;
     last_ = now;
     return true;
   }
 
  private:
+  const ProgressClock* clock_ = &ProgressClock::Steady();
   Clock::duration delay_, interval_;
   Clock::time_point start_, last_;
   bool running_ = false;

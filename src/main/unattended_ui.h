@@ -42,6 +42,9 @@ class UnattendedUserInterface : public UserInterface {
   // progress when standard error is a terminal.
   static Options OptionsFromEnvironment();
   void SetOptions(const Options& options) { options_ = options; }
+  // The time the progress line's pace goes by (tests turn it by hand); the
+  // clock must outlive this interface.
+  void SetProgressClock(const ProgressClock& clock) { pace_.SetClock(clock); }
 
   MessageButton AskMessage(const Cp1251String& text, MessageKind kind, unsigned buttons, int helpContext) override;
   void ShowMessage(const Cp1251String& text, const Cp1251String& caption, MessageKind kind) override;

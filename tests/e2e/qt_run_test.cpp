@@ -22,6 +22,8 @@
 
 #include "main/entry.h"
 #include "settings/number_formats.h"
+#include "support/manual_clock.h"
+#include "support/qt_application.h"
 #include "ui/qt/qt_user_interface.h"
 #endif
 
@@ -31,17 +33,8 @@ namespace {
 #ifdef SIRTA_WITH_QT
 
 QApplication& App() {
-  // The application outlives Qt's globals: made once, never destroyed.
-  static int argc = 1;
-  static char name[] = "qt_run_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto* made = new QApplication(argc, argv);
-    UseFixedNumberFormats();
-    return made;
-  }();
-  return *app;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  return test::QtApplication([] { UseFixedNumberFormats(); });
 }
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -249,7 +242,11 @@ TEST(QtRuns, StoppedInThePreviewWhileTheRegisterIsPrepared) {
   std::vector<std::string> seen;
   std::string settingsAtPreview;
   {
+    // The progress window's second never passes: however slow the machine,
+    // the preview is what stands while the register is prepared.
+    test::ManualProgressClock clock;
     QtUserInterface ui;
+    ui.SetProgressClock(clock);
     StandIn user(true, onScreen.FirmIniPath());
     status = RunProgram({"REESTR_BANK", "1"}, onScreen.ProgramDir() + "sirta-bank", ui, &MakeProgramRunModules);
     seen = user.Seen();

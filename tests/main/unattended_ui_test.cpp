@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "reports/prepared_report.h"
+#include "support/manual_clock.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -220,15 +220,19 @@ TEST(Unattended, MeasuringRunsMaySkipThePdfAndStampTheirLines) {
 TEST(Unattended, ProgressOnlyOnATerminal) {
   for (bool terminal : {false, true}) {
     std::ostringstream log;
+    test::ManualProgressClock clock;
     UnattendedUserInterface ui(log, true);
     UnattendedUserInterface::Options options;
     options.progress = terminal;
     ui.SetOptions(options);
+    ui.SetProgressClock(clock);
     const Cp1251String task = Win1251("Подготовка отчета");
     EXPECT_TRUE(ui.ReportProgress(task, 0, 1000));
     EXPECT_TRUE(ui.ReportProgress(task, 64, 1000));
+    clock.Advance(std::chrono::milliseconds(900));
+    EXPECT_TRUE(ui.ReportProgress(task, 96, 1000));
     EXPECT_EQ(log.str(), "") << "within the first second";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    clock.Advance(std::chrono::milliseconds(200));
     EXPECT_TRUE(ui.ReportProgress(task, 128, 1000));
     ui.ShowMessage(Win1251("Готово"), "", MessageKind::Information);
     EXPECT_EQ(log.str(), terminal ? "\rПодготовка отчета: обработано сотрудников 128 из 1000   \nИнформация: Готово\n"

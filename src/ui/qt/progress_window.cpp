@@ -9,7 +9,7 @@
 
 namespace sirta {
 
-ProgressWindow::ProgressWindow() = default;
+ProgressWindow::ProgressWindow(const ProgressClock& clock) { pace_.SetClock(clock); }
 ProgressWindow::~ProgressWindow() = default;
 
 bool ProgressWindow::Update(const Cp1251String& task, long long done, long long total) {

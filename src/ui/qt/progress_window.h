@@ -15,7 +15,8 @@ namespace sirta {
 
 class ProgressWindow {
  public:
-  ProgressWindow();
+  // clock: the time the window's pace goes by; it must outlive the window.
+  explicit ProgressWindow(const ProgressClock& clock = ProgressClock::Steady());
   ~ProgressWindow();
 
   // False once the person has pressed "Отмена".

@@ -449,7 +449,7 @@ namespace sirta {
 
 bool QtUserInterface::ReportProgress(const Cp1251String& task, long long done, long long total) {
   if (growing_.IsOpen()) return growing_.Progress(task, done, total);
-  if (!progress_) progress_ = std::make_unique<ProgressWindow>();
+  if (!progress_) progress_ = std::make_unique<ProgressWindow>(*progressClock_);
   return progress_->Update(task, done, total);
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "common/progress.h"
 #include "common/user_interface.h"
 #include "ui/model/growing_preview.h"
 
@@ -38,11 +39,15 @@ class QtUserInterface : public UserInterface {
 
   // Where the help file lies: the program's folder unless set (tests).
   void SetHelpFolder(const std::string& folder) { helpFolder_ = folder; }
+  // The time the progress window's pace goes by (tests turn it by hand);
+  // the clock must outlive this interface.
+  void SetProgressClock(const ProgressClock& clock) { progressClock_ = &clock; }
 
  private:
   std::unique_ptr<ProgressWindow> progress_;
   GrowingPreview growing_;  // the preview of a report being prepared
   std::string helpFolder_;
+  const ProgressClock* progressClock_ = &ProgressClock::Steady();
 };
 
 }  // namespace sirta

@@ -16,8 +16,12 @@ enum ProgressControl : int { kProgressLabel = 100, kProgressBar = 101, kProgress
 
 class ProgressWindow {
  public:
-  // skin: the colours of the active skin, or none.
-  explicit ProgressWindow(const Skin* skin = nullptr) : colours_(skin) {}
+  // skin: the colours of the active skin, or none; clock: the time the
+  // window's pace goes by, which must outlive the window.
+  explicit ProgressWindow(const Skin* skin = nullptr, const ProgressClock& clock = ProgressClock::Steady())
+      : colours_(skin) {
+    pace_.SetClock(clock);
+  }
   ~ProgressWindow();
   ProgressWindow(const ProgressWindow&) = delete;
   ProgressWindow& operator=(const ProgressWindow&) = delete;

@@ -111,7 +111,7 @@ Rgb Win32UserInterface::SystemButtonFaceColour() const { return FromColorRef(Get
 
 bool Win32UserInterface::ReportProgress(const Cp1251String& task, long long done, long long total) {
   if (growing_.IsOpen()) return growing_.Progress(task, done, total);
-  if (!progress_) progress_ = std::make_unique<ProgressWindow>(skin_ ? &*skin_ : nullptr);
+  if (!progress_) progress_ = std::make_unique<ProgressWindow>(skin_ ? &*skin_ : nullptr, *progressClock_);
   return progress_->Update(task, done, total);
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/progress.h"
 #include "settings/look.h"
 #include "common/user_interface.h"
 #include "ui/model/growing_preview.h"
@@ -41,12 +42,16 @@ class Win32UserInterface : public UserInterface {
 
   // Where the help file lies: the program's folder unless set (tests).
   void SetHelpFolder(const std::string& folder) { helpFolder_ = folder; }
+  // The time the progress window's pace goes by (tests turn it by hand);
+  // the clock must outlive this interface.
+  void SetProgressClock(const ProgressClock& clock) { progressClock_ = &clock; }
 
  private:
   std::optional<Skin> skin_;
   std::unique_ptr<ProgressWindow> progress_;
   GrowingPreview growing_;  // the preview of a report being prepared
   std::string helpFolder_;
+  const ProgressClock* progressClock_ = &ProgressClock::Steady();
 };
 
 }  // namespace sirta::win32

@@ -18,6 +18,7 @@
 #include "common/paths.h"
 #include "common/text_utils.h"
 #include "settings/ini_file.h"
+#include "support/skipped_check.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -334,7 +335,10 @@ std::optional<std::string> EntryValue(const std::vector<XmlItem>& entry, const s
 }
 
 std::optional<std::pair<bool, std::string>> XmlLint(const std::string& path) {
-  if (!HaveTool("xmllint")) return std::nullopt;
+  if (!HaveTool("xmllint")) {
+    test::SkipCheck("xmllint is not installed (package libxml2-utils): " + path + " is not checked as XML");
+    return std::nullopt;
+  }
   RunResult result = RunChild("/usr/bin/env", {"xmllint", "--noout", path}, "/", {});
   return std::make_pair(result.status == 0, result.errorText);
 }

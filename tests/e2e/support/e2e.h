@@ -99,8 +99,8 @@ struct ExchangeDocument {
 ExchangeDocument ReadExchange(const std::string& path);
 // The first value of an element inside an entry; nothing when absent.
 std::optional<std::string> EntryValue(const std::vector<XmlItem>& entry, const std::string& tag);
-// xmllint --noout; nothing when xmllint is not installed, else its verdict
-// with its messages.
+// xmllint --noout; nothing when xmllint is not installed (the test is then
+// reported skipped, saying why), else its verdict with its messages.
 std::optional<std::pair<bool, std::string>> XmlLint(const std::string& path);
 // pdftotext -layout into UTF-8 text; nothing when the tool is missing.
 std::optional<std::string> PdfText(const std::string& path);

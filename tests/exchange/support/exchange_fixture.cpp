@@ -14,6 +14,7 @@
 #include "common/platform.h"
 #include "exchange/exchange_file.h"
 #include "support/installation_context.h"
+#include "support/skipped_check.h"
 
 namespace fs = std::filesystem;
 
@@ -188,7 +189,10 @@ bool XmlLintAvailable() {
 }
 
 std::string XmlLintComplaint(const std::string& path) {
-  if (!XmlLintAvailable()) return {};
+  if (!XmlLintAvailable()) {
+    test::SkipCheck("xmllint is not installed (package libxml2-utils): " + path + " is not checked as XML");
+    return {};
+  }
   const std::string report = path + ".lint";
   const std::string command = "xmllint --noout \"" + path + "\" >\"" + report + "\" 2>&1";
   const int status = std::system(command.c_str());

@@ -72,7 +72,8 @@ std::string Normalised(const std::string& document);
 // "" when equal; otherwise the first differing line with its neighbours, in UTF-8.
 std::string DescribeDifference(const std::string& expected, const std::string& actual);
 // Runs xmllint --noout on the file; "" when accepted or when xmllint is
-// missing, otherwise its complaint.
+// missing (the test is then reported skipped, saying why), otherwise its
+// complaint.
 std::string XmlLintComplaint(const std::string& path);
 bool XmlLintAvailable();
 

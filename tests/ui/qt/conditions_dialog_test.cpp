@@ -26,21 +26,13 @@
 #include "dialog/support/conditions_fixture.h"
 #include "dialog/support/saving_cases.h"
 #include "settings/look.h"
+#include "support/qt_application.h"
 #include "ui/model/conditions_captions.h"
 #include "ui/qt/conditions_dialog.h"
 #include "ui/qt/qt_user_interface.h"
 
 namespace sirta::testing {
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "conditions_dialog_test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: at exit Qt's own globals may already be gone.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -53,7 +45,7 @@ T* Find(QWidget* dialog, const char* name) {
 
 // Runs the dialog of the mode; `drive` acts on the open window.
 bool RunDialog(ConditionsInstallation& setup, int mode, std::function<void(QDialog*)> drive) {
-  App();
+  test::QtApplication();
   setup.ui.onDialog = [&](TFormYslBnk& form) {
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -316,7 +308,7 @@ TEST(ConditionsWindow, KeyboardReachesEveryChoiceAndAFailedCheckFocusesItsContro
 }
 
 TEST(ConditionsWindow, LargerFontsGrowTheWindowInsteadOfClipping) {
-  App();
+  test::QtApplication();
   QFont original = QApplication::font();
   QFont large = original;
   large.setPointSizeF(original.pointSizeF() * 1.5);
@@ -344,7 +336,7 @@ TEST(ConditionsWindow, ConfiguredFontNameIsUsedAndNothingIsClipped) {
 
 // A skin's style sheet must not keep the controls on the old font.
 TEST(ConditionsWindow, ConfiguredFontNameIsUsedWhileASkinIsOn) {
-  App();
+  test::QtApplication();
   const std::filesystem::path skins =
       std::filesystem::temp_directory_path() / ("sirta_font_skins_" + std::to_string(QCoreApplication::applicationPid()));
   std::filesystem::create_directories(skins);

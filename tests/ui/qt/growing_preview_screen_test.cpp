@@ -25,6 +25,7 @@
 #include "reports/template_report.h"
 #include "sample/installation.h"
 #include "settings/startup.h"
+#include "support/qt_application.h"
 #include "support/temp_dir.h"
 #include "tables/catalogue.h"
 #include "ui/qt/qt_user_interface.h"
@@ -36,14 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Screenshot;
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "growing_preview_screen_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -78,7 +71,7 @@ class GrowingPreview : public ::testing::Test {
 
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-    App();
+    test::QtApplication();
     sample::SampleOptions options;
     options.employees = kEmployees;
     options.seed = 18;

@@ -15,6 +15,7 @@
 #include <random>
 
 #include "settings/look.h"
+#include "support/qt_application.h"
 #include "ui/qt/message_box.h"
 #include "ui/qt/qt_user_interface.h"
 
@@ -22,14 +23,6 @@ namespace fs = std::filesystem;
 
 namespace sirta {
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "message_box_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 // Runs `action` on the modal widget as soon as it is shown.
 void WhenModalShown(std::function<void(QWidget*)> action) {
@@ -61,7 +54,7 @@ QStringList ButtonTexts(QWidget* widget) {
 
 class MessageBoxTest : public ::testing::Test {
  protected:
-  void SetUp() override { App(); }
+  void SetUp() override { test::QtApplication(); }
 };
 
 TEST_F(MessageBoxTest, ButtonsRule) {

@@ -8,21 +8,14 @@
 #include <QImage>
 #include <QPixmap>
 
+#include "support/qt_application.h"
 #include "ui/qt/qt_user_interface.h"
 
 namespace sirta {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "program_icon_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
 TEST(ProgramIcon, EverySizeIsThereAndDrawn) {
-  App();
+  test::QtApplication();
   const QIcon icon = ProgramIcon();
   ASSERT_FALSE(icon.isNull());
   for (int size : {16, 24, 32, 48, 64, 128, 256}) {
@@ -38,7 +31,7 @@ TEST(ProgramIcon, EverySizeIsThereAndDrawn) {
 }
 
 TEST(ProgramIcon, TheScreenGivesItToEveryWindow) {
-  App();
+  test::QtApplication();
   QApplication::setWindowIcon(QIcon());
   QtUserInterface ui;
   EXPECT_EQ(QApplication::windowIcon().availableSizes(), ProgramIcon().availableSizes());

@@ -7,21 +7,14 @@
 #include <QPushButton>
 
 #include <chrono>
-#include <thread>
 
 #include "common/codepage.h"
+#include "support/manual_clock.h"
+#include "support/qt_application.h"
 #include "ui/qt/qt_user_interface.h"
 
 namespace sirta {
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "progress_window_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 QProgressDialog* ShownProgress() {
   for (QWidget* widget : QApplication::topLevelWidgets())
@@ -30,20 +23,25 @@ QProgressDialog* ShownProgress() {
   return nullptr;
 }
 
-void WaitPastTheDelay() { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); }
+using namespace std::chrono_literals;
 
 const Cp1251String kTask = Win1251("Подготовка отчета");
 
 // Work over within about a second shows nothing; longer work shows the task,
 // a bar and the count of employees in Russian, which the end takes away.
 TEST(ProgressWindow, ShownOnlyForLongWork) {
-  App();
+  test::QtApplication();
+  test::ManualProgressClock clock;
   QtUserInterface ui;
+  ui.SetProgressClock(clock);
   EXPECT_TRUE(ui.ReportProgress(kTask, 0, 200000));
   EXPECT_TRUE(ui.ReportProgress(kTask, 64, 200000));
   EXPECT_EQ(ShownProgress(), nullptr);
+  clock.Advance(900ms);
+  EXPECT_TRUE(ui.ReportProgress(kTask, 128, 200000));
+  EXPECT_EQ(ShownProgress(), nullptr) << "within the first second";
 
-  WaitPastTheDelay();
+  clock.Advance(200ms);
   EXPECT_TRUE(ui.ReportProgress(kTask, 150000, 200000));
   QProgressDialog* dialog = ShownProgress();
   ASSERT_NE(dialog, nullptr);
@@ -58,6 +56,7 @@ TEST(ProgressWindow, ShownOnlyForLongWork) {
   EXPECT_EQ(ShownProgress(), nullptr);
   // The next piece of work starts its own second.
   EXPECT_TRUE(ui.ReportProgress(Win1251("Запись файла с данными"), 0, 10));
+  clock.Advance(500ms);
   EXPECT_TRUE(ui.ReportProgress(Win1251("Запись файла с данными"), 5, 10));
   EXPECT_EQ(ShownProgress(), nullptr);
   ui.EndProgress();
@@ -66,10 +65,12 @@ TEST(ProgressWindow, ShownOnlyForLongWork) {
 // A press on "Отмена" asks the work to stop; the next piece of work is not
 // stopped by it.
 TEST(ProgressWindow, CancelButtonStopsTheWork) {
-  App();
+  test::QtApplication();
+  test::ManualProgressClock clock;
   QtUserInterface ui;
+  ui.SetProgressClock(clock);
   ASSERT_TRUE(ui.ReportProgress(kTask, 0, 1000));
-  WaitPastTheDelay();
+  clock.Advance(1100ms);
   ASSERT_TRUE(ui.ReportProgress(kTask, 64, 1000));
   QProgressDialog* dialog = ShownProgress();
   ASSERT_NE(dialog, nullptr);
@@ -78,13 +79,13 @@ TEST(ProgressWindow, CancelButtonStopsTheWork) {
     if (button->text() == QStringLiteral("Отмена")) cancel = button;
   ASSERT_NE(cancel, nullptr);
   cancel->click();
-  WaitPastTheDelay();
+  clock.Advance(1100ms);
   EXPECT_FALSE(ui.ReportProgress(kTask, 128, 1000));
   ui.EndProgress();
   EXPECT_EQ(ShownProgress(), nullptr);
 
   EXPECT_TRUE(ui.ReportProgress(kTask, 0, 1000));
-  WaitPastTheDelay();
+  clock.Advance(1100ms);
   EXPECT_TRUE(ui.ReportProgress(kTask, 64, 1000));
   ui.EndProgress();
 }

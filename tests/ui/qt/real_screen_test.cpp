@@ -44,6 +44,7 @@
 #include "dialog/ask_conditions.h"
 #include "dialog/support/conditions_fixture.h"
 #include "main/entry.h"
+#include "support/qt_application.h"
 #include "ui/qt/conditions_dialog.h"
 #include "ui/qt/message_box.h"
 #include "ui/qt/qt_language.h"
@@ -66,17 +67,9 @@ bool HaveScreen() {
   return display && *display;
 }
 
+// Qt's own texts in Russian, as the program shows them.
 QApplication& App() {
-  static int argc = 1;
-  static char name[] = "real_screen_test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: at exit Qt's own globals may already be gone.
-  static QApplication* app = [] {
-    auto* made = new QApplication(argc, argv);
-    UseRussianForQt();
-    return made;
-  }();
-  return *app;
+  return test::QtApplication([] { UseRussianForQt(); });
 }
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -205,8 +198,7 @@ bool RunDialog(ConditionsInstallation& setup, int mode, std::function<void(QDial
 
 // The drop-down of a list is open and the list itself still usable.
 void ExpectOpen(QComboBox* list, const std::string& how) {
-  QTest::qWait(50);
-  EXPECT_TRUE(list->view()->isVisible()) << Name(list) << " " << how;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list->view()->isVisible(); }, 5000)) << Name(list) << " " << how;
   EXPECT_TRUE(list->isEnabled()) << Name(list) << " greyed when opened " << how;
 }
 
@@ -463,7 +455,7 @@ TEST_F(RealScreen, OpeningAccountsByMouseAndKeyboard) {
       auto* view = folders->findChild<QTreeView*>("treeView");
       ASSERT_NE(view, nullptr);
       // The folder's rows are read by a thread of the model: waited for.
-      for (int i = 0; i < 250 && view->model()->rowCount(view->rootIndex()) == 0; ++i) QTest::qWait(20);
+      QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 5000);
       ASSERT_GT(view->model()->rowCount(view->rootIndex()), 0);
       Settle();
       for (int column = 0; column < view->model()->columnCount(view->rootIndex()); ++column) {

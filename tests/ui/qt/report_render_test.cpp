@@ -23,6 +23,7 @@
 #include "common/errors.h"
 #include "reports/report_engine.h"
 #include "reports/stored_templates.h"
+#include "support/qt_application.h"
 #include "ui/qt/report_preview.h"
 #include "ui/qt/report_preview_dialog.h"
 #include "ui/qt/report_render.h"
@@ -31,14 +32,6 @@ namespace sirta {
 namespace {
 
 namespace fs = std::filesystem;
-
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "report_render_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* application = new QApplication(argc, argv);
-  return *application;
-}
 
 struct Person {
   const char* surname;
@@ -111,7 +104,7 @@ std::string RunCommand(const std::string& command) {
 class ReportRender : public ::testing::Test {
  protected:
   void SetUp() override {
-    Application();
+    test::QtApplication();
     dir_ = fs::temp_directory_path() / ("sirta_render_" + std::to_string(std::random_device{}()));
     fs::create_directories(dir_);
   }

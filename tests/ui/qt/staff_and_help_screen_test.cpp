@@ -27,6 +27,7 @@
 #include "common/codepage.h"
 #include "dialog/ask_conditions.h"
 #include "dialog/support/conditions_fixture.h"
+#include "support/qt_application.h"
 #include "ui/model/help_book.h"
 #include "ui/qt/conditions_dialog.h"
 #include "ui/qt/qt_language.h"
@@ -48,16 +49,9 @@ bool HaveScreen() {
   return display && *display;
 }
 
+// Qt's own texts in Russian, as the program shows them.
 QApplication& App() {
-  static int argc = 1;
-  static char name[] = "staff_and_help_screen_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    auto* made = new QApplication(argc, argv);
-    UseRussianForQt();
-    return made;
-  }();
-  return *app;
+  return test::QtApplication([] { UseRussianForQt(); });
 }
 
 void Click(QRadioButton* radio) {
@@ -87,11 +81,13 @@ bool RunDialog(ConditionsInstallation& setup, int mode, std::function<void(QDial
 // The window standing over `under` once it shows (a modal box or window).
 QWidget* WaitForWindowOver(QWidget* under) {
   QWidget* found = nullptr;
-  for (int i = 0; i < 200 && !found; ++i) {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != under && modal->isVisible()) found = modal;
-    else QTest::qWait(25);
-  }
+  QTest::qWaitFor(
+      [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != under && modal->isVisible()) found = modal;
+        return found != nullptr;
+      },
+      5000);
   return found;
 }
 

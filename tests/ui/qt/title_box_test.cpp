@@ -11,6 +11,7 @@
 
 #include "common/version.h"
 #include "main/entry.h"
+#include "support/qt_application.h"
 #include "ui/qt/qt_user_interface.h"
 
 namespace fs = std::filesystem;
@@ -18,16 +19,8 @@ namespace fs = std::filesystem;
 namespace sirta {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "title_box_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
 TEST(TitleBox, NoArgumentsShowsTheTitleAndTouchesNothing) {
-  App();
+  test::QtApplication();
   fs::path programDir = fs::temp_directory_path() / ("sirta_title_box_" + std::to_string(QCoreApplication::applicationPid()));
   fs::create_directories(programDir);
 

@@ -21,6 +21,7 @@
 
 #include "common/file_utils.h"
 #include "settings/look.h"
+#include "support/qt_application.h"
 #include "support/temp_dir.h"
 #include "ui/qt/qt_user_interface.h"
 #include "ui/qt/support/screen.h"
@@ -31,14 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Screenshot;
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "wrong_accounts_screen_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -81,7 +74,7 @@ void ExpectFits(QWidget* window) {
 class WrongAccountsScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    test::QtApplication();
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs the real window system";
   }
 };

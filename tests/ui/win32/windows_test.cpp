@@ -23,6 +23,7 @@
 #include "reports/pdf_writer.h"
 #include "reports/template_report.h"
 #include "settings/look.h"
+#include "support/manual_clock.h"
 #include "support/temp_dir.h"
 #include "ui/model/mark_list.h"
 #include "ui/win32/conditions_window.h"
@@ -735,9 +736,10 @@ TEST(Win32Help, OpensTheShippedHelpAtTheDialogsSection) {
 // bar, and its "Отмена" stops the work; the window goes with the work.
 TEST(Win32Progress, ShownAfterASecondAndCancelStopsTheWork) {
   using namespace win32;
-  using Clock = std::chrono::steady_clock;
   constexpr long long kTotal = 200000;
+  test::ManualProgressClock clock;
   Win32UserInterface ui;
+  ui.SetProgressClock(clock);
   std::wstring caption, label, cancel;
   LRESULT position = 0, maximum = 0;
   bool shownEarly = false, cancelled = false, goneAfter = false;
@@ -755,16 +757,23 @@ TEST(Win32Progress, ShownAfterASecondAndCancelStopsTheWork) {
         Click(window, kProgressCancel);
       },
       [&] {
-        const auto start = Clock::now();
+        const auto start = clock.Now();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         try {
           ProgressCounter counter(&ui, Win1251("Подготовка отчета"), kTotal);
           for (long long record = 0; record < kTotal; ++record) {
             counter.Step();
             reached = counter.Done();
             if (record % 64 != 0) continue;
-            Sleep(1);  // a record read from the disk now and then
-            if (Clock::now() - start < std::chrono::milliseconds(800))
-              shownEarly = shownEarly || FindWindowW(kProgressWindowClass, nullptr) != nullptr;
+            clock.Advance(std::chrono::milliseconds(10));  // 64 records read in a hundredth of a second
+            const bool shown = FindWindowW(kProgressWindowClass, nullptr) != nullptr;
+            if (clock.Now() - start < std::chrono::milliseconds(800)) shownEarly = shownEarly || shown;
+            // Once the window stands, the work waits for the person's input
+            // (answering it) rather than running to its end first.
+            while (shown && std::chrono::steady_clock::now() < deadline) {
+              MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+              ProgressCounter::StillWorking();
+            }
           }
         } catch (const CancelledError&) {
           cancelled = true;
@@ -1360,10 +1369,11 @@ TEST(Win32Skin, ChecklistPreviewProgressAndMessagesTakeTheSkinsColours) {
         return 0;
       });
   // The progress window stands on this thread, between two steps of work.
-  ProgressWindow progress(&*skin);
+  test::ManualProgressClock clock;
+  ProgressWindow progress(&*skin, clock);
   const Cp1251String task = Win1251("Подготовка отчета");
   progress.Update(task, 0, 1000);
-  Sleep(1100);
+  clock.Advance(std::chrono::milliseconds(1100));
   progress.Update(task, 64, 1000);
   HWND shown = FindWindowW(kProgressWindowClass, nullptr);
   ASSERT_NE(shown, nullptr);
