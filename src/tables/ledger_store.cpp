@@ -91,12 +91,27 @@ std::uint16_t LedgerStore::KindNumber(const Cp1251String& kind) {
 
 void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf) {
   Clear();
+  // 24 bytes a record kept: the array is as long as the kept part of the
+  // ledger, and its first writing (the system clearing fresh memory) and
+  // its sort cost by the byte. The records are read in physical order, so
+  // the record number also keeps the file's order among equal keys.
   struct Loose {
     std::uint64_t key;
-    std::uint32_t order;  // keeps the file's order among equal keys
-    std::uint32_t record;  // physical, for a message
-    Row row;
+    std::uint32_t record;  // physical: the file's order, and for a message
+    std::uint8_t halfIndex;
+    bool withheld;
+    std::uint16_t kind;
+    Money amount;
+    Row AsRow() const {
+      Row row;
+      row.halfIndex = halfIndex;
+      row.withheld = withheld;
+      row.kind = kind;
+      row.amount = amount;
+      return row;
+    }
   };
+  static_assert(sizeof(Loose) <= 24);
   LargeVector<Loose> loose;
   std::map<Cp1251String, std::vector<Row>> longRows;
 
@@ -105,7 +120,6 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
   table.SetFileName("LEDGER.DBF");
   table.Open();
   table.SetTranslation(true);
-  std::uint32_t order = 0;
   // Most records of a ledger are kept: room for all of them is taken at
   // once (what is not used is never touched) instead of copying the rows
   // over at every doubling.
@@ -168,7 +182,8 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
     row.amount = summaField < 0 ? table.FieldMoney("SUMMA") : table.FieldMoneyAt(summaField);
     text(unicField, "UNIC", unicText);
     if (auto key = ShortKey(unicText))
-      loose.push_back(Loose{*key, order++, static_cast<std::uint32_t>(table.RecNo()), row});
+      loose.push_back(Loose{*key, static_cast<std::uint32_t>(table.RecNo()), row.halfIndex, row.withheld, row.kind,
+                            row.amount});
     else
       longRows[unicText].push_back(row);
   }
@@ -180,7 +195,7 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
   table.Close();
 
   std::sort(loose.begin(), loose.end(), [](const Loose& a, const Loose& b) {
-    return a.key != b.key ? a.key < b.key : a.order < b.order;
+    return a.key != b.key ? a.key < b.key : a.record < b.record;
   });
   rows_.reserve(loose.size());
   LargeVector<std::pair<std::uint64_t, Span>> keyed;
@@ -188,7 +203,7 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
     const std::uint64_t key = loose[i].key;
     Span span{static_cast<std::uint32_t>(rows_.size()), 0};
     for (; i < loose.size() && loose[i].key == key; ++i) {
-      const Row& row = loose[i].row;
+      const Row row = loose[i].AsRow();
       // One row for the accrued amounts of each half-month.
       auto merged = std::find_if(rows_.begin() + span.first, rows_.end(), [&](const Row& held) {
         return !row.withheld && !held.withheld && held.halfIndex == row.halfIndex;
