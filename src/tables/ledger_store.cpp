@@ -112,7 +112,12 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
     }
   };
   static_assert(sizeof(Loose) <= 24);
-  LargeVector<Loose> loose;
+  // The records read and the keys are written, sorted and read in order
+  // only: ordinary pages serve them as well, and the system hands those
+  // out far more cheaply than large ones, which it must first find whole
+  // and clear. The rows and the key table, read all over for every
+  // employee, keep large pages.
+  std::vector<Loose> loose;
   std::map<Cp1251String, std::vector<Row>> longRows;
 
   Table table("VeLedger");
@@ -198,7 +203,7 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
     return a.key != b.key ? a.key < b.key : a.record < b.record;
   });
   rows_.reserve(loose.size());
-  LargeVector<std::pair<std::uint64_t, Span>> keyed;
+  std::vector<std::pair<std::uint64_t, Span>> keyed;
   for (size_t i = 0; i < loose.size();) {
     const std::uint64_t key = loose[i].key;
     Span span{static_cast<std::uint32_t>(rows_.size()), 0};
@@ -223,7 +228,7 @@ void LedgerStore::Load(const std::string& directory, int firstHalf, int lastHalf
     span.count = static_cast<std::uint32_t>(rows_.size() - span.first);
     keyed.emplace_back(key, span);
   }
-  LargeVector<Loose>().swap(loose);
+  std::vector<Loose>().swap(loose);
   shortKeys_.Reset(8, keyed.size());
   shortSpans_.reserve(keyed.size());
   for (const auto& [key, span] : keyed) {
