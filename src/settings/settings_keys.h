@@ -37,7 +37,7 @@ using BankIntKey = BankSetting<int>;
 // ---- ProgramIni -------------------------------------------------------------
 extern const IntKey ReportYearOffset;  // [Main] OtchGod: start-up (year = value + 1998)
 extern const TextKey FontName;         // [Main] FontName: the installation's font (look, dialog)
-extern const IntKey ScaleFactor;       // [Kadr] iScaleFactor: written before a helper program runs
+extern const IntKey ScaleFactor;       // [Kadr] iScaleFactor: written only, before a helper program runs
 extern const BoolKey FirstGamma;       // [Skin] bFirstGamma: the first run's choice of skin (look)
 extern const IntKey Gamma;             // [Skin] iGamma: the skin's number (look)
 
@@ -77,24 +77,25 @@ extern const TextKey DepositKind;     // sVidVkl: dialog
 extern const IntKey CardBankChoice;   // iFilBik: 0 salary bank, else the bank of sBikMan
 // sBikMan: the dialog shows nine "0" for a bank never chosen (the same
 // placeholder as sBIK); the card look-ups and the exchange compare the
-// stored code with the card records' bank codes as stored, so a missing key
-// is empty there, as the payroll program reads it.
+// stored code with the card records' bank codes, where a made-up code must
+// not stand in for a missing key: empty.
 extern const TextKey ChosenBikShown;
 extern const TextKey ChosenBik;
 
 // ---- FirmIni, the bank's own section ----------------------------------------
 // sKodFirm, the contract code: the dialog and the register (KODORG) show
-// "1234", as the payroll program's own forms do; the exchange file's
-// contract number (НомерДоговора) is "NNNN" instead, a placeholder of the
-// bank's format beside its other unset requisites (zeros), which the bank's
-// files made so far carry. Both are kept: files on either side rely on them.
+// "1234"; the exchange file's contract number (НомерДоговора) is "NNNN"
+// instead, the placeholder of the bank's format beside its other unset
+// requisites (twenty and nine zeros). Both stay: the register and the
+// exchange file must come out as they always have.
 extern const BankTextKey ContractCode;
 extern const BankTextKey ContractCodeInExchange;
 extern const BankTextKey BankOffice;     // sOtdBank: dialog, exchange (file name)
 extern const BankTextKey BankBranch;     // sFilBank: dialog, preparation, exchange
 extern const BankTextKey Bik;            // sBIK: dialog, exchange
 // sNameFil: the register's NAMEFIL and the dialog show the branch's full
-// placeholder name; the form's NAME_FIL_SBER has always shown the short one.
+// placeholder name; the register's NAME_FIL_SBER, read from the same key,
+// shows the short one.
 extern const BankTextKey BranchName;
 extern const BankTextKey BranchNameShort;
 extern const BankIntKey ContractDate;    // iDateDog: dialog, preparation
