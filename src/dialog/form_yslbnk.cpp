@@ -16,6 +16,7 @@
 #include "common/platform.h"
 #include "common/text_utils.h"
 #include "settings/look.h"
+#include "settings/settings_keys.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
 #include "tables/record_helpers.h"
@@ -24,10 +25,6 @@
 
 namespace sirta {
 namespace {
-
-const char* const kMain = "Main";
-const char* const kBank = "Bank";
-const char* const kVedom = "Vedom";
 
 DayNumber Today() { return static_cast<DayNumber>(std::floor(NowDateTime())); }
 
@@ -288,11 +285,11 @@ void TFormYslBnk::FormCreate() {
   SetLookupState(DBLookComboSpis, false);
   RadioGroupVidNYClick();
   // Whom the run covers.
-  SelectRadioItem(RadioGroupFilSpis, ini.ReadInteger(kMain, "iFilSpis", 3), 3);
+  SelectRadioItem(RadioGroupFilSpis, keys::ReadSetting(ini, keys::Selection), keys::Selection.byDefault);
   // The payroll program's state date, until the stored one replaces it below.
   SetDate(DateEditSost, static_cast<DayNumber>(std::floor(context_.values.StateDate)));
   // The stored department.
-  SetKeyValue(DBLooComShop, ini.ReadString(kMain, "sShop", ""));
+  SetKeyValue(DBLooComShop, keys::ReadSetting(ini, keys::Shop));
   // The person is the current record of the employee table itself.
   {
     long current = 0;
@@ -311,40 +308,40 @@ void TFormYslBnk::FormCreate() {
     }
   }
   // The register's and payment order's numbers and the contract code.
-  EditNomReestr.text = WithoutControlCharacters(ini.ReadString(kBank, "sNomReestr", "1"));
-  EditNomPP.text = WithoutControlCharacters(ini.ReadString(kBank, "sNomPP", "1"));
-  EditKodFirm.text = WithoutControlCharacters(ini.ReadString(bankTag, "sKodFirm", "1234"));
+  EditNomReestr.text = WithoutControlCharacters(keys::ReadSetting(ini, keys::RegisterNumber));
+  EditNomPP.text = WithoutControlCharacters(keys::ReadSetting(ini, keys::OrderNumber));
+  EditKodFirm.text = WithoutControlCharacters(keys::ReadSetting(ini, bankTag, keys::ContractCode));
   // The income kind: above the list the first code, below 1 no code.
   {
-    int code = ini.ReadInteger(kBank, "iIspList", 1);
+    int code = keys::ReadSetting(ini, keys::IncomeKind);
     ComboBoxKodIspList.itemIndex = code < 1 ? -1 : (code > 3 ? 0 : code - 1);
   }
   // The kinds of writs, the payment order's date, the file's name and folder.
-  SetKeyValue(RxDBLookupComboIspList, ini.ReadString(kBank, "sVidIspList", Win1251("АЛИМ")));
+  SetKeyValue(RxDBLookupComboIspList, keys::ReadSetting(ini, keys::WritKinds));
   SetDate(DateEditDatePP, static_cast<DayNumber>(std::floor(context_.values.StateDate)));
-  EditFileBank.text = WithoutControlCharacters(ini.ReadString(kBank, "sFileNameBank", "CardBank.txt"));
-  DirectoryEditBank.text = WithoutControlCharacters(ini.ReadString(kBank, "sPathBank", context_.values.ProgramDir));
+  EditFileBank.text = WithoutControlCharacters(keys::ReadSetting(ini, keys::BankFileName));
+  DirectoryEditBank.text =
+      WithoutControlCharacters(keys::ReadSetting(ini, keys::BankFolder, context_.values.ProgramDir));
   // The net amount: whole, or less only some kinds of deductions, and those kinds.
-  SelectRadioItem(RadioGroupVidNY, ini.ReadInteger(kVedom, "iFilVidNY", 0), 0);
-  SetKeyValue(RxDBLoComVidNY, ini.ReadString(kVedom, "sVidNY", ""));
+  SelectRadioItem(RadioGroupVidNY, keys::ReadSetting(ini, keys::NetKindsChoice), keys::NetKindsChoice.byDefault);
+  SetKeyValue(RxDBLoComVidNY, keys::ReadSetting(ini, keys::NetKinds));
   // The kind of deposit and the bank's requisites, from the bank's own section.
-  EditVidVkl.text = WithoutControlCharacters(ini.ReadString(kBank, "sVidVkl", ""));
-  EditOtdBank.text = WithoutControlCharacters(ini.ReadString(bankTag, "sOtdBank", "0000"));
-  EditFilBank.text = FirstCharacters(WithoutControlCharacters(ini.ReadString(bankTag, "sFilBank", "0000")), 4);
-  EditBIK.text = WithoutControlCharacters(ini.ReadString(bankTag, "sBIK", RepeatChar('0', 9)));
-  EditNameFilBank.text =
-      WithoutControlCharacters(ini.ReadString(bankTag, "sNameFil", Win1251("Наименование филиала Сбербанка")));
-  SetDate(DateEditDog, ini.ReadInteger(bankTag, "iDateDog", 0));
-  EditNomShet.text = WithoutControlCharacters(ini.ReadString(bankTag, "sNomShet", RepeatChar('0', 20)));
-  EditKodFil.text = FirstCharacters(WithoutControlCharacters(ini.ReadString(bankTag, "sFilBank", "0000")), 4);
+  EditVidVkl.text = WithoutControlCharacters(keys::ReadSetting(ini, keys::DepositKind));
+  EditOtdBank.text = WithoutControlCharacters(keys::ReadSetting(ini, bankTag, keys::BankOffice));
+  EditFilBank.text = FirstCharacters(WithoutControlCharacters(keys::ReadSetting(ini, bankTag, keys::BankBranch)), 4);
+  EditBIK.text = WithoutControlCharacters(keys::ReadSetting(ini, bankTag, keys::Bik));
+  EditNameFilBank.text = WithoutControlCharacters(keys::ReadSetting(ini, bankTag, keys::BranchName));
+  SetDate(DateEditDog, keys::ReadSetting(ini, bankTag, keys::ContractDate));
+  EditNomShet.text = WithoutControlCharacters(keys::ReadSetting(ini, bankTag, keys::SettlementAccount));
+  EditKodFil.text = FirstCharacters(WithoutControlCharacters(keys::ReadSetting(ini, bankTag, keys::BankBranch)), 4);
   // The income kinds' names are long: their list drops down wider than the box.
   ComboBoxKodIspList.dropDownWidth = 400;
   // The card account: in the salary bank, or by the chosen bank's code.
-  SetKeyValue(RxDBLookupComboBik, ini.ReadString(kBank, "sBikMan", RepeatChar('0', 9)));
-  SelectRadioItem(RadioGroupBik, ini.ReadInteger(kBank, "iFilBik", 0), 0);
+  SetKeyValue(RxDBLookupComboBik, keys::ReadSetting(ini, keys::ChosenBikShown));
+  SelectRadioItem(RadioGroupBik, keys::ReadSetting(ini, keys::CardBankChoice), keys::CardBankChoice.byDefault);
   RadioGroupBikClick();
   // The stored state date.
-  SetDate(DateEditSost, ini.ReadInteger(kMain, "iDateSost", 0));
+  SetDate(DateEditSost, keys::ReadSetting(ini, keys::StateDate));
   // The installation's font.
   FontName = ConfiguredFontName(context_);
 }
@@ -353,13 +350,13 @@ void TFormYslBnk::FormActivate() {
   RxDBLoComVidNY.visible = RadioGroupVidNY.visible;
   BitBtnViewGroupYd.visible = RadioGroupVidNY.visible;
   ActivePage = 0;
-  int month = context_.FirmIni.ReadInteger(kMain, "iRaschMes" + context_.values.ReportYear, 1);
+  int month = keys::ReadSetting(context_.FirmIni, keys::ReportMonth, context_.values.ReportYear);
   ComboBoxMes.items.clear();
   for (int m = 1; m <= 12; ++m) ComboBoxMes.items.push_back(MonthName(m));
   // A stored month outside the year would leave no month chosen, and the
   // month box is hidden when accounts are opened: January then.
   ComboBoxMes.itemIndex = (month >= 1 && month <= 12) ? month - 1 : 0;
-  ComboBoxHalf.itemIndex = context_.FirmIni.ReadBool(kVedom, "b1Half", false) ? 0 : 1;
+  ComboBoxHalf.itemIndex = keys::ReadSetting(context_.FirmIni, keys::FirstHalf) ? 0 : 1;
   RadioGroupVidNYClick();
   NoteMissingStoredValues();
   RememberOpenedSettings();
@@ -647,60 +644,60 @@ bool TFormYslBnk::PressOk() {
 std::vector<TFormYslBnk::StoredSetting> TFormYslBnk::SettingsToStore(Cp1251String* refused) {
   const std::string bankTag = context_.BankSection();
   std::vector<StoredSetting> out;
-  const auto text = [&](const std::string& section, const std::string& key, const Cp1251String& value) {
-    out.push_back({section, key, value});
+  const auto text = [&](const auto& key, const Cp1251String& value) {
+    out.push_back({keys::SectionOf(key, bankTag), key.name, value});
   };
-  const auto integer = [&](const std::string& section, const std::string& key, long long value) {
-    out.push_back({section, key, std::to_string(value)});
+  const auto integer = [&](const auto& key, long long value) {
+    out.push_back({keys::SectionOf(key, bankTag), key.name, std::to_string(value)});
   };
-  const auto boolean = [&](const std::string& section, const std::string& key, bool value) {
-    out.push_back({section, key, value ? "1" : "0"});
+  const auto boolean = [&](const auto& key, bool value) {
+    out.push_back({keys::SectionOf(key, bankTag), key.name, value ? "1" : "0"});
   };
-  text(kBank, "sNomPP", EditNomPP.text);
-  integer(kBank, "iDatePP", DateEditDatePP.date);
-  text(kBank, "sNomReestr", EditNomReestr.text);
-  text(kBank, "sFileNameBank", EditFileBank.text);
-  text(bankTag, "sKodFirm", EditKodFirm.text);
-  text(kBank, "sPathBank", DirectoryEditBank.text);
-  integer(kBank, "iIspList", ComboBoxKodIspList.itemIndex + 1);
+  text(keys::OrderNumber, EditNomPP.text);
+  integer(keys::OrderDate, DateEditDatePP.date);
+  text(keys::RegisterNumber, EditNomReestr.text);
+  text(keys::BankFileName, EditFileBank.text);
+  text(keys::ContractCode, EditKodFirm.text);
+  text(keys::BankFolder, DirectoryEditBank.text);
+  integer(keys::IncomeKind, ComboBoxKodIspList.itemIndex + 1);
   // An emptied list of writ kinds is stored as eight blanks.
-  text(kBank, "sVidIspList",
+  text(keys::WritKinds,
        Trim(RxDBLookupComboIspList.ShownText()).empty() ? Spaces(8)
                                                          : PadRight(RxDBLookupComboIspList.keyValue, 8, ' '));
-  integer(kMain, "iFilSpis", RadioGroupFilSpis.itemIndex);
-  integer(kMain, "iLastMes", std::max(ComboBoxMes.itemIndex, 0) + 1);
-  integer(kMain, "iDateSost", DateEditSost.date);
-  integer(kVedom, "iFilVidNY", RadioGroupVidNY.itemIndex);
+  integer(keys::Selection, RadioGroupFilSpis.itemIndex);
+  integer(keys::LastMonth, std::max(ComboBoxMes.itemIndex, 0) + 1);
+  integer(keys::StateDate, DateEditSost.date);
+  integer(keys::NetKindsChoice, RadioGroupVidNY.itemIndex);
   // The kinds of deductions are stored only when one is chosen or the group
   // is shown: a hidden group whose kind is gone keeps the stored keys.
   if (RadioGroupVidNY.itemIndex == 1 && RxDBLoComVidNY.readable) {
     Cp1251String shown = RxDBLoComVidNY.ShownText();
     bool chosen = !Trim(shown).empty();
     if (chosen || RadioGroupVidNY.visible) {
-      text(kVedom, "sVidNY", chosen ? PadRight(RxDBLoComVidNY.keyValue, 8, ' ') : Spaces(8));
-      text(kVedom, "sNameNY", shown);
+      text(keys::NetKinds, chosen ? PadRight(RxDBLoComVidNY.keyValue, 8, ' ') : Spaces(8));
+      text(keys::NetKindsName, shown);
     }
   }
-  text(bankTag, "sBIK", EditBIK.text);
-  text(bankTag, "sOtdBank", EditOtdBank.text);
-  text(bankTag, "sFilBank", FirstCharacters(EditFilBank.text, 4));
-  text(kBank, "sVidVkl", EditVidVkl.text);
-  text(bankTag, "sNameFil", EditNameFilBank.text);
-  integer(bankTag, "iDateDog", DateEditDog.date);
-  text(bankTag, "sNomShet", EditNomShet.text);
-  if (GroupBoxKodFil.visible) text(bankTag, "sFilBank", FirstCharacters(EditKodFil.text, 4));
-  boolean(kVedom, "bPlatOrd", true);
+  text(keys::Bik, EditBIK.text);
+  text(keys::BankOffice, EditOtdBank.text);
+  text(keys::BankBranch, FirstCharacters(EditFilBank.text, 4));
+  text(keys::DepositKind, EditVidVkl.text);
+  text(keys::BranchName, EditNameFilBank.text);
+  integer(keys::ContractDate, DateEditDog.date);
+  text(keys::SettlementAccount, EditNomShet.text);
+  if (GroupBoxKodFil.visible) text(keys::BankBranch, FirstCharacters(EditKodFil.text, 4));
+  boolean(keys::PaymentOrder, true);
   // The chosen bank's code is stored only when a bank is chosen: a hidden
   // group never stores the text "Банк не выбран" as a code.
   if (RadioGroupBik.itemIndex == 1 && RxDBLookupComboBik.readable && !Trim(RxDBLookupComboBik.ShownText()).empty())
-    text(kBank, "sBikMan", PadRight(RxDBLookupComboBik.keyValue, 9, ' '));
-  integer(kBank, "iFilBik", RadioGroupBik.itemIndex);
+    text(keys::ChosenBik, PadRight(RxDBLookupComboBik.keyValue, 9, ' '));
+  integer(keys::CardBankChoice, RadioGroupBik.itemIndex);
   // The department is stored only when the run covers one department; the
   // selection itself is stored as the expression the payroll program reads.
   Cp1251String shopCode;
   if (RadioGroupFilSpis.itemIndex == 1) {
     shopCode = PadRight(Trim(DBLooComShop.keyValue), 8, ' ');
-    text(kMain, "sShop", shopCode);
+    text(keys::Shop, shopCode);
   }
   long recordNumber = 0;
   if (context_.catalogue && context_.catalogue->ApTSpis.IsOpen()) recordNumber = context_.catalogue->ApTSpis.RecNo();
@@ -712,8 +709,9 @@ std::vector<TFormYslBnk::StoredSetting> TFormYslBnk::SettingsToStore(Cp1251Strin
       // must not end the literal and add conditions of its own.
       std::optional<std::string> literal = xbase::StringLiteral(shopCode);
       if (!literal && refused)
-        *refused = Win1251("Код отдела ") + QuotedForMessage(Trim(shopCode)) + Win1251(" (настройка [") + kMain +
-                   "] sShop " + Win1251("файла ") + PathText1251(context_.FirmIni.Path()) +
+        *refused = Win1251("Код отдела ") + QuotedForMessage(Trim(shopCode)) + Win1251(" (настройка [") +
+                   keys::Shop.section + "] " + keys::Shop.name + " " + Win1251("файла ") +
+                   PathText1251(context_.FirmIni.Path()) +
                    Win1251(") содержит и двойную, и одинарную кавычку, поэтому по нему нельзя отобрать "
                            "сотрудников. Выберите отдел из списка.");
       expression = "SHOP = " + literal.value_or("\"\"");
@@ -723,9 +721,9 @@ std::vector<TFormYslBnk::StoredSetting> TFormYslBnk::SettingsToStore(Cp1251Strin
     case 3: expression = "1=1"; break;
     default: expression = "RECNO() = 1"; break;
   }
-  text(kMain, "sFilSpis", expression);
-  boolean(kMain, "bShop", RadioGroupFilSpis.itemIndex == 1);
-  boolean(kVedom, "b1Half", RadioGroupVidNY.itemIndex == 0 && ComboBoxHalf.itemIndex == 0);
+  text(keys::SelectionExpr, expression);
+  boolean(keys::ShopChosen, RadioGroupFilSpis.itemIndex == 1);
+  boolean(keys::FirstHalf, RadioGroupVidNY.itemIndex == 0 && ComboBoxHalf.itemIndex == 0);
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "exchange/exchange_settings.h"
 
 #include "common/text_utils.h"
+#include "settings/settings_keys.h"
 
 namespace sirta {
 
@@ -8,22 +9,22 @@ ExchangeSettings ReadExchangeSettings(const AppContext& context) {
   const IniFile& ini = context.FirmIni;
   const std::string tagged = context.BankSection();
   ExchangeSettings s;
-  s.bankOffice = ini.ReadString(tagged, "sOtdBank", "0000");
-  s.bankBranch = ini.ReadString(tagged, "sFilBank", "0000");
-  s.contractNumber = ini.ReadString(tagged, "sKodFirm", "NNNN");
-  s.settlementAccount = ini.ReadString(tagged, "sNomShet", RepeatChar('0', 20));
-  s.bik = ini.ReadString(tagged, "sBIK", RepeatChar('0', 9));
-  s.registerNumber = ini.ReadString("Bank", "sNomReestr", "1");
-  s.bankFolder = ini.ReadString("Bank", "sPathBank", context.values.ProgramDir);
-  s.writKinds = ini.ReadString("Bank", "sVidIspList", Win1251("АЛИМ"));
-  s.incomeKind = ini.ReadInteger("Bank", "iIspList", 1);
-  s.cardBankChoice = ini.ReadInteger("Bank", "iFilBik", 0);
-  if (s.cardBankChoice != 0) s.chosenBik = ini.ReadString("Bank", "sBikMan", "");
-  s.stateDate = ini.ReadInteger("Main", "iDateSost", 0);
-  s.lastMonth = ini.ReadInteger("Main", "iLastMes", 12);
-  s.firstHalf = ini.ReadBool("Vedom", "b1Half", false);
-  if (ini.ReadInteger("Vedom", "iFilVidNY", 0) == 1) s.netKinds = ini.ReadString("Vedom", "sVidNY", "");
-  s.accountantPhone = ini.ReadString("Firma", "sTelBuh", "0000000000");
+  s.bankOffice = keys::ReadSetting(ini, tagged, keys::BankOffice);
+  s.bankBranch = keys::ReadSetting(ini, tagged, keys::BankBranch);
+  s.contractNumber = keys::ReadSetting(ini, tagged, keys::ContractCodeInExchange);
+  s.settlementAccount = keys::ReadSetting(ini, tagged, keys::SettlementAccount);
+  s.bik = keys::ReadSetting(ini, tagged, keys::Bik);
+  s.registerNumber = keys::ReadSetting(ini, keys::RegisterNumber);
+  s.bankFolder = keys::ReadSetting(ini, keys::BankFolder, context.values.ProgramDir);
+  s.writKinds = keys::ReadSetting(ini, keys::WritKinds);
+  s.incomeKind = keys::ReadSetting(ini, keys::IncomeKind);
+  s.cardBankChoice = keys::ReadSetting(ini, keys::CardBankChoice);
+  if (s.cardBankChoice != 0) s.chosenBik = keys::ReadSetting(ini, keys::ChosenBik);
+  s.stateDate = keys::ReadSetting(ini, keys::StateDate);
+  s.lastMonth = keys::ReadSetting(ini, keys::LastMonth);
+  s.firstHalf = keys::ReadSetting(ini, keys::FirstHalf);
+  if (keys::ReadSetting(ini, keys::NetKindsChoice) == 1) s.netKinds = keys::ReadSetting(ini, keys::NetKinds);
+  s.accountantPhone = keys::ReadSetting(ini, keys::AccountantPhoneInExchange);
   return s;
 }
 

@@ -24,6 +24,7 @@
 #include "reports/report_variables.h"
 #include "settings/helper_program.h"
 #include "settings/look.h"
+#include "settings/settings_keys.h"
 #include "tables/catalogue.h"
 #include "tables/payroll_library.h"
 #include "tables/record_helpers.h"
@@ -234,12 +235,12 @@ const TDModBank::RecordSettings& TDModBank::CurrentRecordSettings() {
   if (settings_) return *settings_;
   const IniFile& ini = context_.FirmIni;
   auto settings = std::make_unique<RecordSettings>();
-  settings->lastMonth = ini.ReadInteger("Main", "iLastMes", 12);
-  settings->firstHalf = ini.ReadBool("Vedom", "b1Half", false);
-  const int code = ini.ReadInteger("Bank", "iIspList", 1);
-  settings->deductionKinds = ini.ReadString("Bank", "sVidIspList", Win1251("АЛИМ")).substr(0, 255);
-  settings->filBik = ini.ReadInteger("Bank", "iFilBik", 0);
-  settings->bikMan = ini.ReadString("Bank", "sBikMan", "");
+  settings->lastMonth = keys::ReadSetting(ini, keys::LastMonth);
+  settings->firstHalf = keys::ReadSetting(ini, keys::FirstHalf);
+  const int code = keys::ReadSetting(ini, keys::IncomeKind);
+  settings->deductionKinds = keys::ReadSetting(ini, keys::WritKinds).substr(0, 255);
+  settings->filBik = keys::ReadSetting(ini, keys::CardBankChoice);
+  settings->bikMan = keys::ReadSetting(ini, keys::ChosenBik);
   settings->incomeKindText = std::to_string(code > 0 ? code : 1);
   ReportVariables& variables = *context_.variables;
   settings->viewMan = &variables.Slot("bViewMan");
@@ -273,8 +274,8 @@ void TDModBank::RunPreparation(int mode) {
     AppContext& context;
     ~PeriodOfRun() { context.runPeriod.reset(); }
   } periodOfRun{context_};
-  context_.runPeriod = PayPeriod{context_.FirmIni.ReadInteger("Main", "iLastMes", 12),
-                                 context_.FirmIni.ReadBool("Vedom", "b1Half", false)};
+  context_.runPeriod = PayPeriod{keys::ReadSetting(context_.FirmIni, keys::LastMonth),
+                                 keys::ReadSetting(context_.FirmIni, keys::FirstHalf)};
 
   ModeForms forms = FormsOfMode(*reports_, mode);
   CopyTemplateWhenMissing(context_, forms.report, forms.templateName);
@@ -282,7 +283,7 @@ void TDModBank::RunPreparation(int mode) {
   // Prepared again, with the same conditions, when the data changed after
   // the register and the person wants the register to match the file.
   for (bool again = true; again;) {
-    Cp1251String filter = context_.FirmIni.ReadString("Main", "sFilSpis", "");
+    Cp1251String filter = keys::ReadSetting(context_.FirmIni, keys::SelectionExpr);
     context_.catalogue->ApTSpis.SetFilter(filter);
     again = false;
     try {
@@ -339,25 +340,25 @@ void TDModBank::SetRunWideVariables() {
   const std::string bank = context_.BankSection();
   ReportVariables& variables = *context_.variables;
 
-  variables.Set("DateStart", "01." + PadLeft(std::to_string(ini.ReadInteger("Main", "iStartMes", 1)), 2, '0') + "." +
+  variables.Set("DateStart", "01." + PadLeft(std::to_string(keys::ReadSetting(ini, keys::StartMonth)), 2, '0') + "." +
                                  year);
-  variables.Set("DateFin", LastDayText(ini.ReadInteger("Main", "iLastMes", 12), year));
-  variables.Set("DateSost", std::int32_t{ini.ReadInteger("Main", "iDateSost", 1)});
-  variables.Set("FioDir", SurnameWithInitials(ini.ReadString("Firma", "sSurnameRuk", ""),
-                                              ini.ReadString("Firma", "sNameRuk", ""),
-                                              ini.ReadString("Firma", "sPatronRuk", "")));
-  variables.Set("N_PPOR", ini.ReadString("Bank", "sNomPP", "1"));
-  variables.Set("N_REESTR", ini.ReadString("Bank", "sNomReestr", "1"));
-  variables.Set("D_PPOR", std::int32_t{ini.ReadInteger("Bank", "iDatePP", 0)});
-  variables.Set("TELBUH", ini.ReadString("Firma", "sTelBuh", ""));
-  variables.Set("KODORG", ini.ReadString(bank, "sKodFirm", "1234"));
-  variables.Set("NAMEFIL", ini.ReadString(bank, "sNameFil", Win1251("Наименование филиала Сбербанка")));
-  variables.Set("DATEDOG", std::int32_t{ini.ReadInteger(bank, "iDateDog", 0)});
-  variables.Set("FILBANK", ini.ReadString(bank, "sFilBank", "0000").substr(0, 4));
-  variables.Set("NOMSHET", ini.ReadString(bank, "sNomShet", RepeatChar('0', 20)));
-  variables.Set("R_SHET_SBER", ini.ReadString(bank, "sNomShet", RepeatChar('0', 20)));
-  variables.Set("NAME_FIL_SBER", ini.ReadString(bank, "sNameFil", Win1251("Наименование")));
-  variables.Set("OGRN", ini.ReadString("Firma", "sKodOGRN", "00"));
+  variables.Set("DateFin", LastDayText(keys::ReadSetting(ini, keys::LastMonth), year));
+  variables.Set("DateSost", std::int32_t{keys::ReadSetting(ini, keys::StateDateForRegister)});
+  variables.Set("FioDir", SurnameWithInitials(keys::ReadSetting(ini, keys::HeadSurname),
+                                              keys::ReadSetting(ini, keys::HeadName),
+                                              keys::ReadSetting(ini, keys::HeadPatronymic)));
+  variables.Set("N_PPOR", keys::ReadSetting(ini, keys::OrderNumber));
+  variables.Set("N_REESTR", keys::ReadSetting(ini, keys::RegisterNumber));
+  variables.Set("D_PPOR", std::int32_t{keys::ReadSetting(ini, keys::OrderDate)});
+  variables.Set("TELBUH", keys::ReadSetting(ini, keys::AccountantPhone));
+  variables.Set("KODORG", keys::ReadSetting(ini, bank, keys::ContractCode));
+  variables.Set("NAMEFIL", keys::ReadSetting(ini, bank, keys::BranchName));
+  variables.Set("DATEDOG", std::int32_t{keys::ReadSetting(ini, bank, keys::ContractDate)});
+  variables.Set("FILBANK", keys::ReadSetting(ini, bank, keys::BankBranch).substr(0, 4));
+  variables.Set("NOMSHET", keys::ReadSetting(ini, bank, keys::SettlementAccount));
+  variables.Set("R_SHET_SBER", keys::ReadSetting(ini, bank, keys::SettlementAccount));
+  variables.Set("NAME_FIL_SBER", keys::ReadSetting(ini, bank, keys::BranchNameShort));
+  variables.Set("OGRN", keys::ReadSetting(ini, keys::Ogrn));
   variables.Set("RecCount", static_cast<std::int32_t>(context_.catalogue->ApTSpis.RecordCount()));
   const Table& firma = context_.catalogue->ApTFirma;
   variables.Set("FioBux",
@@ -446,7 +447,7 @@ void TDModBank::FillRecordValues() {
 std::optional<std::string> TDModBank::ExternalViewer() const {
   const std::string programDir = WithTrailingSeparator(context_.values.ProgramDir);
   auto viewer = FindPathIgnoringCase(programDir + ViewerFileName());
-  if (viewer && FileExists(*viewer) && context_.FirmIni.ReadBool("Main", "bFRView", true)) return viewer;
+  if (viewer && FileExists(*viewer) && keys::ReadSetting(context_.FirmIni, keys::ReportViewer)) return viewer;
   return std::nullopt;
 }
 

@@ -7,11 +7,12 @@
 #include "common/platform.h"
 #include "common/user_interface.h"
 #include "settings/ini_file.h"
+#include "settings/settings_keys.h"
 
 namespace sirta {
 
 bool RunAndWait(const RunRequest& request, UserInterface& ui, IniFile& programIni, int scaleFactor) {
-  programIni.WriteInteger("Kadr", "iScaleFactor", scaleFactor);
+  keys::WriteSetting(programIni, keys::ScaleFactor, scaleFactor);
   // The helper's window takes the screen now: a progress window left
   // standing would stay behind it, unpainted, until it ends.
   ui.EndProgress();

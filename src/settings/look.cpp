@@ -8,6 +8,7 @@
 #include "common/paths.h"
 #include "common/text_utils.h"
 #include "settings/app_context.h"
+#include "settings/settings_keys.h"
 
 namespace sirta {
 
@@ -162,16 +163,16 @@ void ApplySkin(AppContext& context) {
   state.skinDisabledColor = context.ui ? context.ui->SystemButtonFaceColour() : Rgb{240, 240, 240};
   if (context.ui) context.ui->ApplySkin(nullptr);
 
-  if (context.ProgramIni.ReadBool("Skin", "bFirstGamma", true)) {
+  if (keys::ReadSetting(context.ProgramIni, keys::FirstGamma)) {
     // A settings file that cannot be written costs the installation only
     // its first-run choice of skin, not the run.
     try {
-      context.ProgramIni.WriteInteger("Skin", "iGamma", 2);
-      context.ProgramIni.WriteBool("Skin", "bFirstGamma", false);
+      keys::WriteSetting(context.ProgramIni, keys::Gamma, 2);
+      keys::WriteSetting(context.ProgramIni, keys::FirstGamma, false);
     } catch (const IoError&) {
     }
   }
-  const int number = context.ProgramIni.ReadInteger("Skin", "iGamma", 2);
+  const int number = keys::ReadSetting(context.ProgramIni, keys::Gamma);
   if (number <= 0) return;
   const std::string path =
       context.values.ProgramDir + "Skins" + "\\" + "Gamma" + std::to_string(number) + ".asz";
@@ -193,7 +194,7 @@ Rgb EditColor(const AppContext& context, bool enabled) {
 }
 
 std::string ConfiguredFontName(const AppContext& context) {
-  std::string name = context.ProgramIni.ReadString("Main", "FontName", "MS Sans Serif");
+  std::string name = keys::ReadSetting(context.ProgramIni, keys::FontName);
   return name.size() < 3 ? std::string("MS Sans Serif") : name;
 }
 

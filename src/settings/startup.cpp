@@ -11,6 +11,7 @@
 #include "common/paths.h"
 #include "common/platform.h"
 #include "settings/number_formats.h"
+#include "settings/settings_keys.h"
 
 namespace fs = std::filesystem;
 
@@ -22,7 +23,7 @@ constexpr size_t kMaxPathText = 255;
 std::string CutTo255(const std::string& text) { return text.substr(0, kMaxPathText); }
 
 std::string ReadFirmDir(const AppContext& context) {
-  return CutTo255(context.OrgIni.ReadString("Firma", "sDirFirm", ""));
+  return CutTo255(keys::ReadSetting(context.OrgIni, keys::FirmDir));
 }
 
 }  // namespace
@@ -56,7 +57,7 @@ void RunStartup(AppContext& context, const std::string& executablePath) {
   context.FirmIni = IniFile(values.ProgramDir + values.FirmDir + "VELTA.INI");
 
   // 64 bits: an absurd "OtchGod" must not overflow.
-  std::int64_t year = static_cast<std::int64_t>(context.ProgramIni.ReadInteger("Main", "OtchGod", 10)) + 1998;
+  std::int64_t year = static_cast<std::int64_t>(keys::ReadSetting(context.ProgramIni, keys::ReportYearOffset)) + 1998;
   values.ReportYear = std::to_string(year).substr(0, 4);
   values.BankTag = "Alfa";
 }

@@ -12,6 +12,7 @@
 #include "common/platform.h"
 #include "common/progress.h"
 #include "common/text_utils.h"
+#include "settings/settings_keys.h"
 #include "tables/catalogue.h"
 #include "tables/ledger_store.h"
 #include "tables/regions.h"
@@ -257,8 +258,8 @@ Period CurrentPeriod(const AppContext& context) {
   if (context.runPeriod) {
     period = *context.runPeriod;
   } else {
-    period.lastMonth = context.FirmIni.ReadInteger("Main", "iLastMes", 12);
-    period.firstHalf = context.FirmIni.ReadBool("Vedom", "b1Half", false);
+    period.lastMonth = keys::ReadSetting(context.FirmIni, keys::LastMonth);
+    period.firstHalf = keys::ReadSetting(context.FirmIni, keys::FirstHalf);
   }
   const int month = period.lastMonth < 1 || period.lastMonth > 12 ? 12 : period.lastMonth;
   return Period{2 * month - 1, period.firstHalf ? 2 * month - 1 : 2 * month};
