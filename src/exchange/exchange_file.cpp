@@ -192,7 +192,7 @@ ExchangeOutcome WriteExchangeFile(AppContext& context, int mode, GatheredEntries
     if (gathered) {
       // What the library and the look-ups hold was read before the change.
       if (gathered->LibraryFilesChanged()) context.library->VeltaDataModCreat();
-      ForgetLookupCaches();
+      ReadLookupFilesAgain(context);
     }
     current = GatherEntriesNow(context, mode);
     if (gathered) {

@@ -121,7 +121,7 @@ void GatheredEntries::Add(bool libraryOnRecord) {
     // written them, and their values are compared themselves.
     settled_ = SettledStamps(InputStamps(tableStamps_.begin() + kSettingsFiles, tableStamps_.end())) &&
                SettledStamps(libraryStamps_);
-    cardGeneration_ = CardLookupsGeneration();
+    cardGeneration_ = CardLookupsGeneration(context_);
   }
   const Table& spis = context_.catalogue->ApTSpis;
   const Money amount =
@@ -156,7 +156,7 @@ void GatheredEntries::Flush() {
 
 bool GatheredEntries::StillCurrent(long long selected) const {
   if (!context_.catalogue || count_ != selected || !settled_) return false;
-  if (count_ > 0 && (CardLookupsGeneration() != cardGeneration_ || !CardLookupsCurrent())) return false;
+  if (count_ > 0 && (CardLookupsGeneration(context_) != cardGeneration_ || !CardLookupsCurrent(context_))) return false;
   return context_.catalogue->ApTSpis.Filter() == filter_ && SamePeriod(context_.runPeriod, period_) &&
          SameStamps(StampsNow(tableStamps_), tableStamps_) && !LibraryFilesChanged() &&
          ReadExchangeSettings(context_) == settings_;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string_view>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -102,23 +103,22 @@ struct PassState {
   Table* ankLeftOpen = nullptr;
 };
 
-PassState& ThePass() {
-  static PassState pass;
-  return pass;
-}
-
 // The employee's UNIC at its full field width, in one buffer shared by the
 // card and questionnaire look-ups of a record; within a pass it is read once
 // per record.
-const std::string& EmployeeKey(const Table& spis) {
-  static std::string key;
-  static struct {
+struct EmployeeKeyBuffer {
+  std::string key;
+  struct {
     const Table* table = nullptr;
     std::uint64_t openSerial = 0, passSerial = 0;
     long record = -1;
     int field = -1, width = 0;
   } last;
-  const PassState& pass = ThePass();
+};
+
+const std::string& EmployeeKey(EmployeeKeyBuffer& buffer, const PassState& pass, const Table& spis) {
+  std::string& key = buffer.key;
+  auto& last = buffer.last;
   const bool sameOpen = last.table == &spis && last.openSerial == spis.OpenSerial() && spis.IsOpen();
   if (sameOpen && pass.depth > 0 && last.passSerial == pass.serial && last.record == spis.RecNo()) return key;
   if (!sameOpen) {
@@ -193,11 +193,6 @@ struct CardCache {
   bool hasLast = false;
 };
 
-CardCache& TheCardCache() {
-  static CardCache cache;
-  return cache;
-}
-
 bool CardCacheIsCurrent(const CardCache& cache, const std::string& tablePath) {
   return cache.valid && cache.tablePath == tablePath && cache.tableStamp == StampOf(tablePath) &&
          cache.indexStamp == StampOf(cache.indexPath);
@@ -206,7 +201,7 @@ bool CardCacheIsCurrent(const CardCache& cache, const std::string& tablePath) {
 // Opens the table as every look-up does (its open handlers run), reads the
 // card fields of every employee and closes it again. False when the table
 // could not be opened.
-bool RebuildCardCache(Table& table, CardCache& cache, const std::string& tablePath) {
+bool RebuildCardCache(Table& table, CardCache& cache, const std::string& tablePath, std::uint64_t& readings) {
   cache = CardCache{};
   TableFileStamp before = StampOf(tablePath);
   if (!table.IsOpen()) table.Open();
@@ -253,7 +248,6 @@ bool RebuildCardCache(Table& table, CardCache& cache, const std::string& tablePa
     for (int i = 0; i < kCardFieldCount; ++i) cache.text += table.FieldBytesAt(fields[i]);
   }
   table.SetOrder(order);
-  static std::uint64_t readings = 0;
   cache.generation = ++readings;
   cache.valid = true;
   return true;
@@ -269,8 +263,7 @@ bool FindCardRecord(CardCache& cache, const std::string& key, CardRecord& record
 }
 
 // The text of a card field as the table gives it.
-Cp1251String CardText(const CardRecord& record, CardField field) {
-  const CardCache& cache = TheCardCache();
+Cp1251String CardText(const CardCache& cache, const CardRecord& record, CardField field) {
   Cp1251String text;
   Table::TextOfFieldBytes(std::string_view(cache.text).substr(record.start + cache.offsets[field], cache.widths[field]),
                           cache.types[field], cache.translate, text);
@@ -280,9 +273,8 @@ Cp1251String CardText(const CardRecord& record, CardField field) {
 // Whether a card field reads as `text` (as CardText would give it), without
 // making its text: the bank's code is compared with three fields per
 // employee.
-bool CardTextIs(const CardRecord& record, CardField field, const Cp1251String& text) {
-  const CardCache& cache = TheCardCache();
-  if (cache.types[field] == 'N' || cache.types[field] == 'F') return CardText(record, field) == text;
+bool CardTextIs(const CardCache& cache, const CardRecord& record, CardField field, const Cp1251String& text) {
+  if (cache.types[field] == 'N' || cache.types[field] == 'F') return CardText(cache, record, field) == text;
   std::string_view raw = std::string_view(cache.text).substr(record.start + cache.offsets[field], cache.widths[field]);
   raw = TrimmedRight(raw, Blanks::AndNuls);
   if (raw.size() != text.size()) return false;
@@ -291,41 +283,6 @@ bool CardTextIs(const CardRecord& record, CardField field, const Cp1251String& t
     if ((cache.translate ? OemToAnsiByte(stored) : stored) != static_cast<unsigned char>(text[i])) return false;
   }
   return true;
-}
-
-// The employee's EXT_SPIS record, or nothing. Leaves EXT_SPIS closed.
-const CardRecord* CurrentCardRecord(AppContext& context) {
-  Table& table = context.catalogue->ApTExtSpis;
-  const std::string& key = EmployeeKey(context.catalogue->ApTSpis);
-  CardCache& cache = TheCardCache();
-  PassState& pass = ThePass();
-  // The file's letter case on disk is looked up again only when the table
-  // names another file or the one found has gone.
-  bool sameFile = cache.valid && cache.directory == table.Directory() && cache.fileName == table.FileName();
-  bool ready = sameFile && pass.depth > 0 && pass.cardChecked;
-  if (!ready) {
-    std::string tablePath = sameFile ? cache.tablePath : TablePathOnDisk(table);
-    ready = CardCacheIsCurrent(cache, tablePath);
-    if (!ready && sameFile) tablePath = TablePathOnDisk(table);
-    if (!ready) {
-      try {
-        ready = RebuildCardCache(table, cache, tablePath);
-      } catch (...) {
-        cache = CardCache{};
-        table.Close();
-        throw;
-      }
-    }
-    pass.cardChecked = ready;
-  }
-  if (table.IsOpen()) table.Close();  // mostly closed already: the cache answers
-  if (!ready || IsBlank(key)) return nullptr;
-  if (!(cache.hasLast && cache.lastKey == key)) {
-    cache.lastFound = FindCardRecord(cache, key, cache.lastRecord);
-    cache.lastKey = key;
-    cache.hasLast = true;
-  }
-  return cache.lastFound ? &cache.lastRecord : nullptr;
 }
 
 // --- ANK ------------------------------------------------------------------
@@ -349,11 +306,6 @@ struct RecordNumberCache {
   std::vector<long> records;
   std::vector<std::uint32_t> sorted;  // key numbers in key order
 };
-
-RecordNumberCache& TheAnkCache() {
-  static RecordNumberCache cache;
-  return cache;
-}
 
 void RebuildAnkCache(Table& table, RecordNumberCache& cache, const std::string& tablePath) {
   cache = RecordNumberCache{};
@@ -390,12 +342,68 @@ long FindRecordNumber(RecordNumberCache& cache, const std::string& key) {
   return found == KeyTable::kNone ? 0 : cache.records[found];
 }
 
+}  // namespace
+
+// What the look-ups of one run keep of its files: nothing is shared with
+// another run in the same process.
+struct LookupState {
+  CardCache card;
+  RecordNumberCache ank;
+  PassState pass;
+  EmployeeKeyBuffer key;
+  std::uint64_t cardReadings = 0;  // numbers the readings of EXT_SPIS
+};
+
+namespace {
+
+LookupState& StateOf(AppContext& context) {
+  if (!context.lookups) context.lookups = std::make_shared<LookupState>();
+  return *context.lookups;
+}
+
+// The employee's EXT_SPIS record, or nothing. Leaves EXT_SPIS closed.
+const CardRecord* CurrentCardRecord(AppContext& context) {
+  Table& table = context.catalogue->ApTExtSpis;
+  LookupState& state = StateOf(context);
+  PassState& pass = state.pass;
+  const std::string& key = EmployeeKey(state.key, pass, context.catalogue->ApTSpis);
+  CardCache& cache = state.card;
+  // The file's letter case on disk is looked up again only when the table
+  // names another file or the one found has gone.
+  bool sameFile = cache.valid && cache.directory == table.Directory() && cache.fileName == table.FileName();
+  bool ready = sameFile && pass.depth > 0 && pass.cardChecked;
+  if (!ready) {
+    std::string tablePath = sameFile ? cache.tablePath : TablePathOnDisk(table);
+    ready = CardCacheIsCurrent(cache, tablePath);
+    if (!ready && sameFile) tablePath = TablePathOnDisk(table);
+    if (!ready) {
+      try {
+        ready = RebuildCardCache(table, cache, tablePath, state.cardReadings);
+      } catch (...) {
+        cache = CardCache{};
+        table.Close();
+        throw;
+      }
+    }
+    pass.cardChecked = ready;
+  }
+  if (table.IsOpen()) table.Close();  // mostly closed already: the cache answers
+  if (!ready || IsBlank(key)) return nullptr;
+  if (!(cache.hasLast && cache.lastKey == key)) {
+    cache.lastFound = FindCardRecord(cache, key, cache.lastRecord);
+    cache.lastKey = key;
+    cache.hasLast = true;
+  }
+  return cache.lastFound ? &cache.lastRecord : nullptr;
+}
+
 // Puts the open table on the employee's record; at the end of the table
 // (every field blank) when there is none.
 bool GoToEmployeeRecord(AppContext& context, Table& table) {
-  const std::string& key = EmployeeKey(context.catalogue->ApTSpis);
-  RecordNumberCache& cache = TheAnkCache();
-  PassState& pass = ThePass();
+  LookupState& state = StateOf(context);
+  PassState& pass = state.pass;
+  const std::string& key = EmployeeKey(state.key, pass, context.catalogue->ApTSpis);
+  RecordNumberCache& cache = state.ank;
   bool trusted = pass.depth > 0 && pass.ankChecked;
   // Within a pass the table still open since the last look-up is the same file.
   if (!(trusted && cache.valid && cache.openSerial == table.OpenSerial())) {
@@ -416,30 +424,31 @@ Cp1251String FindCardAccountFor(AppContext& context, int filBik, const Cp1251Str
   if (filBik == 0) return SalaryAccount(context);
   const CardRecord* record = CurrentCardRecord(context);
   if (!record) return {};
-  if (CardTextIs(*record, kBik1, bikMan)) return CardText(*record, kAccount);
-  if (CardTextIs(*record, kBik2, bikMan)) return CardText(*record, kCard2);
-  if (CardTextIs(*record, kBik3, bikMan)) return CardText(*record, kCard3);
+  const CardCache& cache = StateOf(context).card;
+  if (CardTextIs(cache, *record, kBik1, bikMan)) return CardText(cache, *record, kAccount);
+  if (CardTextIs(cache, *record, kBik2, bikMan)) return CardText(cache, *record, kCard2);
+  if (CardTextIs(cache, *record, kBik3, bikMan)) return CardText(cache, *record, kCard3);
   return {};
 }
 
-std::uint64_t CardLookupsGeneration() {
-  const CardCache& cache = TheCardCache();
+std::uint64_t CardLookupsGeneration(AppContext& context) {
+  const CardCache& cache = StateOf(context).card;
   return cache.valid ? cache.generation : 0;
 }
 
-bool CardLookupsCurrent() {
-  const CardCache& cache = TheCardCache();
+bool CardLookupsCurrent(AppContext& context) {
+  const CardCache& cache = StateOf(context).card;
   return CardCacheIsCurrent(cache, cache.tablePath);
 }
 
 Cp1251String SalaryAccount(AppContext& context) {
   const CardRecord* record = CurrentCardRecord(context);
-  return record ? CardText(*record, kAccount) : Cp1251String{};
+  return record ? CardText(StateOf(context).card, *record, kAccount) : Cp1251String{};
 }
 
 Cp1251String CardNumber(AppContext& context) {
   const CardRecord* record = CurrentCardRecord(context);
-  return record ? CardText(*record, kCard) : Cp1251String{};
+  return record ? CardText(StateOf(context).card, *record, kCard) : Cp1251String{};
 }
 
 bool GoToQuestionnaire(AppContext& context, Table& table) {
@@ -464,7 +473,7 @@ DayNumber AnkFieldDate(AppContext& context, Table& table, const std::string& fie
   // The date look-up closes the table; within a pass over the employees the
   // close waits for the end of the pass, so that the table (its file, its
   // index) is not opened again for every employee.
-  PassState& pass = ThePass();
+  PassState& pass = StateOf(context).pass;
   if (pass.depth > 0)
     pass.ankLeftOpen = &table;
   else
@@ -472,16 +481,17 @@ DayNumber AnkFieldDate(AppContext& context, Table& table, const std::string& fie
   return result;
 }
 
-void ForgetLookupCaches() {
-  TheCardCache() = CardCache{};
-  TheAnkCache() = RecordNumberCache{};
-  ThePass().cardChecked = false;
-  ThePass().ankChecked = false;
-  ++ThePass().serial;
+void ReadLookupFilesAgain(AppContext& context) {
+  LookupState& state = StateOf(context);
+  state.card = CardCache{};
+  state.ank = RecordNumberCache{};
+  state.pass.cardChecked = false;
+  state.pass.ankChecked = false;
+  ++state.pass.serial;
 }
 
-LookupPass::LookupPass() {
-  PassState& pass = ThePass();
+LookupPass::LookupPass(AppContext& context) : state_(StateOf(context)) {
+  PassState& pass = state_.pass;
   if (pass.depth++ == 0) {
     pass.cardChecked = pass.ankChecked = false;
     ++pass.serial;
@@ -489,7 +499,7 @@ LookupPass::LookupPass() {
 }
 
 LookupPass::~LookupPass() {
-  PassState& pass = ThePass();
+  PassState& pass = state_.pass;
   if (--pass.depth == 0 && pass.ankLeftOpen) {
     Table* table = pass.ankLeftOpen;
     pass.ankLeftOpen = nullptr;

@@ -32,22 +32,26 @@ Cp1251String FindCardAccountFor(AppContext& context, int filBik, const Cp1251Str
 // derived from them: a number that changes whenever they read the file
 // again (0: they hold nothing), and whether what they hold still matches
 // the files on disk (a look at the files: not for every employee).
-std::uint64_t CardLookupsGeneration();
-bool CardLookupsCurrent();
+std::uint64_t CardLookupsGeneration(AppContext& context);
+bool CardLookupsCurrent(AppContext& context);
 
 // The card and questionnaire look-ups keep what they read of EXT_SPIS and
-// ANK in memory while the files stay unchanged; this forgets it.
-void ForgetLookupCaches();
+// ANK in the run's context while the files stay unchanged; this makes the
+// next look-up read them again.
+void ReadLookupFilesAgain(AppContext& context);
 
 // One pass of the report engine over the employees. Nothing else runs while
 // it lasts, so the files behind the kept look-ups are checked for changes on
 // disk at its first look-up only rather than at every one.
 class LookupPass {
  public:
-  LookupPass();
+  explicit LookupPass(AppContext& context);
   ~LookupPass();
   LookupPass(const LookupPass&) = delete;
   LookupPass& operator=(const LookupPass&) = delete;
+
+ private:
+  LookupState& state_;
 };
 
 }  // namespace sirta

@@ -96,11 +96,11 @@ Cp1251String LastDayText(int month, const std::string& reportYear) {
 }
 
 // Surname and initials of the current employee, read without a look-up of
-// the field names.
-Cp1251String EmployeeInitials(const Table& spis, int surnameField, int nameField, int patronField) {
+// the field names; `part` is the caller's buffer, reused from one employee to
+// the next.
+Cp1251String EmployeeInitials(const Table& spis, int surnameField, int nameField, int patronField, std::string& part) {
   if (surnameField < 0 || nameField < 0 || patronField < 0)
     return SurnameWithInitials(spis.FieldText("SURNAME"), spis.FieldText("NAME"), spis.FieldText("PATRON"));
-  static std::string part;
   Cp1251String result;
   spis.FieldTextAt(surnameField, result);
   result += ' ';
@@ -149,6 +149,7 @@ struct TDModBank::RecordSettings {
   ReportValue* famIOVar = nullptr;
   // Positions of the employee's name fields in SPIS.
   int surnameField = -1, nameField = -1, patronField = -1;
+  mutable std::string namePart;  // a buffer for EmployeeInitials
 };
 
 namespace {
@@ -213,7 +214,7 @@ void TDModBank::StartPreparationPass() {
 void TDModBank::AddToWalkReview() {
   WalkReview& review = *walkReview_;
   review.collector.Add();
-  if (review.collector.Count() == 1) review.cardGeneration = CardLookupsGeneration();
+  if (review.collector.Count() == 1) review.cardGeneration = CardLookupsGeneration(context_);
 }
 
 AccountReview TDModBank::ReviewBeforeQuestion() {
@@ -223,11 +224,11 @@ AccountReview TDModBank::ReviewBeforeQuestion() {
   // walk went through to its end.
   const bool holds = walked && walked->collector.Count() == SelectedCount(context_.variables) &&
                      (walked->collector.Count() == 0 ||
-                      (CardLookupsGeneration() == walked->cardGeneration && CardLookupsCurrent())) &&
+                      (CardLookupsGeneration(context_) == walked->cardGeneration && CardLookupsCurrent(context_))) &&
                      spis.Filter() == walked->filter && SameFileStates(StatesOfTableFiles(spis), walked->files) &&
                      ReadExchangeSettings(context_) == walked->collector.Settings();
   if (holds) return walked->collector.Review();
-  LookupPass pass;
+  LookupPass pass(context_);
   return ReviewSalaryAccounts(context_);
 }
 
@@ -265,7 +266,7 @@ const TDModBank::RecordSettings& TDModBank::CurrentRecordSettings() {
 void TDModBank::RunPreparation(int mode) {
   mode_ = mode;
   StartPreparationPass();
-  ForgetLookupCaches();
+  ReadLookupFilesAgain(context_);
   if (!AskConditions(context_, mode)) return;
   if (!reports_) throw SirtaError(Win1251("Модуль печатных форм не создан"));
   // The conditions are settled: the library answers for their period until
@@ -305,7 +306,7 @@ bool TDModBank::PrepareAndDeliver(ReportComponent& report, int mode) {
   // of a large organisation is prepared once per run.
   if (ExternalViewer()) {
     StartPreparationPass();
-    LookupPass pass;
+    LookupPass pass(context_);
     report.PrepareReport();
   }
   ShowReport(report, mode);
@@ -330,7 +331,7 @@ bool TDModBank::PrepareAndDeliver(ReportComponent& report, int mode) {
   if (!wanted) return false;
   if (gatherError) std::rethrow_exception(gatherError);
   // The exchange file asks nothing while it walks the employees.
-  LookupPass pass;
+  LookupPass pass(context_);
   return WriteExchangeFile(context_, mode, gathered.get()) == ExchangeOutcome::PrepareAgain;
 }
 
@@ -425,7 +426,8 @@ void TDModBank::FillRecordValues() {
   *settings.inHandVar = amount;
   *settings.inWordsVar = AmountInWords(amount);
   *settings.notViewManVar = !amount.IsPositive();
-  *settings.famIOVar = EmployeeInitials(spis, settings.surnameField, settings.nameField, settings.patronField);
+  *settings.famIOVar = EmployeeInitials(spis, settings.surnameField, settings.nameField, settings.patronField,
+                                         settings.namePart);
   // Last, once the row's values are settled: the review moves the payroll
   // library for the accounts in question.
   if (walkReview_) AddToWalkReview();
@@ -457,7 +459,7 @@ void TDModBank::ShowReport(ReportComponent& report, int mode) {
   auto viewer = ExternalViewer();
   if (!viewer) {
     StartPreparationPass();
-    LookupPass pass;
+    LookupPass pass(context_);
     report.ShowReport(pdfPath);
     return;
   }
@@ -479,7 +481,7 @@ void TDModBank::ShowReport(ReportComponent& report, int mode) {
   if (context_.ui->AskMessage(Win1251("Сбой при вызове модуля ShowFR.exe. Вызвать процедуру просмотра отчета?"),
                               MessageKind::Confirmation, kButtonYes | kButtonNo | kButtonCancel, 0) == kButtonYes) {
     StartPreparationPass();
-    LookupPass pass;
+    LookupPass pass(context_);
     report.ShowReport(pdfPath);
   }
 }

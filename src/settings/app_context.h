@@ -16,6 +16,7 @@ namespace sirta {
 class PayrollLibrary;
 class ReportVariables;
 class TDModSpis;
+struct LookupState;  // lookups/lookups.cpp
 
 struct StartupValues {
   std::string ProgramDir;  // native path of the executable's directory, with a final separator; at most 255
@@ -52,6 +53,9 @@ struct AppContext {
   // for was not handed over, and the program ends with status 1 so that a
   // script starting it can tell.
   bool exchangeFileNotCreated = false;
+  // What the look-ups read of EXT_SPIS and ANK for this run, made at the
+  // first look-up; each run has its own.
+  std::shared_ptr<LookupState> lookups;
 
   // "Bank" + BankTag, that is "BankAlfa".
   std::string BankSection() const { return "Bank" + values.BankTag; }

@@ -173,12 +173,43 @@ TEST(CardAccounts, LargeRegisterFindsEveryEmployee) {
     if (i % 500 == 0) AddCardRow(installation, {unic, "LATER", "LATER", "", "", "", "", ""});
   }
   Installed run(installation);
-  LookupPass pass;
+  LookupPass pass(run.context);
   for (int i : {1, 2, 499, 500, 1024, 1025, 2047, 2999, 3000}) {
     run.GoToEmployee(std::to_string(i));
     EXPECT_EQ(SalaryAccount(run.context), "ACC" + std::to_string(i)) << i;
     EXPECT_EQ(CardNumber(run.context), "CARD" + std::to_string(i)) << i;
   }
+}
+
+// Two runs in one process, each over its own installation, with their passes
+// over the employees interleaved: each reads its own cards, and one run's
+// reading of its files does not make the other's answers look stale.
+TEST(CardAccounts, TwoRunsInOneProcessKeepTheirOwnCards) {
+  auto installationWith = [](const std::string& account) {
+    sample::Installation installation = sample::MakeEmptyInstallation(2010);
+    AddEmployee(installation, {"1", "A", "B", "C", "U1"});
+    AddCardRow(installation, {"U1", "CARD-" + account, "ACC-" + account, "", "", "", "", ""});
+    return installation;
+  };
+  Installed first(installationWith("FIRST"));
+  Installed second(installationWith("SECOND"));
+  LookupPass firstPass(first.context);
+  LookupPass secondPass(second.context);
+  first.GoToEmployee("1");
+  EXPECT_EQ(SalaryAccount(first.context), "ACC-FIRST");
+  const std::uint64_t firstGeneration = CardLookupsGeneration(first.context);
+  EXPECT_NE(firstGeneration, 0u);
+  for (int round = 0; round < 2; ++round) {
+    second.GoToEmployee("1");
+    EXPECT_EQ(SalaryAccount(second.context), "ACC-SECOND") << round;
+    EXPECT_EQ(CardNumber(second.context), "CARD-SECOND") << round;
+    first.GoToEmployee("1");
+    EXPECT_EQ(SalaryAccount(first.context), "ACC-FIRST") << round;
+    EXPECT_EQ(CardNumber(first.context), "CARD-FIRST") << round;
+  }
+  EXPECT_EQ(CardLookupsGeneration(first.context), firstGeneration);
+  EXPECT_TRUE(CardLookupsCurrent(first.context));
+  EXPECT_TRUE(CardLookupsCurrent(second.context));
 }
 
 TEST(CardAccounts, ChangedFileIsReadAgain) {
@@ -245,7 +276,7 @@ TEST_P(ChangeBetweenPasses, IsSeen) {
     installation.ank.Set(0, "UNIC", v.swapped ? "00000002" : "00000003");
     installation.ank.Set(2, "UNIC", v.swapped ? "00000003" : "00000002");
     run.Rewrite(installation);
-    LookupPass pass;
+    LookupPass pass(run.context);
     for (const char* tab : {"1", "2"}) {
       const bool isB = tab == std::string("2");
       run.GoToEmployee(tab);
@@ -264,7 +295,7 @@ TEST(Questionnaire, StaysOnTheRecordInIndexOrder) {
   installation.ankIndexes = {{"ank.ntx", "UNIC", false}};
   Installed run(installation);
   Table& ank = run.catalogue->ApTAnk;
-  LookupPass pass;
+  LookupPass pass(run.context);
   run.GoToEmployee("1");
   EXPECT_EQ(AnkFieldText(run.context, ank, "FT_ADRESS"), "ADR-A");
   ASSERT_EQ(ank.Order(), 1);
