@@ -56,13 +56,15 @@ InputStamps StampsOfTableFiles(AppContext& context) {
   if (context.catalogue) {
     TDModSpis& tables = *context.catalogue;
     for (const Table* table : {&tables.ApTSpis, &tables.ApTExtSpis, &tables.ApTFirma, &tables.ApTShop,
-                               &tables.ApTSprYder, &tables.ApTAnk, &tables.ApTBik}) {
-      if (!table->IsOpen()) continue;
-      AddStamps(stamps, table->FilePath());
-      for (int i = 1; i <= table->IndexCount(); ++i) AddStamps(stamps, table->IndexFilePath(i));
-    }
+                               &tables.ApTSprYder, &tables.ApTAnk, &tables.ApTBik})
+      AddTableStamps(stamps, *table);
   }
   return stamps;
+}
+void AddTableStamps(InputStamps& stamps, const Table& table) {
+  if (!table.IsOpen()) return;
+  AddStamps(stamps, table.FilePath());
+  for (int i = 1; i <= table.IndexCount(); ++i) AddStamps(stamps, table.IndexFilePath(i));
 }
 
 InputStamps StampsOfLibraryFiles(AppContext& context) {

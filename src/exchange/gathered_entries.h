@@ -20,6 +20,8 @@
 
 namespace sirta {
 
+class Table;
+
 // One employee of the walk as the exchange file carries it.
 struct GatheredEmployee {
   long record = 0;  // physical record of SPIS.DBF
@@ -34,6 +36,8 @@ struct GatheredEmployee {
 // the payroll library's own files.
 using InputStamps = std::vector<std::pair<std::string, std::optional<FileStamp>>>;
 InputStamps StampsOfTableFiles(AppContext& context);
+// Adds the file of an open table and the files of its open indexes.
+void AddTableStamps(InputStamps& stamps, const Table& table);
 InputStamps StampsOfLibraryFiles(AppContext& context);
 // The same files as they are now.
 InputStamps StampsNow(const InputStamps& stamps);

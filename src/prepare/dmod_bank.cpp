@@ -155,22 +155,10 @@ struct TDModBank::RecordSettings {
 namespace {
 
 // The files of a table and of its open indexes as they are now.
-using FileStates = std::vector<std::pair<std::string, std::optional<FileStamp>>>;
-
-FileStates StatesOfTableFiles(const Table& table) {
-  FileStates states;
-  if (!table.IsOpen()) return states;
-  states.emplace_back(table.FilePath(), std::nullopt);
-  for (int i = 1; i <= table.IndexCount(); ++i) states.emplace_back(table.IndexFilePath(i), std::nullopt);
-  for (auto& [path, stamp] : states) stamp = StampOfFile(path);
-  return states;
-}
-
-bool SameFileStates(const FileStates& a, const FileStates& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
-    return x.first == y.first && x.second.has_value() == y.second.has_value() &&
-           (!x.second || x.second->SameFileState(*y.second));
-  });
+InputStamps StampsOfTable(const Table& table) {
+  InputStamps stamps;
+  AddTableStamps(stamps, table);
+  return stamps;
 }
 
 }  // namespace
@@ -178,11 +166,11 @@ bool SameFileStates(const FileStates& a, const FileStates& b) {
 struct TDModBank::WalkReview {
   explicit WalkReview(AppContext& context)
       : collector(context),
-        files(StatesOfTableFiles(context.catalogue->ApTSpis)),
+        files(StampsOfTable(context.catalogue->ApTSpis)),
         filter(context.catalogue->ApTSpis.Filter()) {}
   AccountReviewCollector collector;
   // The employee table as the walk began.
-  FileStates files;
+  InputStamps files;
   std::string filter;
   // The card look-ups' reading of EXT_SPIS at the first employee; a new
   // reading later (the numbers only grow) tells that the walk did not use
@@ -225,7 +213,7 @@ AccountReview TDModBank::ReviewBeforeQuestion() {
   const bool holds = walked && walked->collector.Count() == SelectedCount(context_.variables) &&
                      (walked->collector.Count() == 0 ||
                       (CardLookupsGeneration(context_) == walked->cardGeneration && CardLookupsCurrent(context_))) &&
-                     spis.Filter() == walked->filter && SameFileStates(StatesOfTableFiles(spis), walked->files) &&
+                     spis.Filter() == walked->filter && SameStamps(StampsOfTable(spis), walked->files) &&
                      ReadExchangeSettings(context_) == walked->collector.Settings();
   if (holds) return walked->collector.Review();
   LookupPass pass(context_);
